@@ -1,0 +1,137 @@
+#include "papers/PaperSave.h"
+
+#include "app/core/Messages.h"
+
+namespace tolvane::papers {
+
+QString paperDifficultyText(qint64 weight) {
+    if (weight >= 191)
+        return QStringLiteral("Hard");
+    if (weight <= 109)
+        return QStringLiteral("Easy");
+    return QStringLiteral("Medium");
+}
+
+QString longTimeFormatWithoutZone(const QLocale& locale) {
+    const QString format = locale.timeFormat(QLocale::LongFormat);
+    // Drop every run of 't' outside quoted text, with the blanks that
+    // separate it from the rest.
+    QString out;
+    bool quoted = false;
+    for (int i = 0; i < format.size();) {
+        const QChar c = format[i];
+        if (c == QLatin1Char('\'')) {
+            quoted = !quoted;
+            out += c;
+            ++i;
+            continue;
+        }
+        if (!quoted && c == QLatin1Char('t')) {
+            while (i < format.size() && format[i] == QLatin1Char('t'))
+                ++i;
+            while (!out.isEmpty() && out.back().isSpace())
+                out.chop(1);
+            if (out.isEmpty())
+                while (i < format.size() && format[i].isSpace())
+                    ++i;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out.trimmed();
+}
+
+QString paperIdentifier(const QDateTime& when, const QLocale& locale) {
+    const QDate date = when.date();
+    const QTime raw = when.time();
+    const QTime time(raw.hour(), raw.minute(), raw.second());
+    const QString dateText = locale.toString(date, QLocale::ShortFormat);
+    if (time == QTime(0, 0))
+        return dateText;
+    return dateText + QLatin1Char(' ') + locale.toString(time, longTimeFormatWithoutZone(locale));
+}
+
+PaperRecord newPaper(const QString& creator, qint64 weight, const QDateTime& when) {
+    PaperRecord paper;
+    paper.identifier = paperIdentifier(when);
+    paper.creator = creator;
+    paper.difficulty = paperDifficultyText(weight);
+    return paper;
+}
+
+namespace {
+
+void reportFailure(const QString& text) {
+    showMessage(text, QStringLiteral("Submission failure"), MsgIcon::Error);
+}
+
+// Runs one of the clean-up statements for an identifier.
+void clearIdentifier(db::Query& query, const QString& statement, const QString& identifier) {
+    query.close();
+    query.setSql(statement);
+    query.bindText(QStringLiteral("SJDH"), identifier);
+    query.execSql();
+}
+
+} // namespace
+
+bool savePaper(db::Query& query, const PaperRecord& paper, const QString& failureText) {
+    db::Connection& connection = *query.connection();
+    db::Transaction transaction(connection);
+
+    query.close();
+    query.setSql(QStringLiteral("SELECT * FROM SJ"));
+    query.open();
+    query.append();
+    query.setFieldText(QStringLiteral("SJDH"), paper.identifier);
+    query.setFieldText(QStringLiteral("CJLS"), paper.creator);
+    query.setFieldText(QStringLiteral("ND"), paper.difficulty);
+    try {
+        query.post();
+    } catch (const db::DbError&) {
+        // Nothing of this paper was written: the row refused may be a paper
+        // saved earlier under the same identifier, which must stay.
+        transaction.rollback();
+        reportFailure(failureText);
+        query.cancel();
+        return false;
+    }
+
+    query.close();
+    query.setSql(QStringLiteral("SELECT * FROM SJT"));
+    query.open();
+    for (const PaperQuestion& q : paper.questions) {
+        query.append();
+        query.setFieldText(QStringLiteral("SJDH"), paper.identifier);
+        query.setFieldInt(QStringLiteral("TypeID"), q.typeId);
+        query.setFieldInt(QStringLiteral("BH"), q.number);
+        query.setFieldInt(QStringLiteral("FZ"), q.mark);
+        try {
+            query.post();
+        } catch (const db::DbError&) {
+            transaction.rollback();
+            reportFailure(failureText);
+            query.cancel();
+            // The rollback has already taken the paper back; the clean-up
+            // also clears any row a damaged bank may still hold under this
+            // identifier.
+            clearIdentifier(query, QStringLiteral("DELETE FROM SJT WHERE SJDH=:SJDH"),
+                            paper.identifier);
+            clearIdentifier(query, QStringLiteral("DELETE FROM SJ WHERE SJDH=:SJDH"),
+                            paper.identifier);
+            return false;
+        }
+    }
+    try {
+        transaction.commit();
+    } catch (const db::DbError&) {
+        transaction.rollback();
+        reportFailure(failureText);
+        return false;
+    }
+    query.close();
+    return true;
+}
+
+} // namespace tolvane::papers
