@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/core/Messages.h"
+#include "core/Messages.h"
 
 #include <QList>
 
