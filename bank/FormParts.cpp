@@ -88,6 +88,13 @@ QStringList oneToFive() {
             QStringLiteral("5")};
 }
 
+QStringList oneToTen() {
+    QStringList items;
+    for (int n = 1; n <= 10; ++n)
+        items << QString::number(n);
+    return items;
+}
+
 PageGrid::PageGrid(QWidget* page) : m_page(page), m_grid(new QGridLayout(page)) {
     m_grid->setColumnStretch(1, 1);
     m_grid->setColumnStretch(3, 1);

@@ -51,8 +51,9 @@ QLabel* makeLabel(QWidget* parent, const QString& text, QWidget* buddy);
 // The window's heading `Label1`: large, bold and centred.
 QLabel* makeHeading(QWidget* parent, const QString& text);
 
-// "1" to "5", the list of the count boxes.
+// "1" to "5", the list of the count boxes; "1" to "10", that of the blanks.
 QStringList oneToFive();
+QStringList oneToTen();
 
 // Lays a page out on a grid of two label and field pairs per row; a single
 // field spans both.

@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/Shell.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 
 #include <QFileInfo>
 
@@ -38,8 +39,24 @@ const QuestionPage kPages[kQuestionPages] = {
       {6, QStringLiteral("Choice D")},
       {7, kAnswer},
       {8, kChapter},
-      {9, kDifficulty}},
-     {{2, 30}, {3, 10}, {4, 10}, {5, 10}, {6, 10}},
+      {9, kDifficulty},
+      {10, QStringLiteral("Choice E")},
+      {11, QStringLiteral("Choice F")},
+      {12, QStringLiteral("Choice G")},
+      {13, QStringLiteral("Choice H")},
+      {14, QStringLiteral("Choice I")},
+      {15, QStringLiteral("Choice J")}},
+     {{2, 30},
+      {3, 10},
+      {4, 10},
+      {5, 10},
+      {6, 10},
+      {10, 10},
+      {11, 10},
+      {12, 10},
+      {13, 10},
+      {14, 10},
+      {15, 10}},
      "Update successfull"},
     {"TianKong",
      2,
@@ -55,8 +72,23 @@ const QuestionPage kPages[kQuestionPages] = {
       {7, QStringLiteral("Blank 5")},
       {8, QStringLiteral("No. of Blank")},
       {9, kDifficulty},
-      {10, kChapter}},
-     {{2, 30}, {3, 15}, {4, 15}, {5, 15}, {6, 15}, {7, 15}},
+      {10, kChapter},
+      {11, QStringLiteral("Blank 6")},
+      {12, QStringLiteral("Blank 7")},
+      {13, QStringLiteral("Blank 8")},
+      {14, QStringLiteral("Blank 9")},
+      {15, QStringLiteral("Blank 10")}},
+     {{2, 30},
+      {3, 15},
+      {4, 15},
+      {5, 15},
+      {6, 15},
+      {7, 15},
+      {11, 15},
+      {12, 15},
+      {13, 15},
+      {14, 15},
+      {15, 15}},
      "Update successful"},
     {"JianDaTi",
      3,
@@ -112,11 +144,7 @@ std::vector<std::pair<QString, const char*>> requiredEditors(int page) {
                 {da, kAnswerBlank},
                 {cz, kChapterBlank},
                 {tm, kQuestionBlank},
-                {ny, kDifficultyBlank},
-                {QStringLiteral("A"), "Choice A cannot be blank!"},
-                {QStringLiteral("B"), "Choice B cannot be blank!"},
-                {QStringLiteral("C"), "Choice C cannot be blank!"},
-                {QStringLiteral("D"), "Choice D cannot be blank!"}};
+                {ny, kDifficultyBlank}};
     case 1:
         return {{type, kTypeBlank},
                 {QStringLiteral("YTS"), "\"No. of blank\" cannot be blank!"},
@@ -137,6 +165,16 @@ std::vector<std::pair<QString, const char*>> requiredEditors(int page) {
                 {tm, kQuestionBlank},
                 {ny, kDifficultyBlank}};
     }
+}
+
+bool isLaterColumn(const QString& column) {
+    static const QStringList later = [] {
+        QStringList columns = db::choiceColumns().mid(4);
+        for (int k = 6; k <= db::kMaxBlanks; ++k)
+            columns << db::blankColumn(k);
+        return columns;
+    }();
+    return later.contains(column);
 }
 
 void checkPage(int page) {
@@ -192,6 +230,7 @@ template <typename Fill> void writeRow(db::Query& rows, Fill fill) {
 } // namespace
 
 const char kChapterSelect[] = "Select * from ZhangJie";
+const char kChoiceCount[] = "XXS";
 const char kChapterSearch[] = "select * from ZhangJie where ZJ=:temp";
 
 const QuestionPage& questionPage(int page) {
@@ -209,9 +248,13 @@ QStringList textColumns(int page) {
     checkPage(page);
     switch (page) {
     case 0:
-        return {"TM", "A", "B", "C", "D", "DA", "CZ"};
-    case 1:
-        return {"TM", "K1", "K2", "K3", "K4", "K5", "CZ"};
+        return QStringList{"TM", "DA", "CZ"} + db::choiceColumns();
+    case 1: {
+        QStringList columns{"TM", "CZ"};
+        for (int k = 1; k <= db::kMaxBlanks; ++k)
+            columns << db::blankColumn(k);
+        return columns;
+    }
     case 4:
         return {"TM", "DA", "CZ", "DABG", "TMBG"};
     case 5: {
@@ -232,8 +275,18 @@ QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page)
     editors.insert(QStringLiteral("BH"), QString::number(rows.fieldInt(QStringLiteral("BH"))));
     const qint64 typeId = rows.fieldInt(QStringLiteral("TypeID"));
     const qint64 ny = rows.fieldInt(QStringLiteral("NY"));
+    // A bank that could not be upgraded lacks the later columns: they load
+    // as empty.
     for (const QString& column : textColumns(page))
-        editors.insert(column, rows.fieldText(column));
+        editors.insert(column, rows.columnIndex(column) >= 0 ? rows.fieldText(column)
+                                                             : QString(QLatin1String("")));
+    if (page == 0) {
+        int filled = 0;
+        for (int i = 0; i < db::kMaxChoices; ++i)
+            if (!editors.value(db::choiceLetter(i)).isEmpty())
+                filled = i + 1;
+        editors.insert(QString::fromLatin1(kChoiceCount), QString::number(filled));
+    }
     const QString count = countColumn(page);
     if (!count.isEmpty())
         editors.insert(count, QString::number(rows.fieldInt(count)));
@@ -251,6 +304,34 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
     for (const auto& [column, message] : requiredEditors(page))
         if (editors.value(column).isEmpty())
             return {false, QString::fromLatin1(message)};
+
+    // The rules of the fields: the same check as question entry and the
+    // exchange, but a count only held to its range, so that a lecturer can
+    // store what an older entry left short; and no name of a document that
+    // is not there, which every later preview would fail on.
+    {
+        QMap<QString, QVariant> fields;
+        for (auto it = editors.constBegin(); it != editors.constEnd(); ++it)
+            fields.insert(it.key(), it.value());
+        db::QuestionCheck check;
+        check.requireCountedAnswers = false;
+        check.docDir = AppPaths::docDir();
+        check.ending = QStringLiteral("!");
+        if (page == 0) {
+            const QString n = editors.value(QString::fromLatin1(kChoiceCount));
+            bool ok = false;
+            check.choiceCount = n.trimmed().toInt(&ok);
+            if (!ok && !n.isEmpty())
+                check.choiceCount = 0; // refused with the range
+            else if (n.isEmpty())
+                check.choiceCount = -1;
+        } else if (!countColumn(page).isEmpty()) {
+            // A count that is no whole number fails as before.
+            fields.insert(countColumn(page), toInteger(editors.value(countColumn(page))));
+        }
+        if (const auto problem = db::questionProblem(info.typeId, fields, check))
+            return {false, *problem};
+    }
 
     const QString typeName = editors.value(QStringLiteral("TypeID"));
     const qint64 typeId = lookupNumber(
@@ -271,8 +352,15 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
 
     writeRow(rows, [&] {
         rows.setFieldInt(QStringLiteral("TypeID"), typeId);
-        for (const QString& column : textColumns(page))
-            rows.setFieldText(column, editors.value(column, QString(QLatin1String(""))));
+        for (const QString& column : textColumns(page)) {
+            const QString text = editors.value(column, QString(QLatin1String("")));
+            // The choices and blanks a question does not use hold no value,
+            // as question entry and the exchange leave them.
+            if (text.isEmpty() && isLaterColumn(column))
+                rows.setField(column, QVariant());
+            else
+                rows.setFieldText(column, text);
+        }
         if (!countName.isEmpty())
             rows.setFieldInt(countName, count);
         rows.setFieldInt(QStringLiteral("NY"), ny);

@@ -45,6 +45,10 @@ std::vector<std::pair<int, QString>> chapterTitles();
 // "NY" the difficulty's name, "YTS" and "WTS" the counts as decimal text, and
 // every text column its text.
 using QuestionEditors = QMap<QString, QString>;
+// The key of the multiple-choice page's choice count among its editors: not
+// a column, but loaded as the number of choices the row holds and tested
+// against them on Update.
+extern const char kChoiceCount[];
 
 // The text columns of a page, which its editors show and write as they are.
 QStringList textColumns(int page);
@@ -63,7 +67,10 @@ struct UpdateResult {
 };
 
 // Writes the editors into the current row of `rows`, or into a new row when
-// there is none. Required editors are tested first, in the page's order; a
+// there is none. Required editors are tested first, in the page's order,
+// then the rules every question follows (db/QuestionRules.h: the counted
+// choices and the answer among them, the counts within their range, quoted
+// documents in Doc/); a
 // type box that names another type than the page's own is refused, since the
 // question would stay in this table under a foreign type code. A type or
 // difficulty that names no row, or a count that is no whole number, throws

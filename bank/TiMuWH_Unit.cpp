@@ -1,11 +1,13 @@
 #include "bank/TiMuWH_Unit.h"
 
+#include "bank/ChoiceControls.h"
 #include "bank/Export_Form.h"
 #include "bank/FormParts.h"
 #include "bank/Import_Form.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 #include "db/Schema.h"
 #include "papers/UsageHistory.h"
 #include "widgets/DataGrid.h"
@@ -251,41 +253,45 @@ void TForm1::buildQuestionPages() {
         switch (p) {
         case 0: {
             TM_memo5 = makeMemo(editors, "TM_memo5");
-            XXA_Edit = makeEdit(editors, "XXA_Edit");
-            XXB_Edit = makeEdit(editors, "XXB_Edit");
-            XXC_Edit = makeEdit(editors, "XXC_Edit");
-            XXD_Edit = makeEdit(editors, "XXD_Edit");
-            DA_ComboBox = makeCombo(editors, "DA_ComboBox",
-                                    {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"),
-                                     QStringLiteral("D")});
+            XXS_ComboBox = makeCombo(editors, "XXS_ComboBox");
+            QLineEdit** choiceEdits[] = {&XXA_Edit, &XXB_Edit, &XXC_Edit, &XXD_Edit, &XXE_Edit,
+                                         &XXF_Edit, &XXG_Edit, &XXH_Edit, &XXI_Edit, &XXJ_Edit};
+            std::array<QLineEdit*, ChoiceControls::kChoices> edits{};
+            for (int i = 0; i < ChoiceControls::kChoices; ++i) {
+                edits[size_t(i)] = *choiceEdits[i] =
+                    makeEdit(editors, QStringLiteral("XX%1_Edit").arg(db::choiceLetter(i)));
+                c.editors.insert(db::choiceLetter(i), edits[size_t(i)]);
+            }
+            DA_ComboBox = makeCombo(editors, "DA_ComboBox");
+            Choices = new ChoiceControls(editors, XXS_ComboBox, DA_ComboBox, edits,
+                                         QStringLiteral("XX%1_CheckBox"));
             c.editors.insert("TM", TM_memo5);
-            c.editors.insert("A", XXA_Edit);
-            c.editors.insert("B", XXB_Edit);
-            c.editors.insert("C", XXC_Edit);
-            c.editors.insert("D", XXD_Edit);
             c.editors.insert("DA", DA_ComboBox);
+            c.editors.insert(QString::fromLatin1(kChoiceCount), XXS_ComboBox);
             g.wide(question, TM_memo5, 1);
-            g.pair(QStringLiteral("Choice A"), XXA_Edit, QStringLiteral("Choice B"), XXB_Edit);
-            g.pair(QStringLiteral("Choice C"), XXC_Edit, QStringLiteral("Choice D"), XXD_Edit);
+            g.wide(QStringLiteral("No. of choices"), XXS_ComboBox);
+            Choices->addRows(g);
             g.pair(answer, DA_ComboBox, difficulty, ny);
             g.wide(chapter, zj);
             break;
         }
         case 1: {
             TM_Edit2 = makeEdit(editors, "TM_Edit2");
-            K_ComboBox = makeCombo(editors, "K_ComboBox", oneToFive());
-            QLineEdit** blanks[] = {&K_Edit1, &K_Edit2, &K_Edit3, &K_Edit4, &K_Edit5};
-            for (int k = 0; k < 5; ++k) {
+            K_ComboBox = makeCombo(editors, "K_ComboBox", oneToTen());
+            QLineEdit** blanks[] = {&K_Edit1, &K_Edit2, &K_Edit3, &K_Edit4, &K_Edit5,
+                                    &K_Edit6, &K_Edit7, &K_Edit8, &K_Edit9, &K_Edit10};
+            for (int k = 0; k < db::kMaxBlanks; ++k) {
                 *blanks[k] = makeEdit(editors, QStringLiteral("K_Edit%1").arg(k + 1));
-                c.editors.insert(QStringLiteral("K%1").arg(k + 1), *blanks[k]);
+                c.editors.insert(db::blankColumn(k + 1), *blanks[k]);
             }
             c.editors.insert("TM", TM_Edit2);
             c.editors.insert("YTS", K_ComboBox);
             g.wide(question, TM_Edit2);
             g.pair(QStringLiteral("No. of blank"), K_ComboBox, difficulty, ny);
-            g.pair(QStringLiteral("Blank 1"), K_Edit1, QStringLiteral("Blank 2"), K_Edit2);
-            g.pair(QStringLiteral("Blank 3"), K_Edit3, QStringLiteral("Blank 4"), K_Edit4);
-            g.pair(QStringLiteral("Blank 5"), K_Edit5, chapter, zj);
+            for (int k = 0; k < db::kMaxBlanks; k += 2)
+                g.pair(QStringLiteral("Blank %1").arg(k + 1), *blanks[k],
+                       QStringLiteral("Blank %1").arg(k + 2), *blanks[k + 1]);
+            g.wide(chapter, zj);
             g.stretch();
             break;
         }
@@ -557,6 +563,8 @@ void TForm1::loadCurrentRow() {
     for (auto it = row.constBegin(); it != row.constEnd(); ++it)
         if (QWidget* editor = c.editors.value(it.key()))
             setEditorText(editor, it.value());
+    if (page == 0)
+        Choices->showQuestion(row.value(QString::fromLatin1(kChoiceCount)).toInt());
     db::Query uses(bankConnection());
     LastUsed_L->setText(papers::questionUseText(papers::questionUse(
         uses, questionPage(page).typeId, int(ADOQuery1->fieldInt(QStringLiteral("BH"))))));

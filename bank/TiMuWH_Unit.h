@@ -26,6 +26,8 @@ class TDBGrid;
 
 namespace tolvane::bank {
 
+class ChoiceControls;
+
 // Question bank maintenance: browse the questions of each type, load one
 // into the editors, change, search and delete them; keep the chapters; open
 // the documents that questions quote. New questions are entered elsewhere.
@@ -130,14 +132,19 @@ public:
     QComboBox *ZJ_ComboBox1, *ZJ_ComboBox2, *ZJ_ComboBox3, *ZJ_ComboBox4, *ZJ_ComboBox5,
         *ZJ_ComboBox6;
 
-    // "Multi-Choice"
+    // "Multi-Choice": the number of choices, choices A to J (the counted
+    // ones show), their ticks (XXA_CheckBox ...) and the answer letters.
     QPlainTextEdit* TM_memo5;
     QComboBox* DA_ComboBox;
-    QLineEdit *XXA_Edit, *XXB_Edit, *XXC_Edit, *XXD_Edit;
+    QComboBox* XXS_ComboBox;
+    QLineEdit *XXA_Edit, *XXB_Edit, *XXC_Edit, *XXD_Edit, *XXE_Edit, *XXF_Edit, *XXG_Edit,
+        *XXH_Edit, *XXI_Edit, *XXJ_Edit;
+    ChoiceControls* Choices;
     // "Fill-in-Blank"
     QLineEdit* TM_Edit2;
     QComboBox* K_ComboBox;
-    QLineEdit *K_Edit1, *K_Edit2, *K_Edit3, *K_Edit4, *K_Edit5;
+    QLineEdit *K_Edit1, *K_Edit2, *K_Edit3, *K_Edit4, *K_Edit5, *K_Edit6, *K_Edit7, *K_Edit8,
+        *K_Edit9, *K_Edit10;
     // "Type 3", "Type 4", "Type 5"
     QPlainTextEdit *TM_Memo1, *TM_Memo2, *TM_Memo3;
     QPlainTextEdit *DA_Memo1, *DA_Memo2, *DA_Memo3;

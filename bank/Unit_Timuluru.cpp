@@ -1,11 +1,13 @@
 #include "bank/Unit_Timuluru.h"
 
+#include "bank/ChoiceControls.h"
 #include "bank/FormParts.h"
 #include "bank/QuestionEntry.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 #include "db/Schema.h"
 
 #include <QComboBox>
@@ -21,6 +23,9 @@
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <array>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -96,23 +101,24 @@ void TTIMuLuRu::buildPages() {
         QWidget* p = addPage("TabSheet1", QStringLiteral("Multi-Choice"));
         TH_Edit1 = makeEdit(p, "TH_Edit1");
         TM_memo5 = makeMemo(p, "TM_memo5");
-        DAA_Edit = makeEdit(p, "DAA_Edit");
-        DAB_Edit = makeEdit(p, "DAB_Edit");
-        DAC_Edit = makeEdit(p, "DAC_Edit");
-        DAD_Edit = makeEdit(p, "DAD_Edit");
-        DA_ComboBox1 = makeCombo(
-            p, "DA_ComboBox1",
-            {QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C"), QStringLiteral("D")});
+        XXS_ComboBox = makeCombo(p, "XXS_ComboBox");
+        QLineEdit** choiceEdits[] = {&DAA_Edit, &DAB_Edit, &DAC_Edit, &DAD_Edit, &DAE_Edit,
+                                     &DAF_Edit, &DAG_Edit, &DAH_Edit, &DAI_Edit, &DAJ_Edit};
+        std::array<QLineEdit*, ChoiceControls::kChoices> edits{};
+        for (int i = 0; i < ChoiceControls::kChoices; ++i)
+            edits[size_t(i)] = *choiceEdits[i] =
+                makeEdit(p, QStringLiteral("DA%1_Edit").arg(db::choiceLetter(i)));
+        DA_ComboBox1 = makeCombo(p, "DA_ComboBox1");
         NY_ComboBox1 = makeCombo(p, "NY_ComboBox1");
         ZJ_ComboBox1 = makeCombo(p, "ZJ_ComboBox1");
         LR_Button1 = makeButton(p, "LR_Button1", QStringLiteral("Add"));
+        Choices = new ChoiceControls(p, XXS_ComboBox, DA_ComboBox1, edits,
+                                     QStringLiteral("DA%1_CheckBox"));
         PageGrid g(p);
         g.numberBox(TH_Edit1);
         g.wide(question, TM_memo5, 1);
-        g.wide(QStringLiteral("Choice A"), DAA_Edit);
-        g.wide(QStringLiteral("Choice B"), DAB_Edit);
-        g.wide(QStringLiteral("Choice C"), DAC_Edit);
-        g.wide(QStringLiteral("Choice D"), DAD_Edit);
+        g.wide(QStringLiteral("No. of choices"), XXS_ComboBox);
+        Choices->addRows(g);
         g.pair(answer, DA_ComboBox1, difficulty, NY_ComboBox1);
         g.wide(chapter, ZJ_ComboBox1);
         g.addButton(LR_Button1);
@@ -122,12 +128,11 @@ void TTIMuLuRu::buildPages() {
         QWidget* p = addPage("TabSheet2", QStringLiteral("Fill-in-Blank"));
         TH_Edit2 = makeEdit(p, "TH_Edit2");
         TM_Edit2 = makeEdit(p, "TM_Edit2");
-        Kong_ComboBox = makeCombo(p, "Kong_ComboBox", oneToFive());
-        Kong_Edit1 = makeEdit(p, "Kong_Edit1");
-        Kong_Edit2 = makeEdit(p, "Kong_Edit2");
-        Kong_Edit3 = makeEdit(p, "Kong_Edit3");
-        Kong_Edit4 = makeEdit(p, "Kong_Edit4");
-        Kong_Edit5 = makeEdit(p, "Kong_Edit5");
+        Kong_ComboBox = makeCombo(p, "Kong_ComboBox", oneToTen());
+        QLineEdit** blanks[] = {&Kong_Edit1, &Kong_Edit2, &Kong_Edit3, &Kong_Edit4, &Kong_Edit5,
+                                &Kong_Edit6, &Kong_Edit7, &Kong_Edit8, &Kong_Edit9, &Kong_Edit10};
+        for (int k = 0; k < db::kMaxBlanks; ++k)
+            *blanks[k] = makeEdit(p, QStringLiteral("Kong_Edit%1").arg(k + 1));
         NY_ComboBox2 = makeCombo(p, "NY_ComboBox2");
         ZJ_ComboBox2 = makeCombo(p, "ZJ_ComboBox2");
         LR_Button2 = makeButton(p, "LR_Button2", QStringLiteral("Add"));
@@ -135,11 +140,8 @@ void TTIMuLuRu::buildPages() {
         g.numberBox(TH_Edit2);
         g.wide(question, TM_Edit2);
         g.pair(QStringLiteral("No. of blank"), Kong_ComboBox, difficulty, NY_ComboBox2);
-        g.wide(QStringLiteral("Blank 1"), Kong_Edit1);
-        g.wide(QStringLiteral("Blank 2"), Kong_Edit2);
-        g.wide(QStringLiteral("Blank 3"), Kong_Edit3);
-        g.wide(QStringLiteral("Blank 4"), Kong_Edit4);
-        g.wide(QStringLiteral("Blank 5"), Kong_Edit5);
+        for (int k = 0; k < db::kMaxBlanks; ++k)
+            g.wide(QStringLiteral("Blank %1").arg(k + 1), *blanks[k]);
         g.wide(chapter, ZJ_ComboBox2);
         g.addButton(LR_Button2);
         // The fill-in-blank page has no memo: keep its rows together at the top.
@@ -276,6 +278,7 @@ struct TTIMuLuRu::EntryPage {
     // Where a parameter of the insert statement takes its value.
     enum class Source {
         Control,     // the control's text as typed
+        Choice,      // the control's text as typed, no value when empty
         TypeId,      // the page's type looked up by name
         Difficulty,  // the difficulty box's text looked up in NYD
         Count,       // the count box's text as an integer
@@ -297,11 +300,11 @@ struct TTIMuLuRu::EntryPage {
     QComboBox* difficulty;
     QLineEdit* numberBox;
     std::vector<Required> required;
-    // The answer completeness check: the count box and the answers it
-    // counts; none on pages without a count.
+    // The answer completeness check: the count box, the answers it counts
+    // and the type whose rules they follow; none on pages without a count.
     QComboBox* countBox = nullptr;
     std::vector<QLineEdit*> countedAnswers;
-    const char* answerMissing = nullptr;
+    int countedType = 0;
     // The documents a question may quote: the question's and the answers'.
     // With a count box, only answers 1 to n are completed; the others are
     // kept as typed.
@@ -312,6 +315,10 @@ struct TTIMuLuRu::EntryPage {
     const char* difficultySql;
     std::vector<Param> params;
     std::vector<QWidget*> cleared;
+    // The rules of the question's fields beyond the required controls,
+    // tested after the first `rulesAfter` of them.
+    std::function<std::optional<QString>()> rules;
+    size_t rulesAfter = 0;
 };
 
 namespace {
@@ -394,9 +401,17 @@ void TTIMuLuRu::showCount(const char* sql, QLineEdit* numberBox) {
 void TTIMuLuRu::addQuestion(const EntryPage& page) {
     using Source = EntryPage::Source;
     const QString question = controlText(page.question);
-    for (const auto& [control, message] : page.required) {
-        if (controlText(control).isEmpty()) {
-            plainMessage(QString::fromLatin1(message));
+    for (size_t i = 0; i <= page.required.size(); ++i) {
+        if (page.rules && i == page.rulesAfter) {
+            if (const auto problem = page.rules()) {
+                plainMessage(*problem);
+                return;
+            }
+        }
+        if (i == page.required.size())
+            break;
+        if (controlText(page.required[i].control).isEmpty()) {
+            plainMessage(QString::fromLatin1(page.required[i].message));
             return;
         }
     }
@@ -404,13 +419,16 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
     // Pages without a count box complete and check every answer document.
     int count = int(page.answerDocs.size());
     if (page.countBox) {
-        QStringList answers;
-        for (QLineEdit* edit : page.countedAnswers)
-            answers << edit->text();
         // An empty count box is no integer either.
         count = toInteger(page.countBox->currentText());
-        if (firstMissingAnswer(count, answers)) {
-            plainMessage(QString::fromLatin1(page.answerMissing));
+        QMap<QString, QVariant> fields;
+        fields.insert(page.countedType == 2 ? QStringLiteral("YTS") : QStringLiteral("WTS"), count);
+        for (int k = 0; k < int(page.countedAnswers.size()); ++k)
+            fields.insert(page.countedType == 2 ? db::blankColumn(k + 1)
+                                                : QStringLiteral("W%1DA").arg(k + 1),
+                          page.countedAnswers[size_t(k)]->text());
+        if (const auto problem = db::questionProblem(page.countedType, fields)) {
+            plainMessage(*problem);
             return;
         }
     }
@@ -448,6 +466,12 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
         case Source::Control:
             ADOQuery1->bindText(name, controlText(param.control));
             break;
+        case Source::Choice:
+            if (controlText(param.control).isEmpty())
+                ADOQuery1->bindNull(name);
+            else
+                ADOQuery1->bindText(name, controlText(param.control));
+            break;
         case Source::TypeId:
             ADOQuery1->bindInt(name, type);
             break;
@@ -476,39 +500,59 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
 
 void TTIMuLuRu::LR_Button1Click() {
     using S = EntryPage::Source;
-    addQuestion({TM_memo5,
-                 NY_ComboBox1,
-                 TH_Edit1,
-                 {{TM_memo5, kQuestionBlank},
-                  {DAA_Edit, "Choice A cannot be blank"},
-                  {DAB_Edit, "Choice B cannot be blank"},
-                  {DAC_Edit, "Choice C cannot be blank"},
-                  {DAD_Edit, "Choice D cannot be blank"},
-                  {DA_ComboBox1, kAnswerBlank},
-                  {NY_ComboBox1, kDifficultyBlank},
-                  {ZJ_ComboBox1, kChapterBlank}},
-                 nullptr,
-                 {},
-                 nullptr,
-                 nullptr,
-                 {},
-                 nullptr,
-                 {"SELECT TM FROM XuanZeTi",
-                  "Select TypeID from Type where TypeName='Multi-choice'", "Multi-choice",
-                  "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY) "
-                  "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY)",
-                  "Select 1 from XuanZeTi"},
-                 "Select BH from NYD Where NYD=:NY",
-                 {{"tp", S::TypeId},
-                  {"TM", S::Control, TM_memo5},
-                  {"DAA", S::Control, DAA_Edit},
-                  {"DAB", S::Control, DAB_Edit},
-                  {"DAC", S::Control, DAC_Edit},
-                  {"DAD", S::Control, DAD_Edit},
-                  {"DA", S::Control, DA_ComboBox1},
-                  {"ZJ", S::Control, ZJ_ComboBox1},
-                  {"NY", S::Difficulty}},
-                 {TM_memo5, DAA_Edit, DAB_Edit, DAC_Edit, DAD_Edit}});
+    EntryPage page{TM_memo5,
+                   NY_ComboBox1,
+                   TH_Edit1,
+                   {{TM_memo5, kQuestionBlank},
+                    {NY_ComboBox1, kDifficultyBlank},
+                    {ZJ_ComboBox1, kChapterBlank}},
+                   nullptr,
+                   {},
+                   0,
+                   nullptr,
+                   {},
+                   nullptr,
+                   {"SELECT TM FROM XuanZeTi",
+                    "Select TypeID from Type where TypeName='Multi-choice'", "Multi-choice",
+                    "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY,E,F,G,H,I,J) "
+                    "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY,:DAE,:DAF,:DAG,:DAH,:DAI,:DAJ)",
+                    "Select 1 from XuanZeTi"},
+                   "Select BH from NYD Where NYD=:NY",
+                   {{"tp", S::TypeId},
+                    {"TM", S::Control, TM_memo5},
+                    {"DAA", S::Control, DAA_Edit},
+                    {"DAB", S::Control, DAB_Edit},
+                    {"DAC", S::Control, DAC_Edit},
+                    {"DAD", S::Control, DAD_Edit},
+                    {"DA", S::Control, DA_ComboBox1},
+                    {"ZJ", S::Control, ZJ_ComboBox1},
+                    {"NY", S::Difficulty},
+                    // Choices beyond the count are empty (the rules saw to
+                    // that) and stored as no value.
+                    {"DAE", S::Choice, DAE_Edit},
+                    {"DAF", S::Choice, DAF_Edit},
+                    {"DAG", S::Choice, DAG_Edit},
+                    {"DAH", S::Choice, DAH_Edit},
+                    {"DAI", S::Choice, DAI_Edit},
+                    {"DAJ", S::Choice, DAJ_Edit}},
+                   {TM_memo5, DAA_Edit, DAB_Edit, DAC_Edit, DAD_Edit, DAE_Edit, DAF_Edit, DAG_Edit,
+                    DAH_Edit, DAI_Edit, DAJ_Edit},
+                   {},
+                   0};
+    // After the question: the counted choices, one after the other, then the
+    // answer among them.
+    page.rules = [this]() -> std::optional<QString> {
+        const int n = Choices->count();
+        if (n < 0)
+            return QStringLiteral("\"No. of choices\" must be %1 to %2")
+                .arg(db::kMinChoices)
+                .arg(db::kMaxChoices);
+        db::QuestionCheck check;
+        check.choiceCount = n;
+        return db::questionProblem(1, Choices->fields(), check);
+    };
+    page.rulesAfter = 1;
+    addQuestion(page);
 }
 
 void TTIMuLuRu::LR_Button2Click() {
@@ -521,15 +565,16 @@ void TTIMuLuRu::LR_Button2Click() {
                   {ZJ_ComboBox2, kChapterBlank},
                   {Kong_ComboBox, "\"No. of blank\" cannot be blank"}},
                  Kong_ComboBox,
-                 {Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5},
-                 "Answer missing for Blank",
+                 {Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5, Kong_Edit6,
+                  Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10},
+                 2,
                  nullptr,
                  {},
                  nullptr,
                  {"SELECT TM FROM TianKong",
                   "Select TypeID From Type Where TypeName='Fill-in-Blank'", "Fill-in-Blank",
-                  "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ) "
-                  "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ)",
+                  "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ,K6,K7,K8,K9,K10) "
+                  "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ,:K6,:K7,:K8,:K9,:K10)",
                   "Select 1 From TianKong"},
                  kDifficultyLookup,
                  {{"temp", S::TypeId},
@@ -541,8 +586,16 @@ void TTIMuLuRu::LR_Button2Click() {
                   {"K5", S::Control, Kong_Edit5},
                   {"YTS", S::Count},
                   {"NY", S::Difficulty},
-                  {"CZ", S::Control, ZJ_ComboBox2}},
-                 {TM_Edit2, Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5}});
+                  {"CZ", S::Control, ZJ_ComboBox2},
+                  {"K6", S::Control, Kong_Edit6},
+                  {"K7", S::Control, Kong_Edit7},
+                  {"K8", S::Control, Kong_Edit8},
+                  {"K9", S::Control, Kong_Edit9},
+                  {"K10", S::Control, Kong_Edit10}},
+                 {TM_Edit2, Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5, Kong_Edit6,
+                  Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10},
+                 {},
+                 0});
 }
 
 TTIMuLuRu::EntryPage TTIMuLuRu::answerPage(QPlainTextEdit* question, QPlainTextEdit* answer,
@@ -558,7 +611,7 @@ TTIMuLuRu::EntryPage TTIMuLuRu::answerPage(QPlainTextEdit* question, QPlainTextE
              {chapter, kChapterBlank}},
             nullptr,
             {},
-            nullptr,
+            0,
             nullptr,
             {},
             nullptr,
@@ -569,7 +622,9 @@ TTIMuLuRu::EntryPage TTIMuLuRu::answerPage(QPlainTextEdit* question, QPlainTextE
              {"DA", S::Control, answer},
              {"NY", S::Difficulty},
              {"CZ", S::Control, chapter}},
-            {question, answer}};
+            {question, answer},
+            {},
+            0};
 }
 
 void TTIMuLuRu::LR_Button3Click() {
@@ -620,7 +675,7 @@ void TTIMuLuRu::LR_Button6Click() {
                     {ZJ_ComboBox6, kChapterBlank}},
                    WTS_ComboBox,
                    {DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit},
-                   "Answer missing!",
+                   6,
                    TMYY_Edit2,
                    {DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit},
                    numberedAnswerFileMissing,
@@ -640,7 +695,9 @@ void TTIMuLuRu::LR_Button6Click() {
                     {"WTS", S::Count},
                     {"TMBG", S::QuestionDoc}},
                    {TM_Memo4, DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit, DAYY1_Edit,
-                    DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit, TMYY_Edit2}};
+                    DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit, TMYY_Edit2},
+                   {},
+                   0};
     static const char* const answerNames[] = {"W1DA", "W2DA", "W3DA", "W4DA", "W5DA"};
     static const char* const fileNames[] = {"W1DABG", "W2DABG", "W3DABG", "W4DABG", "W5DABG"};
     QLineEdit* const answers[] = {DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit};

@@ -19,6 +19,8 @@ class Query;
 
 namespace tolvane::bank {
 
+class ChoiceControls;
+
 // The question entry window: adds new questions of the six types, one at a
 // time. It only inserts; nothing in it outlives its closing but the rows it
 // wrote.
@@ -51,15 +53,20 @@ public:
         *ZJ_ComboBox6;
     QPushButton *LR_Button1, *LR_Button2, *LR_Button3, *LR_Button4, *LR_Button5, *LR_Button6;
 
-    // "Multi-Choice"
+    // "Multi-Choice": the number of choices, choices A to J (the counted
+    // ones show), their ticks (DAA_CheckBox ...) and the answer letters.
     QPlainTextEdit* TM_memo5;
-    QLineEdit *DAA_Edit, *DAB_Edit, *DAC_Edit, *DAD_Edit;
+    QComboBox* XXS_ComboBox;
+    QLineEdit *DAA_Edit, *DAB_Edit, *DAC_Edit, *DAD_Edit, *DAE_Edit, *DAF_Edit, *DAG_Edit,
+        *DAH_Edit, *DAI_Edit, *DAJ_Edit;
     QComboBox* DA_ComboBox1;
+    ChoiceControls* Choices;
 
     // "Fill-in-Blank"
     QLineEdit* TM_Edit2;
     QComboBox* Kong_ComboBox;
-    QLineEdit *Kong_Edit1, *Kong_Edit2, *Kong_Edit3, *Kong_Edit4, *Kong_Edit5;
+    QLineEdit *Kong_Edit1, *Kong_Edit2, *Kong_Edit3, *Kong_Edit4, *Kong_Edit5, *Kong_Edit6,
+        *Kong_Edit7, *Kong_Edit8, *Kong_Edit9, *Kong_Edit10;
 
     // "Type 3", "Type 4", "Type 5"
     QPlainTextEdit *TM_Memo1, *TM_Memo2, *TM_Memo3;

@@ -1,6 +1,6 @@
 #include "db/DataModule.h"
 
-#include "db/Schema.h"
+#include "db/QuestionRules.h"
 
 #include "core/Messages.h"
 
@@ -50,7 +50,7 @@ void TZenlo_DM::DataModuleCreate() {
         // Relative to the working directory, which start-up makes the data
         // folder (the executable's directory in a portable copy).
         TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
-        ensureIndexes(TiKu_ADOC);
+        upgradeBank(TiKu_ADOC);
     } catch (const DbError& e) {
         errorMessage(e.text());
     }

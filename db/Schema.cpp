@@ -11,10 +11,14 @@ namespace tolvane::db {
 QStringList schemaStatements() {
     return {
         QStringLiteral("CREATE TABLE XuanZeTi (BH" KEY ", TypeID INTEGER, TM" TXT ", A" TXT
-                       ", B" TXT ", C" TXT ", D" TXT ", DA" TXT ", CZ" TXT ", NY INTEGER)"),
+                       ", B" TXT ", C" TXT ", D" TXT ", DA" TXT ", CZ" TXT ", NY INTEGER"
+                       // Choices E to J, after every column a bank made
+                       // earlier has, where its upgrade adds them.
+                       ", E" TXT ", F" TXT ", G" TXT ", H" TXT ", I" TXT ", J" TXT ")"),
         QStringLiteral("CREATE TABLE TianKong (BH" KEY ", TypeID INTEGER, TM" TXT ", K1" TXT
                        ", K2" TXT ", K3" TXT ", K4" TXT ", K5" TXT
-                       ", YTS INTEGER, NY INTEGER, CZ" TXT ")"),
+                       ", YTS INTEGER, NY INTEGER, CZ" TXT ", K6" TXT ", K7" TXT ", K8" TXT
+                       ", K9" TXT ", K10" TXT ")"),
         QStringLiteral("CREATE TABLE JianDaTi (BH" KEY ", TypeID INTEGER, TM" TXT ", DA" TXT
                        ", NY INTEGER, CZ" TXT ")"),
         QStringLiteral("CREATE TABLE YuanLiLunShu (BH" KEY ", TypeID INTEGER, TM" TXT ", DA" TXT

@@ -8,7 +8,9 @@
 namespace tolvane::db {
 
 // The thirteen tables of a question bank, in the order their columns are
-// stored.
+// stored. The choices E to J and the blanks K6 to K10 come last in their
+// tables, as the upgrade of a bank made earlier adds them
+// (db/QuestionRules.h).
 QStringList schemaStatements();
 QStringList tableNames();
 

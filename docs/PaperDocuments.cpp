@@ -2,6 +2,9 @@
 
 #include "core/AppPaths.h"
 #include "core/Messages.h"
+#include "db/QuestionRules.h"
+
+#include <algorithm>
 
 #include <array>
 #include <optional>
@@ -188,6 +191,9 @@ public:
     // A file name: an absent one is no file.
     QString fileName(const QString& field) const { return m_row.fieldText(field); }
     bool isNull(const QString& field) const { return m_row.isNull(field); }
+    // A bank that could not be upgraded lacks the later columns.
+    bool hasField(const QString& field) const { return m_row.columnIndex(field) >= 0; }
+    const db::Query& query() const { return m_row; }
 
 private:
     QString missingValue(const QString& field) const {
@@ -203,16 +209,22 @@ private:
 };
 
 // The blanks of a fill-in-blank question joined into one answer: each
-// value followed by ", ", the last by ". ", up to the first null.
+// value followed by ", ", the last by ". ", up to the first null. A count
+// beyond the blanks a question can hold is said as stored, after the blanks
+// there are.
 QString joinedBlanks(const QuestionRow& row) {
     QString joined;
     const qint64 n = row.integer(QStringLiteral("YTS"));
-    for (qint64 i = 1; i <= n; ++i) {
-        const QString field = QStringLiteral("K%1").arg(i);
-        if (row.isNull(field))
+    for (qint64 i = 1; i <= std::min<qint64>(n, db::kMaxBlanks); ++i) {
+        const QString field = db::blankColumn(int(i));
+        if (!row.hasField(field) || row.isNull(field))
             break;
         joined += row.text(field) + (i < n ? QStringLiteral(", ") : QStringLiteral(". "));
     }
+    if (n > db::kMaxBlanks)
+        joined += QStringLiteral("[stored number of blanks: %1; a question holds at most %2]")
+                      .arg(n)
+                      .arg(db::kMaxBlanks);
     return joined;
 }
 
@@ -241,14 +253,19 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     doc.append(lead + row.text(QStringLiteral("TM")));
     switch (position) {
     case 0: {
+        // Every choice the question holds, A. to the last; a stored row
+        // with a gap still shows each choice under its own letter.
         doc.append(QStringLiteral("\r"));
-        const char* choices[] = {"A", "B", "C"};
-        for (const char* c : choices)
-            doc.append(kIndent + QLatin1String(c) + QStringLiteral(". ") +
-                       row.text(QLatin1String(c)) + QStringLiteral("\r"));
-        doc.append(kIndent + QStringLiteral("D. ") + row.text(QStringLiteral("D")) +
-                   QStringLiteral("\r\r"));
-        answers << AnswerLine::answer(row.text(QStringLiteral("DA")));
+        const db::ChoiceQuestion choice = db::readChoiceQuestion(question);
+        QStringList lines;
+        for (int i = 0; i < db::kMaxChoices; ++i) {
+            const QString column = db::choiceLetter(i);
+            if (!row.hasField(column) || row.isNull(column) || row.text(column).isEmpty())
+                continue;
+            lines << kIndent + column + QStringLiteral(". ") + row.text(column);
+        }
+        doc.append(lines.join(QStringLiteral("\r")) + QStringLiteral("\r\r"));
+        answers << AnswerLine::answer(choice.printedAnswer());
         break;
     }
     case 1:
@@ -277,12 +294,18 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
         } else {
             answers << AnswerLine::parts();
             const qint64 parts = row.integer(QStringLiteral("WTS"));
-            for (qint64 i = 1; i <= parts; ++i) {
+            for (qint64 i = 1; i <= std::min<qint64>(parts, db::kMaxSubAnswers); ++i) {
                 answers << AnswerLine::part(row.text(QStringLiteral("W%1DA").arg(i)));
                 const QString answerFile = row.fileName(QStringLiteral("W%1DABG").arg(i));
                 if (!isBlankText(answerFile))
                     answers << AnswerLine::document(answerFile);
             }
+            if (parts > db::kMaxSubAnswers)
+                answers << AnswerLine::part(
+                    QStringLiteral("[stored number of sub-questions: %1; a question holds at "
+                                   "most %2]")
+                        .arg(parts)
+                        .arg(db::kMaxSubAnswers));
         }
         break;
     }

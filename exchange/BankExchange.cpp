@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 #include "db/Schema.h"
 #include "widgets/ChapterTree.h"
 
@@ -33,8 +34,9 @@ const char* const kTables[7] = {
 const QStringList& columnsOf(int typeId) {
     static const std::array<QStringList, 7> columns = {
         QStringList(),
-        QStringList{"TM", "A", "B", "C", "D", "DA", "CZ", "NY"},
-        QStringList{"TM", "K1", "K2", "K3", "K4", "K5", "YTS", "NY", "CZ"},
+        QStringList{"TM", "A", "B", "C", "D", "DA", "CZ", "NY", "E", "F", "G", "H", "I", "J"},
+        QStringList{"TM", "K1", "K2", "K3", "K4", "K5", "YTS", "NY", "CZ", "K6", "K7", "K8", "K9",
+                    "K10"},
         QStringList{"TM", "DA", "NY", "CZ"},
         QStringList{"TM", "DA", "NY", "CZ", "DABG", "TMBG"},
         QStringList{"TM", "DA", "NY", "CZ"},
@@ -172,40 +174,72 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
         m.reason = reason;
         return m;
     };
-    if (type == QLatin1String("multichoice")) {
-        if (e.answers.size() > 4)
-            return leaveOut(QStringLiteral("it has %1 choices; a multiple-choice question holds "
-                                           "at most four")
-                                .arg(e.answers.size()));
-        if (e.answers.size() < 2)
-            return leaveOut(QStringLiteral("it has fewer than two choices"));
-        int full = 0, positive = 0, correct = -1;
-        for (int i = 0; i < e.answers.size(); ++i) {
-            if (e.answers[i].fraction >= 99.999) {
-                ++full;
-                correct = i;
-            }
-            if (e.answers[i].fraction > 0)
-                ++positive;
+    if (type == QLatin1String("multichoice") || type == QLatin1String("truefalse")) {
+        QList<Answer> answers = e.answers;
+        if (type == QLatin1String("truefalse")) {
+            // Two choices a student ticks: "True" first, whatever order
+            // the file gives them in.
+            bool truth = true;
+            bool found = false;
+            for (const Answer& a : answers)
+                if (a.fraction >= 99.999) {
+                    truth =
+                        a.text.trimmed().compare(QLatin1String("true"), Qt::CaseInsensitive) == 0;
+                    found = true;
+                    break;
+                }
+            if (!found)
+                return leaveOut(QStringLiteral("no answer is fully correct"));
+            answers = {Answer{QStringLiteral("True"), truth ? 100.0 : 0.0, {}},
+                       Answer{QStringLiteral("False"), truth ? 0.0 : 100.0, {}}};
         }
-        if (positive > 1 || full > 1)
-            return leaveOut(QStringLiteral("it has several correct choices"));
-        if (full != 1)
-            return leaveOut(QStringLiteral("no choice is fully correct"));
+        if (answers.size() > db::kMaxChoices)
+            return leaveOut(QStringLiteral("it has %1 choices; a multiple-choice question holds "
+                                           "at most ten")
+                                .arg(answers.size()));
+        if (answers.size() < db::kMinChoices)
+            return leaveOut(QStringLiteral("it has fewer than two choices"));
+        QList<int> correct;
+        if (e.single || type == QLatin1String("truefalse")) {
+            // One answer: the choice at 100 %; partial credit has no place.
+            for (int i = 0; i < answers.size(); ++i)
+                if (answers[i].fraction >= 99.999)
+                    correct << i;
+            if (correct.isEmpty())
+                return leaveOut(QStringLiteral("no choice is fully correct"));
+        } else {
+            // Several answers: every choice with a positive fraction, and
+            // those fractions make up the whole mark.
+            double total = 0;
+            for (int i = 0; i < answers.size(); ++i)
+                if (answers[i].fraction > 0) {
+                    correct << i;
+                    total += answers[i].fraction;
+                }
+            if (correct.isEmpty())
+                return leaveOut(QStringLiteral("it allows several answers, but no choice scores "
+                                               "above 0 %"));
+            if (std::abs(total - 100) > 0.1)
+                return leaveOut(QStringLiteral("the fractions of its correct choices add up to "
+                                               "%1 %, not 100 %")
+                                    .arg(total));
+        }
         q.typeId = 1;
-        const char* letters[4] = {"A", "B", "C", "D"};
-        for (int i = 0; i < 4; ++i)
-            q.columns[letters[i]] = i < e.answers.size() ? e.answers[i].text : QString();
-        q.columns["DA"] = QString::fromLatin1(letters[correct]);
-    } else if (type == QLatin1String("truefalse") || type == QLatin1String("shortanswer") ||
-               type == QLatin1String("numerical")) {
+        for (int i = 0; i < db::kMaxChoices; ++i) {
+            const QString text = i < answers.size() ? answers[i].text : QString();
+            // A choice that reads as nothing once its HTML is made plain is
+            // an empty choice.
+            q.columns[db::choiceLetter(i)] = text.trimmed().isEmpty() ? QVariant() : QVariant(text);
+        }
+        q.columns["DA"] = db::answerLetters(correct);
+        if (const auto problem = db::questionProblem(1, q.columns))
+            return leaveOut(*problem);
+    } else if (type == QLatin1String("shortanswer") || type == QLatin1String("numerical")) {
         const Answer* a = firstCorrect(e.answers);
         if (!a)
             return leaveOut(QStringLiteral("no answer is fully correct"));
         QString answer = a->text;
-        if (type == QLatin1String("truefalse"))
-            answer = answer.left(1).toUpper() + answer.mid(1);
-        else if (type == QLatin1String("numerical"))
+        if (type == QLatin1String("numerical"))
             answer = numericalAnswer(*a);
         q.typeId = 2;
         q.columns["K1"] = answer;
@@ -213,9 +247,9 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
     } else if (type == QLatin1String("cloze")) {
         if (e.gaps.isEmpty())
             return leaveOut(QStringLiteral("it has no gaps"));
-        if (e.gaps.size() > 5)
+        if (e.gaps.size() > db::kMaxBlanks)
             return leaveOut(QStringLiteral("it has %1 gaps; a fill-in-blank question holds at "
-                                           "most five")
+                                           "most ten")
                                 .arg(e.gaps.size()));
         QStringList answers;
         for (int i = 0; i < e.gaps.size(); ++i) {
@@ -239,10 +273,12 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                             : a->text);
         }
         q.typeId = 2;
-        for (int i = 0; i < 5; ++i)
-            q.columns[QStringLiteral("K%1").arg(i + 1)] =
+        for (int i = 0; i < db::kMaxBlanks; ++i)
+            q.columns[db::blankColumn(i + 1)] =
                 i < answers.size() ? QVariant(answers[i]) : QVariant();
         q.columns["YTS"] = static_cast<int>(answers.size());
+        if (const auto problem = db::questionProblem(2, q.columns))
+            return leaveOut(*problem);
     } else if (type == QLatin1String("essay")) {
         const int ownType = own ? own->typeId : 0;
         if (ownType == 6) {
@@ -853,7 +889,12 @@ QList<BankQuestion> readBankQuestions(db::Connection& connection) {
         db::Query q(&connection);
         q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(tableOf(t)));
         q.open();
-        const QStringList& columns = columnsOf(t);
+        // A bank made by an earlier copy lacks the later columns: they read
+        // as empty.
+        QStringList columns;
+        for (const QString& c : columnsOf(t))
+            if (q.columnIndex(c) >= 0)
+                columns << c;
         for (; !q.eof(); q.next()) {
             BankQuestion b;
             b.typeId = t;
@@ -905,26 +946,24 @@ ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docD
 
     switch (q.typeId) {
     case 1: {
-        const QString letter = q.text("DA").trimmed().toUpper();
-        const QStringList letters = {"A", "B", "C", "D"};
-        const int correct = static_cast<int>(letters.indexOf(letter));
-        if (correct < 0) {
+        const db::ChoiceQuestion choice = db::choiceQuestionOf(q.columns);
+        if (!choice.valid()) {
             item.reason =
-                QStringLiteral("its answer \"%1\" is not one of A to D").arg(q.text("DA"));
+                QStringLiteral("its stored answer \"%1\" is %2").arg(choice.answer, choice.problem);
             return item;
         }
-        int last = correct;
-        for (int i = 0; i < 4; ++i)
-            if (!q.text(letters[i].toLatin1().constData()).isEmpty())
-                last = std::max(last, i);
+        const QList<int> correct = *db::answerIndexes(choice.answer);
         e.type = QStringLiteral("multichoice");
-        for (int i = 0; i <= last; ++i)
-            e.answers << Answer{
-                q.text(letters[i].toLatin1().constData()), i == correct ? 100.0 : 0.0, {}};
+        // Several correct: each carries an equal share of the mark, which
+        // Moodle's list of fractions holds for one to ten correct choices.
+        e.single = correct.size() == 1;
+        const double share = 100.0 / double(correct.size());
+        for (int i = 0; i < choice.choices.size(); ++i)
+            e.answers << Answer{choice.choices[i], correct.contains(i) ? share : 0.0, {}};
         break;
     }
     case 2: {
-        const int count = std::clamp(q.columns.value("YTS").toInt(), 1, 5);
+        const int count = std::clamp(q.columns.value("YTS").toInt(), 1, db::kMaxBlanks);
         if (count == 1) {
             e.type = QStringLiteral("shortanswer");
             e.answers << Answer{q.text("K1"), 100, {}};

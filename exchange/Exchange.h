@@ -113,6 +113,11 @@ QList<ExchangedQuestion> readQuestions(const QByteArray& data, Format* format = 
 QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions);
 QByteArray writeGift(const QList<ExchangedQuestion>& questions);
 
+// A fraction as Moodle writes it: at most five decimals, no trailing zeros
+// ("100", "50", "33.33333"). Moodle accepts only the values of its own list,
+// which holds 100 / k for one to ten correct choices.
+QString fractionText(double fraction);
+
 // GIFT's escapes for ~ = # { } : and the backslash, and \n for a line break.
 QString giftEscape(const QString& text);
 

@@ -289,10 +289,19 @@ QByteArray writeGift(const QList<ExchangedQuestion>& questions) {
         out += QStringLiteral("::%1::%2").arg(giftEscape(q.name), giftEscape(q.text));
         if (q.type == QLatin1String("multichoice")) {
             out += '{';
-            for (const Answer& a : q.answers)
-                out += QStringLiteral("\n\t%1%2")
-                           .arg(a.fraction >= 100 ? '=' : '~')
-                           .arg(giftEscape(a.text));
+            // One answer is "=", the others "~"; several carry their
+            // shares of the mark as "~%50%".
+            for (const Answer& a : q.answers) {
+                if (q.single)
+                    out += QStringLiteral("\n\t%1%2")
+                               .arg(a.fraction >= 100 ? '=' : '~')
+                               .arg(giftEscape(a.text));
+                else if (a.fraction > 0)
+                    out += QStringLiteral("\n\t~%%1%%2")
+                               .arg(fractionText(a.fraction), giftEscape(a.text));
+                else
+                    out += QStringLiteral("\n\t~%1").arg(giftEscape(a.text));
+            }
             out += QStringLiteral("\n}");
         } else if (q.type == QLatin1String("shortanswer")) {
             out += QStringLiteral("{=%1}").arg(giftEscape(q.answers.value(0).text));

@@ -439,7 +439,7 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
         writeSimple(w, "idnumber", xmlSafe(q.idNumber));
 
         if (q.type == QLatin1String("multichoice")) {
-            writeSimple(w, "single", QStringLiteral("true"));
+            writeSimple(w, "single", q.single ? QStringLiteral("true") : QStringLiteral("false"));
             writeSimple(w, "shuffleanswers", QStringLiteral("false"));
             writeSimple(w, "answernumbering", QStringLiteral("ABCD"));
             writeSimple(w, "showstandardinstruction", QStringLiteral("0"));
@@ -448,7 +448,7 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 writeText(w, fb, QString(), true);
             for (const Answer& a : q.answers) {
                 w.writeStartElement(QStringLiteral("answer"));
-                w.writeAttribute(QStringLiteral("fraction"), a.fraction >= 100 ? "100" : "0");
+                w.writeAttribute(QStringLiteral("fraction"), fractionText(a.fraction));
                 w.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
                 w.writeStartElement(QStringLiteral("text"));
                 if (!a.text.isEmpty())
@@ -512,6 +512,15 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
     w.writeEndElement();
     w.writeEndDocument();
     return out;
+}
+
+QString fractionText(double fraction) {
+    QString text = QString::number(fraction, 'f', 5);
+    while (text.endsWith('0'))
+        text.chop(1);
+    if (text.endsWith('.'))
+        text.chop(1);
+    return text == QLatin1String("-0") ? QStringLiteral("0") : text;
 }
 
 Format detectFormat(const QByteArray& data) {

@@ -158,7 +158,7 @@ protected:
             if (name.startsWith("TH_Edit"))
                 continue;
             if (w->PageControl1->widget(page - 1)->isAncestorOf(w->findChild<QWidget*>(name)))
-                set(name, "");
+                set(name, name == "XXS_ComboBox" ? "4" : "");
         }
     }
     void add(int page) {
@@ -227,12 +227,23 @@ TEST_F(EntryWindow, OpensWithItsPagesControlsAndFilledLists) {
     EXPECT_EQ(w->DA_ComboBox1->itemText(3), "D");
     EXPECT_EQ(w->Kong_ComboBox->itemText(4), "5");
     EXPECT_EQ(w->WTS_ComboBox->itemText(0), "1");
+    // Four choices unless the lecturer chooses otherwise.
+    EXPECT_EQ(w->XXS_ComboBox->currentText(), "4");
+    EXPECT_EQ(w->XXS_ComboBox->itemText(0), "2");
+    EXPECT_EQ(w->XXS_ComboBox->itemText(8), "10");
+    EXPECT_EQ(w->Kong_ComboBox->itemText(9), "10");
+    EXPECT_TRUE(w->DAD_Edit->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->DAE_Edit->isVisibleTo(w.get()));
     for (QComboBox* box : w->findChildren<QComboBox*>()) {
         EXPECT_TRUE(box->isEditable()) << box->objectName().toStdString();
-        EXPECT_EQ(box->currentText(), "") << box->objectName().toStdString();
+        if (box != w->XXS_ComboBox) {
+            EXPECT_EQ(box->currentText(), "") << box->objectName().toStdString();
+        }
     }
     for (const auto& [name, text] : snapshot())
-        EXPECT_EQ(text, "") << name.toStdString();
+        if (name != "XXS_ComboBox") {
+            EXPECT_EQ(text, "") << name.toStdString();
+        }
     EXPECT_EQ(messages.count(), 0);
 }
 
@@ -296,8 +307,8 @@ TEST_F(EntryWindow, EachPageStoresItsRowWithTheStatementsInOrder) {
          {"DA_ComboBox1", "NY_ComboBox1", "ZJ_ComboBox1"},
          {"SELECT TM FROM XuanZeTi", "Select TypeID from Type where TypeName='Multi-choice'",
           "Select BH from NYD Where NYD=:NY",
-          "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY) "
-          "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY)",
+          "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY,E,F,G,H,I,J) "
+          "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY,:DAE,:DAF,:DAG,:DAH,:DAI,:DAJ)",
           "Select 1 from XuanZeTi"}},
         {2,
          {{"TM_Edit2", "  The ___ and the ___  "},
@@ -316,12 +327,18 @@ TEST_F(EntryWindow, EachPageStoresItsRowWithTheStatementsInOrder) {
           {"K5", ""},
           {"YTS", 2},
           {"NY", 12},
-          {"CZ", "7  Typed, not picked"}},
-         {"TM_Edit2", "Kong_Edit1", "Kong_Edit2", "Kong_Edit3", "Kong_Edit4", "Kong_Edit5"},
+          {"CZ", "7  Typed, not picked"},
+          {"K6", ""},
+          {"K7", ""},
+          {"K8", ""},
+          {"K9", ""},
+          {"K10", ""}},
+         {"TM_Edit2", "Kong_Edit1", "Kong_Edit2", "Kong_Edit3", "Kong_Edit4", "Kong_Edit5",
+          "Kong_Edit6", "Kong_Edit10"},
          {"Kong_ComboBox", "NY_ComboBox2", "ZJ_ComboBox2"},
          {"SELECT TM FROM TianKong", "Select TypeID From Type Where TypeName='Fill-in-Blank'", dbNY,
-          "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ) "
-          "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ)",
+          "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ,K6,K7,K8,K9,K10) "
+          "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ,:K6,:K7,:K8,:K9,:K10)",
           "Select 1 From TianKong"}},
         {3,
          {{"TM_Memo1", tricky},
@@ -425,7 +442,13 @@ TEST_F(EntryWindow, EachPageStoresItsRowWithTheStatementsInOrder) {
         EXPECT_EQ(log.statements, c.statements);
         ASSERT_EQ(rows(c.page), 1);
         const Row stored = lastRow(c.page);
-        EXPECT_EQ(stored.size(), c.stored.size() + 1) << "every column but BH is written";
+        // Every column but BH is written; choices E to J a four-choice
+        // question does not use hold no value.
+        EXPECT_EQ(stored.size(), c.stored.size() + 1 + (c.page == 1 ? 6 : 0));
+        if (c.page == 1) {
+            for (const char* unused : {"E", "F", "G", "H", "I", "J"})
+                EXPECT_TRUE(stored.at(unused).isNull()) << unused;
+        }
         for (const auto& [column, value] : c.stored) {
             ASSERT_TRUE(stored.count(column)) << column.toStdString();
             EXPECT_EQ(stored.at(column).toString(), value.toString()) << column.toStdString();
@@ -497,14 +520,16 @@ TEST_F(EntryWindow, FillInBlankCompleteness) {
         {"3", {"a", "b", "", "", ""}, "Answer missing for Blank", nullptr, 0},
         {"0", {"", "b", "", "", ""}, "Answer missing for Blank", nullptr, 0},
         {"7", {"a", "b", "c", "", "e"}, "Answer missing for Blank", nullptr, 0},
-        {"7",
-         {"a", "b", "c", "d", "e"},
+        {"7", {"a", "b", "c", "d", "e"}, "Answer missing for Blank", nullptr, 0},
+        {"11",
+         {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"},
+         "A fill-in-blank question holds at most 10 blanks; \"No. of blank\" is 11",
          nullptr,
-         "A question holds at most 5 answers: the count 7 is too large.",
          0},
         {"abc", {"a", "b", "c", "d", "e"}, nullptr, "'abc' is not a valid integer value", 0},
         {"0", {"a", "", "", "", ""}, nullptr, nullptr, 0},
         {"5", {"a", "b", "c", "d", "e"}, nullptr, nullptr, 5},
+        {"10", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, nullptr, nullptr, 10},
     };
     int stored = 0;
     for (const auto& c : cases) {
@@ -513,8 +538,8 @@ TEST_F(EntryWindow, FillInBlankCompleteness) {
         fill(validInput(2));
         set("TM_Edit2", QString("Blanks %1 / %2").arg(c.count).arg(c.blanks.join(',')));
         set("Kong_ComboBox", c.count);
-        for (int k = 0; k < 5; ++k)
-            set(QString("Kong_Edit%1").arg(k + 1), c.blanks[k]);
+        for (int k = 0; k < 10; ++k)
+            set(QString("Kong_Edit%1").arg(k + 1), c.blanks.value(k));
         messages.clear();
         add(2);
         if (c.message) {
@@ -542,8 +567,8 @@ TEST_F(EntryWindow, TypeSixCompleteness) {
         {"-1", {"", "", "", "", ""}, "Answer missing!", nullptr},
         {"6",
          {"a", "b", "c", "d", "e"},
-         nullptr,
-         "A question holds at most 5 answers: the count 6 is too large."},
+         "A Type 6 question holds at most 5 sub-questions; \"No. of question\" is 6",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("count '") + c.count + "'");

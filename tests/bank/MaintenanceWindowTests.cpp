@@ -203,8 +203,10 @@ TEST_F(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     const QString q = "Question No.", t = "Type", m = "Question", a = "Answer", d = "Difficulty",
                   c = "Chapter belongs";
     const QStringList expected[] = {
-        {q, t, m, "Choice A", "Choice B", "Choice C", "Choice D", a, c, d},
-        {q, t, m, "Blank 1", "Blank 2", "Blank 3", "Blank 4", "Blank 5", "No. of Blank", d, c},
+        {q, t, m, "Choice A", "Choice B", "Choice C", "Choice D", a, c, d, "Choice E", "Choice F",
+         "Choice G", "Choice H", "Choice I", "Choice J"},
+        {q, t, m, "Blank 1", "Blank 2", "Blank 3", "Blank 4", "Blank 5", "No. of Blank", d, c,
+         "Blank 6", "Blank 7", "Blank 8", "Blank 9", "Blank 10"},
         {q, t, m, a, d, c},
         {q, t, m, a, d, c},
         {q, t, m, a, d, c, "DABG", "TMBG"},
@@ -283,6 +285,9 @@ TEST_F(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {
          {{"WTS", 2}, {"W1DA", "yes"}, {"W2DA", "no"}, {"W2DABG", "b2"}, {"TMBG", "l"}},
          "Update successful"},
     };
+    // An Update stores only names of documents that are in Doc/.
+    for (const char* doc : {"plan", "nowhere.doc", "b2", "l"})
+        bank.addDoc(doc);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         enter(c.page);

@@ -185,11 +185,11 @@ TEST(Schema, TablesAndRequiredRows) {
     EXPECT_EQ(q.fieldText("QXM"), db::permissionName(0));
     Query xz(&bank.connection());
     xz.openTable("XuanZeTi");
-    EXPECT_EQ(xz.columnNames(),
-              (QStringList{"BH", "TypeID", "TM", "A", "B", "C", "D", "DA", "CZ", "NY"}));
+    EXPECT_EQ(xz.columnNames(), (QStringList{"BH", "TypeID", "TM", "A", "B", "C", "D", "DA", "CZ",
+                                             "NY", "E", "F", "G", "H", "I", "J"}));
     xz.openTable("TianKong");
-    EXPECT_EQ(xz.columnNames(),
-              (QStringList{"BH", "TypeID", "TM", "K1", "K2", "K3", "K4", "K5", "YTS", "NY", "CZ"}));
+    EXPECT_EQ(xz.columnNames(), (QStringList{"BH", "TypeID", "TM", "K1", "K2", "K3", "K4", "K5",
+                                             "YTS", "NY", "CZ", "K6", "K7", "K8", "K9", "K10"}));
 }
 
 TEST(Query, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {

@@ -260,11 +260,19 @@ TEST(SavedPaperDocument, BlanksAreJoinedUpToTheFirstNull) {
         {0, "'one', NULL, NULL, NULL, NULL", ""},
         {1, "'', NULL, NULL, NULL, NULL", ". "},
         {5, "'a', 'b', 'c', 'd', 'e'", "a, b, c, d, e. "},
+        {7, "'a', 'b', 'c', 'd', 'e'", "a, b, c, d, e, f, g. "},
+        {10, "'a', 'b', 'c', 'd', 'e'", "a, b, c, d, e, f, g, h, i, j. "},
+        // A count no question can have, stored by an older copy: the blanks
+        // there are, and the count as stored.
+        {12, "'a', 'b', 'c', 'd', 'e'",
+         "a, b, c, d, e, f, g, h, i, j, [stored number of blanks: 12; a question holds at most "
+         "10]"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.k);
         Fixture f;
         f.blanks(1, "Q", c.yts, c.k);
+        f.bank.exec("UPDATE TianKong SET K6='f', K7='g', K8='h', K9='i', K10='j'");
         f.paperRow("P", 2, 1, 1);
         ASSERT_TRUE(f.renderPaper("P", 1));
         ASSERT_EQ(f.answers.size(), 2);
@@ -281,6 +289,22 @@ TEST(SavedPaperDocument, ATypeSixQuestionWithoutSubQuestionsAddsOnlyTheStar) {
     // No question file: the empty paragraphs still follow.
     expectText(f.word.lastDocument(), testHead() + "\r" + heading(6, "Type 6 Question(", 1, 4) +
                                           "\r\r   1. Q\r\r" + QString("\r").repeated(10));
+}
+
+// The count of 6 an older maintenance window could store: the five
+// sub-answers there are, then the count as stored, where every preview used
+// to fail on a field that does not exist.
+TEST(SavedPaperDocument, ATypeSixCountBeyondFiveSaysWhatIsStored) {
+    Fixture f;
+    f.question("XiTongCZ", 1, "TypeID, TM, NY, CZ, WTS, TMBG, W1DA, W2DA, W3DA, W4DA, W5DA",
+               "6, 'Q', 12, '1', 6, '', '1', '2', '3', '4', '5'");
+    f.paperRow("P", 6, 1, 4);
+    ASSERT_TRUE(f.renderPaper("P", 1));
+    EXPECT_EQ(f.answers.mid(1),
+              (AnswerLines{AnswerLine::parts(), AnswerLine::part("1"), AnswerLine::part("2"),
+                           AnswerLine::part("3"), AnswerLine::part("4"), AnswerLine::part("5"),
+                           AnswerLine::part("[stored number of sub-questions: 6; a question "
+                                            "holds at most 5]")}));
 }
 
 TEST(SavedPaperDocument, AQuestionGoneFromItsTableSaysSoInTestAndAnswers) {
@@ -350,7 +374,7 @@ TEST(SavedPaperDocument, AMissingQuotedDocumentIsNamedAndWhatWasWrittenIsShown) 
 TEST(SavedPaperDocument, AFieldWithoutValueEndsTheRenderingWithItsName) {
     Fixture f;
     f.question("XuanZeTi", 1, "TypeID, TM, A, B, C, D, DA, CZ, NY",
-               "1, 'Q', 'a', NULL, 'c', 'd', 'A', '1', 12");
+               "1, NULL, 'a', 'b', 'c', 'd', 'A', '1', 12");
     f.paperRow("P", 1, 1, 1);
     try {
         f.renderPaper("P", 1);
@@ -358,10 +382,51 @@ TEST(SavedPaperDocument, AFieldWithoutValueEndsTheRenderingWithItsName) {
     } catch (const RenderError& e) {
         EXPECT_STREQ(e.what(),
                      "Question 1 of the Multiple-choice questions (table XuanZeTi) has no value "
-                     "in field B.");
+                     "in field TM.");
     }
     EXPECT_EQ(f.progress.events.last(), "abort");
     EXPECT_FALSE(f.word.isConnected());
+}
+
+// Each question prints its own choices, A. to the last, and its answer
+// letters; a stored row that breaks the rules prints what it holds, said as
+// such, never a wrong answer.
+TEST(SavedPaperDocument, ChoicesAndAnswerLettersAsEachQuestionHoldsThem) {
+    const struct {
+        const char* columns;
+        const char* values;
+        QString choices; // as printed
+        QString answer;
+    } cases[] = {
+        {"A, B, DA", "'yes', 'no', 'B'", "   A. yes\r   B. no", "B"},
+        {"A, B, C, D, E, F, DA", "'a', 'b', 'c', 'd', 'e', 'f', 'ACF'",
+         "   A. a\r   B. b\r   C. c\r   D. d\r   E. e\r   F. f", "A, C, F"},
+        {"A, B, C, D, E, F, G, H, I, J, DA",
+         "'1', '2', '3', '4', '5', '6', '7', '8', '9', '10', 'J'",
+         "   A. 1\r   B. 2\r   C. 3\r   D. 4\r   E. 5\r   F. 6\r   G. 7\r   H. 8\r   I. 9\r   "
+         "J. 10",
+         "J"},
+        {"A, B, C, DA", "'a', 'b', 'c', 'CA'", "   A. a\r   B. b\r   C. c",
+         "[stored answer \"CA\": not one or more of the letters A to C in alphabetical order]"},
+        {"A, B, C, DA", "'a', 'b', 'c', 'A,C'", "   A. a\r   B. b\r   C. c",
+         "[stored answer \"A,C\": not one or more of the letters A to C in alphabetical order]"},
+        {"A, B, DA", "'a', 'b', 'Z'", "   A. a\r   B. b",
+         "[stored answer \"Z\": not one or more of the letters A to B in alphabetical order]"},
+        {"A, B, C, D, DA", "'a', NULL, 'c', 'd', 'A'", "   A. a\r   C. c\r   D. d",
+         "[stored answer \"A\": choice C is filled after the empty choice B]"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.values);
+        Fixture f;
+        f.question("XuanZeTi", 1, QString("TypeID, TM, CZ, NY, ") + c.columns,
+                   QString("1, 'Q', '1', 12, ") + c.values);
+        f.paperRow("P", 1, 1, 1);
+        ASSERT_TRUE(f.renderPaper("P", 1));
+        expectText(f.word.lastDocument(), testHead() + heading(1, "Multiple-choice (", 1, 1) +
+                                              "\r\r1. Q\r" + c.choices + "\r\r");
+        ASSERT_EQ(f.answers.size(), 2);
+        EXPECT_EQ(f.answers[1], AnswerLine::answer(c.answer));
+    }
 }
 
 TEST(GeneratedTestDocument, SectionsAsTheyFirstOccurCountingWhatWasDrawn) {

@@ -273,23 +273,22 @@ TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     QStringList left;
     for (const LeftOut& l : r.leftOut)
         left << l.type + "|" + l.name + "|" + l.reason;
-    EXPECT_EQ(left, (QStringList{
-                        "multichoice|five|it has 5 choices; a multiple-choice question holds at "
-                        "most four",
-                        "multichoice|several|it has several correct choices",
-                        "cloze|six gaps|it has 6 gaps; a fill-in-blank question holds at most five",
-                        "cloze|no right|gap 1 has no fully correct answer",
-                        "match|match|matching questions have no place in this bank",
-                        "description|desc|a description asks no question",
-                        "calculated|calc|calculated questions have no place in this bank"}));
+    EXPECT_EQ(left,
+              (QStringList{"cloze|no right|gap 1 has no fully correct answer",
+                           "match|match|matching questions have no place in this bank",
+                           "description|desc|a description asks no question",
+                           "calculated|calc|calculated questions have no place in this bank"}));
     const QString week = "1  Default for English";
     const QString verbs = "1.1  Verbs";
-    EXPECT_EQ(bank.rows("SELECT TM, A, B, C, D, DA, NY, CZ FROM XuanZeTi"),
-              QStringList{"Pick & choose one\nsecond line|<a>|b|c||B|14|" + verbs});
-    EXPECT_EQ(bank.rows("SELECT TM, K1, K2, K3, YTS, NY FROM TianKong"),
-              (QStringList{"The sky is blue.|True|||1|13", "Pi?|3.14 \u00B1 0.01|||1|13",
-                           "Capital of France?|Paris|||1|13",
-                           "Go ____ and ____ or ____.|went|2 \u00B1 0.5|y|3|13"}));
+    // Five choices, several correct ones and true/false are multiple choice.
+    EXPECT_EQ(bank.rows("SELECT TM, A, B, C, D, E, DA, NY, CZ FROM XuanZeTi"),
+              (QStringList{"Pick & choose one\nsecond line|<a>|b|c|||B|14|" + verbs,
+                           "q5|a|b|c|d|e|A|13|" + verbs, "qs|a|b||||AB|13|" + verbs,
+                           "The sky is blue.|True|False||||A|13|" + verbs}));
+    EXPECT_EQ(bank.rows("SELECT TM, K1, K2, K3, K6, YTS, NY FROM TianKong"),
+              (QStringList{"Pi?|3.14 \u00B1 0.01||||1|13", "Capital of France?|Paris||||1|13",
+                           "Go ____ and ____ or ____.|went|2 \u00B1 0.5|y||3|13",
+                           "________________________|1|2|3|6|6|13"}));
     EXPECT_EQ(bank.rows("SELECT TM, DA, CZ FROM JianDaTi"),
               QStringList{"Describe [image: pic 1.png] it.|Model answer|2.5  Letters"});
     EXPECT_EQ(bank.rows("SELECT TM, DA, TMBG, DABG FROM XiTongSheJi"),
@@ -302,7 +301,7 @@ TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     EXPECT_EQ(bank.docs(), (QStringList{"passage.doc", "pic 1.png"}));
     EXPECT_EQ(bank.doc("pic 1.png"), "PNG");
     EXPECT_FALSE(QFile::exists(bank.dir.path() + "/etc/passage.doc"));
-    EXPECT_EQ(r.imported[1], 1);
+    EXPECT_EQ(r.imported[1], 4);
     EXPECT_EQ(r.imported[2], 4);
     EXPECT_EQ(r.perChapter.value(verbs)[2], 4);
 }
@@ -340,11 +339,11 @@ Who wrote \~Hamlet\~?{=Shakespeare =William Shakespeare}
     EXPECT_EQ(
         bank.rows("SELECT TM, A, B, C, DA, NY, CZ FROM XuanZeTi"),
         (QStringList{"What is 2\\+2 = ?\nThink: carefully|four {4}|three|five|A|12|1  Grammar",
+                     "Grant is buried in Grant's tomb.|True|False||B|13|1  Grammar",
                      "Grant is ____ in Grant's tomb.|buried|entombed|living|B|13|1  Grammar"}));
     EXPECT_EQ(
         bank.rows("SELECT TM, K1 FROM TianKong"),
-        (QStringList{"Grant is buried in Grant's tomb.|False", "Who wrote ~Hamlet~?|Shakespeare",
-                     "When was Grant born?|1822 \u00B1 5"}));
+        (QStringList{"Who wrote ~Hamlet~?|Shakespeare", "When was Grant born?|1822 \u00B1 5"}));
     EXPECT_EQ(bank.rows("SELECT TM, DA FROM JianDaTi"),
               QStringList{"Write about your day.|A good answer # has detail"});
     ASSERT_EQ(r.leftOut.size(), 3);

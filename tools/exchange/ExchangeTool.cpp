@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
 #include "db/Database.h"
+#include "db/QuestionRules.h"
 #include "exchange/BankExchange.h"
 
 #include <QDir>
@@ -178,6 +179,10 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     try {
         db::Connection bank;
         bank.open(bankPath);
+        // A bank made by an earlier copy gets the columns an import may
+        // fill; a dry run writes nothing, and an export reads what is there.
+        if (c.action == QLatin1String("import") && !c.dryRun)
+            db::ensureQuestionColumns(bank);
         if (c.action == QLatin1String("import")) {
             exchange::ImportOptions options;
             options.dryRun = c.dryRun;

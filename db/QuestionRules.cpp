@@ -1,0 +1,289 @@
+#include "db/QuestionRules.h"
+
+#include "core/AppPaths.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "db/Schema.h"
+
+#include <algorithm>
+
+namespace tolvane::db {
+
+namespace {
+
+QString textOf(const QMap<QString, QVariant>& fields, const QString& column) {
+    const QVariant v = fields.value(column);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// A count as the windows hold it (text) or the exchange does (a number); text
+// that is no whole number was refused before the check.
+int countOf(const QMap<QString, QVariant>& fields, const QString& column) {
+    return fields.value(column).toString().trimmed().toInt();
+}
+
+QString blankMessage(const QString& what, const QString& ending) {
+    return QStringLiteral("%1 cannot be blank").arg(what) + ending;
+}
+
+std::optional<QString> choiceProblem(const QMap<QString, QVariant>& fields,
+                                     const QuestionCheck& check) {
+    QStringList choices;
+    for (const QString& c : choiceColumns())
+        choices << textOf(fields, c);
+    int count = check.choiceCount;
+    if (count < 0) {
+        // As many as are filled from A on; a filled choice after an empty one
+        // is a gap in the list.
+        int last = -1;
+        for (int i = 0; i < kMaxChoices; ++i)
+            if (!choices[i].isEmpty())
+                last = i;
+        count = std::max(last + 1, kMinChoices);
+    } else if (count < kMinChoices || count > kMaxChoices) {
+        return QStringLiteral("\"No. of choices\" must be %1 to %2")
+                   .arg(kMinChoices)
+                   .arg(kMaxChoices) +
+               check.ending;
+    }
+    for (int i = 0; i < count; ++i)
+        if (choices[i].isEmpty())
+            return blankMessage(QStringLiteral("Choice ") + choiceLetter(i), check.ending);
+    for (int i = count; i < kMaxChoices; ++i)
+        if (!choices[i].isEmpty())
+            return QStringLiteral("Choice %1 is filled, but the question has %2 choices (A to %3)")
+                       .arg(choiceLetter(i))
+                       .arg(count)
+                       .arg(choiceLetter(count - 1)) +
+                   check.ending;
+    const QString answer = textOf(fields, QStringLiteral("DA"));
+    if (answer.isEmpty())
+        return blankMessage(QStringLiteral("Answer"), check.ending);
+    if (!answerIndexes(answer, count))
+        return QStringLiteral("The answer \"%1\" must be one or more of the letters A to %2, in "
+                              "alphabetical order with nothing between them")
+                   .arg(answer, choiceLetter(count - 1)) +
+               check.ending;
+    return std::nullopt;
+}
+
+// The counted answers of a fill-in-blank or Type 6 question: the count within
+// its range and, when asked, answers 1 to the count filled (answer 1 alone for
+// a count of 0 or less).
+std::optional<QString> countedProblem(const QMap<QString, QVariant>& fields,
+                                      const QuestionCheck& check, const QString& countColumn,
+                                      int max, const QString& what, const QString& unit,
+                                      const QString& countName, const QString& missing,
+                                      QString (*answerColumn)(int)) {
+    const int count = countOf(fields, countColumn);
+    if (count > max)
+        return QStringLiteral("A %1 question holds at most %2 %3; \"%4\" is %5")
+                   .arg(what)
+                   .arg(max)
+                   .arg(unit, countName)
+                   .arg(count) +
+               check.ending;
+    if (!check.requireCountedAnswers)
+        return std::nullopt;
+    const int required = count >= 1 ? count : 1;
+    for (int i = 1; i <= required; ++i)
+        if (textOf(fields, answerColumn(i)).isEmpty())
+            return missing;
+    return std::nullopt;
+}
+
+QString subAnswerColumn(int k) {
+    return QStringLiteral("W%1DA").arg(k);
+}
+
+std::optional<QString> documentProblem(int typeId, const QMap<QString, QVariant>& fields,
+                                       const QuestionCheck& check) {
+    if (check.docDir.isEmpty() || (typeId != 4 && typeId != 6))
+        return std::nullopt;
+    const auto missing = [&](const QString& column) {
+        const QString name = textOf(fields, column);
+        return !name.isEmpty() && findInFolder(check.docDir, name).isEmpty();
+    };
+    if (missing(QStringLiteral("TMBG")))
+        return QStringLiteral("File quoted by question not exist!");
+    if (typeId == 4) {
+        if (missing(QStringLiteral("DABG")))
+            return QStringLiteral("File quoted by answer not exist!");
+        return std::nullopt;
+    }
+    for (int k = 1; k <= kMaxSubAnswers; ++k)
+        if (missing(QStringLiteral("W%1DABG").arg(k)))
+            return QStringLiteral("File quoted by answer %1 not exist!").arg(k);
+    return std::nullopt;
+}
+
+} // namespace
+
+QString choiceLetter(int index) {
+    return QString(QChar('A' + index));
+}
+
+QStringList choiceColumns() {
+    QStringList columns;
+    for (int i = 0; i < kMaxChoices; ++i)
+        columns << choiceLetter(i);
+    return columns;
+}
+
+QString blankColumn(int number) {
+    return QStringLiteral("K%1").arg(number);
+}
+
+QStringList addedColumnStatements() {
+    QStringList statements;
+    for (int i = 4; i < kMaxChoices; ++i)
+        statements << QStringLiteral("ALTER TABLE XuanZeTi ADD COLUMN %1 TEXT COLLATE NOCASE")
+                          .arg(choiceLetter(i));
+    for (int k = 6; k <= kMaxBlanks; ++k)
+        statements << QStringLiteral("ALTER TABLE TianKong ADD COLUMN %1 TEXT COLLATE NOCASE")
+                          .arg(blankColumn(k));
+    return statements;
+}
+
+void ensureQuestionColumns(Connection& connection) {
+    Query columns(&connection);
+    auto has = [&](const QString& table, const QString& column) {
+        columns.close();
+        columns.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+        columns.open();
+        for (; !columns.eof(); columns.next())
+            if (columns.fieldText(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    };
+    QStringList missing;
+    const QStringList statements = addedColumnStatements();
+    for (const QString& statement : statements) {
+        const QStringList words = statement.split(' ');
+        // ALTER TABLE <table> ADD COLUMN <column> ...
+        if (!has(words.at(2), words.at(5)))
+            missing << statement;
+    }
+    columns.close();
+    if (missing.isEmpty())
+        return;
+    try {
+        Transaction transaction(connection);
+        for (const QString& statement : missing)
+            connection.execScript(statement);
+        transaction.commit();
+    } catch (const DbError&) {
+    }
+}
+
+void upgradeBank(Connection& connection) {
+    try {
+        ensureQuestionColumns(connection);
+    } catch (const DbError&) {
+        // A bank whose columns cannot even be listed reports that itself
+        // when it is used.
+    }
+    ensureIndexes(connection);
+}
+
+std::optional<QList<int>> answerIndexes(const QString& letters, int choiceCount) {
+    if (letters.isEmpty())
+        return std::nullopt;
+    QList<int> indexes;
+    for (const QChar c : letters) {
+        const int i = c.unicode() - 'A';
+        if (i < 0 || i >= std::min(choiceCount, kMaxChoices))
+            return std::nullopt;
+        if (!indexes.isEmpty() && i <= indexes.last())
+            return std::nullopt; // out of order, or twice
+        indexes << i;
+    }
+    return indexes;
+}
+
+QString answerLetters(const QList<int>& indexes) {
+    QList<int> sorted = indexes;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    QString letters;
+    for (int i : sorted)
+        letters += choiceLetter(i);
+    return letters;
+}
+
+QString formatAnswerLetters(const QString& letters) {
+    QStringList parts;
+    for (const QChar c : letters)
+        parts << QString(c);
+    return parts.join(QStringLiteral(", "));
+}
+
+QString ChoiceQuestion::printedAnswer() const {
+    if (valid())
+        return formatAnswerLetters(answer);
+    return QStringLiteral("[stored answer \"%1\": %2]").arg(answer, problem);
+}
+
+ChoiceQuestion choiceQuestionOf(const QMap<QString, QVariant>& columns) {
+    ChoiceQuestion q;
+    q.answer = textOf(columns, QStringLiteral("DA"));
+    int end = kMaxChoices;
+    for (int i = 0; i < kMaxChoices; ++i) {
+        const QString text = textOf(columns, choiceLetter(i));
+        if (text.isEmpty()) {
+            end = i;
+            break;
+        }
+        q.choices << text;
+    }
+    for (int i = end + 1; i < kMaxChoices; ++i)
+        if (!textOf(columns, choiceLetter(i)).isEmpty()) {
+            q.problem = QStringLiteral("choice %1 is filled after the empty choice %2")
+                            .arg(choiceLetter(i), choiceLetter(end));
+            return q;
+        }
+    const int count = int(q.choices.size());
+    if (count < kMinChoices)
+        q.problem = QStringLiteral("the question has fewer than two choices");
+    else if (!answerIndexes(q.answer, count))
+        q.problem = QStringLiteral("not one or more of the letters A to %1 in alphabetical order")
+                        .arg(choiceLetter(count - 1));
+    return q;
+}
+
+ChoiceQuestion readChoiceQuestion(const Query& row) {
+    QMap<QString, QVariant> columns;
+    const QStringList read = choiceColumns() << QStringLiteral("DA");
+    for (const QString& c : read)
+        if (row.columnIndex(c) >= 0)
+            columns.insert(c, row.field(c));
+    return choiceQuestionOf(columns);
+}
+
+std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>& fields,
+                                       const QuestionCheck& check) {
+    switch (typeId) {
+    case 1:
+        return choiceProblem(fields, check);
+    case 2:
+        if (auto p = countedProblem(fields, check, QStringLiteral("YTS"), kMaxBlanks,
+                                    QStringLiteral("fill-in-blank"), QStringLiteral("blanks"),
+                                    QStringLiteral("No. of blank"),
+                                    QStringLiteral("Answer missing for Blank"), blankColumn))
+            return p;
+        return std::nullopt;
+    case 6:
+        if (auto p = countedProblem(fields, check, QStringLiteral("WTS"), kMaxSubAnswers,
+                                    QStringLiteral("Type 6"), QStringLiteral("sub-questions"),
+                                    QStringLiteral("No. of question"),
+                                    QStringLiteral("Answer missing!"), subAnswerColumn))
+            return p;
+        return documentProblem(typeId, fields, check);
+    case 4:
+        return documentProblem(typeId, fields, check);
+    default:
+        return std::nullopt;
+    }
+}
+
+} // namespace tolvane::db

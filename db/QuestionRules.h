@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+
+namespace tolvane::db {
+
+class Connection;
+class Query;
+
+// What a question of each type may hold, and the one check of its fields that
+// question entry, maintenance, the exchange and the documents all apply.
+
+constexpr int kMinChoices = 2;
+constexpr int kMaxChoices = 10;   // choices A to J
+constexpr int kMaxBlanks = 10;    // blanks K1 to K10
+constexpr int kMaxSubAnswers = 5; // sub-questions of a Type 6 question
+
+// The letter of choice `index` (0 is "A") and its column.
+QString choiceLetter(int index);
+// "A" to "J".
+QStringList choiceColumns();
+// "K1" to "K10".
+QString blankColumn(int number);
+
+// The columns this release added to a bank: the choices E to J of multiple
+// choice and the blanks K6 to K10 of fill-in-blank. They stand at the end of
+// their rows, so that a bank made earlier and one made now have the same
+// column positions, and an earlier copy of the program, which names the
+// columns it reads, still reads every question.
+QStringList addedColumnStatements();
+// Adds the columns a bank made earlier lacks, all in one transaction. A bank
+// that cannot be written is left as it is: it still reads as before, and a
+// question with more choices or blanks cannot be stored in it.
+void ensureQuestionColumns(Connection& connection);
+// Everything a bank made by an earlier copy lacks: the columns, then the
+// difficulty indexes.
+void upgradeBank(Connection& connection);
+
+// Answer letters of a multiple-choice question: one letter, or several in
+// alphabetical order with nothing between them ("AC").
+//
+// The 0-based indexes of `letters`, or nothing when they break that rule or
+// name a choice beyond `choiceCount`.
+std::optional<QList<int>> answerIndexes(const QString& letters, int choiceCount = kMaxChoices);
+QString answerLetters(const QList<int>& indexes); // sorted, no separators
+// The letters as the answers print them: "AC" as "A, C".
+QString formatAnswerLetters(const QString& letters);
+
+// A multiple-choice question as the rest of the program needs it: its choices
+// from A on, up to the first empty one, and its answer letters as stored.
+struct ChoiceQuestion {
+    QStringList choices;
+    QString answer;
+    // Why the stored row breaks the rules (an answer that names no choice, a
+    // filled choice after an empty one), or nothing.
+    QString problem;
+    bool valid() const { return problem.isEmpty(); }
+    // The answer line of the answer document: the letters ("A, C"), or for a
+    // row that breaks the rules what is stored, said as such.
+    QString printedAnswer() const;
+};
+// From a row of XuanZeTi (columns a bank made earlier lacks read as empty).
+ChoiceQuestion readChoiceQuestion(const Query& row);
+// From column values by name.
+ChoiceQuestion choiceQuestionOf(const QMap<QString, QVariant>& columns);
+
+// The one check of a question's fields. `fields` holds the columns by name
+// (TM, A..J, DA, K1..K10, YTS, W1DA..., WTS, TMBG, DABG, W1DABG...); counts
+// may be integers or their text.
+struct QuestionCheck {
+    // The number of choices the lecturer chose; -1: as many as are filled.
+    int choiceCount = -1;
+    // Whether the counted blanks and sub-answers must all be filled (question
+    // entry and the exchange), or only the counts are held to their range
+    // (maintenance, which stores what the lecturer corrects).
+    bool requireCountedAnswers = true;
+    // When set, every quoted document must be a file in this folder.
+    QString docDir;
+    // Appended to each message: maintenance's messages end in "!".
+    QString ending;
+};
+// The first rule the fields break, as the message for the lecturer, or
+// nothing when they may be stored.
+std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>& fields,
+                                       const QuestionCheck& check = {});
+
+} // namespace tolvane::db
