@@ -5,6 +5,7 @@
 #include "bank/DemoCourse.h"
 
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 #include "db/Schema.h"
 
 #include <QRegularExpression>
@@ -785,6 +786,95 @@ void writeBlanks(db::Connection& c) {
     }
 }
 
+// Questions as courses also write them: more than four choices, several
+// correct ones, true or false, and more than five blanks.
+struct WideChoice {
+    const char* section;
+    int ny;
+    const char* tm;
+    const char* choices[10]; // up to the first null
+    const char* da;
+};
+
+const WideChoice kWideChoices[] = {
+    {"1.1",
+     Medium,
+     "Which of the following words are nouns? Tick every one.",
+     {"happiness", "quickly", "river", "beautiful", "committee", "seldom"},
+     "ACE"},
+    {"1.2",
+     Hard,
+     R"(Which tense is used in "By next June she will have finished her degree"?)",
+     {"simple future", "future continuous", "future perfect", "future perfect continuous",
+      "present perfect", "past perfect", "conditional perfect"},
+     "C"},
+    {"5.1", Easy, "A sonnet has fourteen lines.", {"True", "False"}, "A"},
+};
+
+struct WideBlanks {
+    const char* section;
+    int ny;
+    const char* tm;
+    const char* k[10];
+};
+
+const WideBlanks kWideBlanks[] = {
+    {"1.2",
+     Medium,
+     R"(Give the past tense: be ____, have ____, do ____, say ____, make ____, go ____, take ____.)",
+     {"was/were", "had", "did", "said", "made", "went", "took"}},
+};
+
+void writeWideQuestions(db::Connection& c) {
+    db::Query q(&c);
+    q.setSql(QStringLiteral("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, D, E, F, G, H, I, J, DA, "
+                            "CZ, NY) VALUES (1, :TM, :A, :B, :C, :D, :E, :F, :G, :H, :I, :J, :DA, "
+                            ":CZ, :NY)"));
+    for (const WideChoice& x : kWideChoices) {
+        requireDifficulty(x.ny);
+        QMap<QString, QVariant> fields;
+        for (int i = 0; i < db::kMaxChoices; ++i) {
+            const QString column = db::choiceLetter(i);
+            if (x.choices[i]) {
+                q.bindText(column, u(x.choices[i]));
+                fields.insert(column, u(x.choices[i]));
+            } else {
+                q.bindNull(column);
+            }
+        }
+        fields.insert(QStringLiteral("DA"), u(x.da));
+        if (db::questionProblem(1, fields))
+            throw std::logic_error("demo multiple-choice question that breaks the rules");
+        q.bindText(QStringLiteral("TM"), u(x.tm));
+        q.bindText(QStringLiteral("DA"), u(x.da));
+        q.bindText(QStringLiteral("CZ"), cz(x.section));
+        q.bindInt(QStringLiteral("NY"), x.ny);
+        q.execSql();
+    }
+    q.setSql(QStringLiteral("INSERT INTO TianKong (TypeID, TM, K1, K2, K3, K4, K5, K6, K7, K8, "
+                            "K9, K10, YTS, NY, CZ) VALUES (2, :TM, :K1, :K2, :K3, :K4, :K5, :K6, "
+                            ":K7, :K8, :K9, :K10, :YTS, :NY, :CZ)"));
+    for (const WideBlanks& x : kWideBlanks) {
+        requireDifficulty(x.ny);
+        int yts = 0;
+        while (yts < db::kMaxBlanks && x.k[yts])
+            ++yts;
+        if (blankCount(u(x.tm)) != yts)
+            throw std::logic_error("demo fill-in-blank question whose blanks and answers differ");
+        q.bindText(QStringLiteral("TM"), u(x.tm));
+        for (int i = 0; i < db::kMaxBlanks; ++i) {
+            if (i < yts)
+                q.bindText(db::blankColumn(i + 1), u(x.k[i]));
+            else
+                q.bindNull(db::blankColumn(i + 1));
+        }
+        q.bindInt(QStringLiteral("YTS"), yts);
+        q.bindInt(QStringLiteral("NY"), x.ny);
+        q.bindText(QStringLiteral("CZ"), cz(x.section));
+        q.execSql();
+    }
+}
+
 template <std::size_t N>
 void writeAnswered(db::Connection& c, const char* table, int typeId, const Answered (&rows)[N]) {
     db::Query q(&c);
@@ -943,12 +1033,13 @@ DemoSummary writeDemoCourse(db::Connection& connection) {
     writeChapters(connection, s);
     writeChoices(connection);
     writeBlanks(connection);
+    writeWideQuestions(connection);
     writeAnswered(connection, "JianDaTi", 3, kShortAnswers);
     writeAnswered(connection, "YuanLiLunShu", 5, kEssays);
     writeDesigns(connection);
     writeOperations(connection);
-    s.questions[1] = static_cast<int>(std::size(kChoices));
-    s.questions[2] = static_cast<int>(std::size(kBlanks));
+    s.questions[1] = static_cast<int>(std::size(kChoices) + std::size(kWideChoices));
+    s.questions[2] = static_cast<int>(std::size(kBlanks) + std::size(kWideBlanks));
     s.questions[3] = static_cast<int>(std::size(kShortAnswers));
     s.questions[4] = static_cast<int>(std::size(kDesigns));
     s.questions[5] = static_cast<int>(std::size(kEssays));

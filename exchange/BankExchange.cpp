@@ -232,7 +232,11 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             q.columns[db::choiceLetter(i)] = text.trimmed().isEmpty() ? QVariant() : QVariant(text);
         }
         q.columns["DA"] = db::answerLetters(correct);
-        if (const auto problem = db::questionProblem(1, q.columns))
+        // Every choice the file gives is one: an empty last one is a gap,
+        // not a shorter question.
+        db::QuestionCheck check;
+        check.choiceCount = static_cast<int>(answers.size());
+        if (const auto problem = db::questionProblem(1, q.columns, check))
             return leaveOut(*problem);
     } else if (type == QLatin1String("shortanswer") || type == QLatin1String("numerical")) {
         const Answer* a = firstCorrect(e.answers);

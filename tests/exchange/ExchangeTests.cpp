@@ -619,3 +619,95 @@ TEST(ExchangeImport, ALargeFileWithALargeDocumentComesInWhole) {
     EXPECT_EQ(bank.doc("big.doc"), document);
     EXPECT_EQ(bank.rows("SELECT TMBG FROM XiTongSheJi"), QStringList{"big.doc"});
 }
+
+// Questions as other programs write them (R/exams, learning-management
+// systems): five choices, several correct, many gaps; and the files whose
+// questions still cannot come in, each with its reason.
+TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
+    QByteArray nineGaps;
+    for (int i = 1; i <= 9; ++i)
+        nineGaps += QByteArray("w") + QByteArray::number(i) + " {1:SHORTANSWER:=a" +
+                    QByteArray::number(i) + "} ";
+    QByteArray elevenGaps;
+    for (int i = 1; i <= 11; ++i)
+        elevenGaps += "{1:SA:=x}";
+    QByteArray elevenChoices;
+    for (int i = 0; i < 11; ++i)
+        elevenChoices += QByteArray("<answer fraction=\"") + (i == 0 ? "100" : "0") + "\"><text>c" +
+                         QByteArray::number(i) + "</text></answer>";
+    const QByteArray file = quiz(R"(
+<question type="multichoice"><name><text>one of five</text></name><questiontext format="html"><text><![CDATA[<p>Which is prime?</p>]]></text></questiontext>
+ <single>true</single><shuffleanswers>true</shuffleanswers>
+ <answer fraction="0" format="html"><text>4</text></answer><answer fraction="0" format="html"><text>6</text></answer>
+ <answer fraction="0" format="html"><text>8</text></answer><answer fraction="0" format="html"><text>9</text></answer>
+ <answer fraction="100" format="html"><text>11</text></answer></question>
+<question type="multichoice"><name><text>three of five</text></name><questiontext format="html"><text>Which are even?</text></questiontext>
+ <single>false</single>
+ <answer fraction="33.33333"><text>2</text></answer><answer fraction="-50"><text>3</text></answer>
+ <answer fraction="33.33333"><text>4</text></answer><answer fraction="-50"><text>5</text></answer>
+ <answer fraction="33.33333"><text>6</text></answer></question>
+<question type="cloze"><name><text>nine gaps</text></name><questiontext format="html"><text><![CDATA[)" +
+                                 nineGaps + R"(]]></text></questiontext></question>
+<question type="multichoice"><name><text>does not add up</text></name><questiontext><text>q1</text></questiontext>
+ <single>false</single><answer fraction="50"><text>a</text></answer><answer fraction="25"><text>b</text></answer>
+ <answer fraction="0"><text>c</text></answer></question>
+<question type="multichoice"><name><text>all zero</text></name><questiontext><text>q2</text></questiontext>
+ <single>false</single><answer fraction="0"><text>a</text></answer><answer fraction="0"><text>b</text></answer></question>
+<question type="multichoice"><name><text>empty choice</text></name><questiontext><text>q3</text></questiontext>
+ <single>true</single><answer fraction="100" format="html"><text>a</text></answer>
+ <answer fraction="0" format="html"><text>b</text></answer>
+ <answer fraction="0" format="html"><text><![CDATA[<p>&nbsp; </p>]]></text></answer></question>
+<question type="multichoice"><name><text>eleven</text></name><questiontext><text>q4</text></questiontext>)" +
+                                 elevenChoices + R"(</question>
+<question type="cloze"><name><text>eleven gaps</text></name><questiontext><text>)" +
+                                 elevenGaps + R"(</text></questiontext></question>
+)");
+    Bank bank;
+    const ImportReport r = bank.import(file);
+    QStringList left;
+    for (const LeftOut& l : r.leftOut)
+        left << l.name + "|" + l.reason;
+    EXPECT_EQ(left, (QStringList{
+                        "does not add up|the fractions of its correct choices add up to 75 %, "
+                        "not 100 %",
+                        "all zero|it allows several answers, but no choice scores above 0 %",
+                        "empty choice|Choice C cannot be blank",
+                        "eleven|it has 11 choices; a multiple-choice question holds at most ten",
+                        "eleven gaps|it has 11 gaps; a fill-in-blank question holds at most ten"}));
+    EXPECT_EQ(bank.rows("SELECT TM, A, B, C, D, E, F, DA FROM XuanZeTi"),
+              (QStringList{"Which is prime?|4|6|8|9|11||E", "Which are even?|2|3|4|5|6||ACE"}));
+    EXPECT_EQ(bank.rows("SELECT YTS, K1, K9, K10 FROM TianKong"), QStringList{"9|a1|a9|"});
+
+    // Written back as Moodle takes them: several correct as single=false
+    // with fractions from its list, one correct as before.
+    const ExportReport moodle = exportBank(bank.c, bank.docDir(), {});
+    EXPECT_TRUE(moodle.data.contains("<single>false</single>"));
+    EXPECT_EQ(moodle.data.count("fraction=\"33.33333\""), 3);
+    EXPECT_EQ(moodle.data.count("fraction=\"100\""), 1);
+    Bank again;
+    EXPECT_EQ(again.import(moodle.data).total(), 3);
+    EXPECT_EQ(questionRows(again), questionRows(bank));
+
+    // GIFT carries several answers with their weights.
+    ExportOptions giftOptions;
+    giftOptions.format = Format::Gift;
+    const ExportReport gift = exportBank(bank.c, bank.docDir(), giftOptions);
+    EXPECT_TRUE(gift.data.contains("~%33.33333%2\n\t~3\n\t~%33.33333%4"));
+    Bank fromGift;
+    EXPECT_EQ(fromGift.import(gift.data).total(), 2) << "the nine gaps stay out of GIFT";
+    EXPECT_EQ(fromGift.rows("SELECT TM, A, E, DA FROM XuanZeTi"),
+              (QStringList{"Which is prime?|4|11|E", "Which are even?|2|6|ACE"}));
+}
+
+// A stored answer that breaks the rules is not exported as a wrong one.
+TEST(ExchangeExport, AStoredAnswerThatBreaksTheRulesIsLeftOutWithWhatIsStored) {
+    Bank bank;
+    bank.c.execScript("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, DA, CZ, NY) VALUES "
+                      "(1, 'Bad order', 'a', 'b', 'c', 'CA', '', 12), "
+                      "(1, 'Good', 'a', 'b', 'c', 'AC', '', 12)");
+    const ExportReport r = exportBank(bank.c, bank.docDir(), {});
+    EXPECT_EQ(r.exported[1], 1);
+    ASSERT_EQ(r.leftOut.size(), 1);
+    EXPECT_EQ(r.leftOut[0].reason, "its stored answer \"CA\" is not one or more of the letters A "
+                                   "to C in alphabetical order");
+}

@@ -4,6 +4,7 @@
 #include "bank/MakeBank.h"
 #include "bank/OfficeConvert.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -163,15 +164,21 @@ TEST_F(DemoBank, EveryTypeHasEnoughQuestionsOfEachDifficultyFiledUnderChapterIte
 }
 
 TEST_F(DemoBank, AnswersMatchTheShapeOfEachQuestion) {
+    QSet<qsizetype> choiceCounts;
+    bool several = false;
     for (auto q = query(QStringLiteral("SELECT * FROM XuanZeTi")); !q->eof(); q->next()) {
-        for (const char* c : {"A", "B", "C", "D"})
-            EXPECT_FALSE(q->fieldText(QLatin1String(c)).isEmpty());
-        EXPECT_TRUE(QStringList({"A", "B", "C", "D"}).contains(q->fieldText(QStringLiteral("DA"))));
+        const db::ChoiceQuestion choice = db::readChoiceQuestion(*q);
+        EXPECT_TRUE(choice.valid()) << choice.problem.toStdString();
+        choiceCounts.insert(choice.choices.size());
+        several = several || choice.answer.size() > 1;
     }
+    // Four choices as a rule, and the other shapes a course writes.
+    EXPECT_TRUE(choiceCounts.contains(2) && choiceCounts.contains(4) && choiceCounts.contains(7));
+    EXPECT_TRUE(several);
     QSet<qint64> blankCounts;
     for (auto q = query(QStringLiteral("SELECT * FROM TianKong")); !q->eof(); q->next()) {
         const qint64 yts = q->fieldInt(QStringLiteral("YTS"));
-        ASSERT_TRUE(yts >= 1 && yts <= 5) << yts;
+        ASSERT_TRUE(yts >= 1 && yts <= 10) << yts;
         blankCounts.insert(yts);
         for (int k = 1; k <= yts; ++k)
             EXPECT_FALSE(q->fieldText(QStringLiteral("K%1").arg(k)).isEmpty())
@@ -180,7 +187,7 @@ TEST_F(DemoBank, AnswersMatchTheShapeOfEachQuestion) {
         EXPECT_EQ(blankRuns(q->fieldText(QStringLiteral("TM"))), yts)
             << q->fieldText(QStringLiteral("TM")).toStdString();
     }
-    EXPECT_TRUE(blankCounts.contains(1) && blankCounts.contains(5));
+    EXPECT_TRUE(blankCounts.contains(1) && blankCounts.contains(5) && blankCounts.contains(7));
     QSet<qint64> partCounts;
     for (auto q = query(QStringLiteral("SELECT * FROM XiTongCZ")); !q->eof(); q->next()) {
         const qint64 wts = q->fieldInt(QStringLiteral("WTS"));
