@@ -8,6 +8,7 @@
 #define SQLITE_HAS_CODEC 1
 #include <sqlcipher/sqlite3.h>
 
+#include <QAbstractButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -750,3 +751,77 @@ TEST_F(EntryWindow, Screenshots) {
 }
 
 } // namespace
+
+// A question of seven choices with two correct ones, and a true/false
+// question, entered as the lecturer enters them: the count, the choices, the
+// ticks.
+TEST_F(EntryWindow, ChoicesCountedAndAnswersTicked) {
+    fill(validInput(1));
+    set("XXS_ComboBox", "7");
+    EXPECT_TRUE(w->DAG_Edit->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->DAH_Edit->isVisibleTo(w.get()));
+    EXPECT_EQ(w->DA_ComboBox1->count(), 7) << "the answer box offers the counted letters";
+    set("DAE_Edit", "chair");
+    set("DAF_Edit", "swiftly");
+    set("DAG_Edit", "idea");
+    // B was the answer; E and G are ticked, B unticked.
+    for (const char* tick : {"DAE_CheckBox", "DAG_CheckBox", "DAB_CheckBox"})
+        qobject_cast<QAbstractButton*>(control(tick))->click();
+    EXPECT_EQ(get("DA_ComboBox1"), "EG");
+    add(1);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    ASSERT_EQ(rows(1), 1);
+    Row row = lastRow(1);
+    EXPECT_EQ(row.at("DA").toString(), "EG");
+    EXPECT_EQ(row.at("G").toString(), "idea");
+    EXPECT_TRUE(row.at("H").isNull());
+    // The count and the answer stay for the next question; the choices go.
+    EXPECT_EQ(get("XXS_ComboBox"), "7");
+    EXPECT_EQ(get("DA_ComboBox1"), "EG");
+    EXPECT_EQ(get("DAG_Edit"), "");
+
+    set("TM_memo5", "The earth is flat.");
+    set("XXS_ComboBox", "2");
+    set("DAA_Edit", "True");
+    set("DAB_Edit", "False");
+    set("DA_ComboBox1", "B");
+    EXPECT_TRUE(qobject_cast<QAbstractButton*>(control("DAB_CheckBox"))->isChecked());
+    EXPECT_FALSE(qobject_cast<QAbstractButton*>(control("DAE_CheckBox"))->isChecked());
+    add(1);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(bank.rows("SELECT A, B, C, D, DA FROM XuanZeTi WHERE BH = 2"),
+              QStringList{"True|False|||B"});
+}
+
+TEST_F(EntryWindow, ChoiceRulesRefuseWithOneMessageAndStoreNothing) {
+    const struct {
+        Inputs typed;
+        const char* message;
+    } cases[] = {
+        {{{"XXS_ComboBox", "3"}}, "Choice D is filled, but the question has 3 choices (A to C)"},
+        {{{"XXS_ComboBox", "5"}}, "Choice E cannot be blank"},
+        {{{"DA_ComboBox1", "E"}},
+         "The answer \"E\" must be one or more of the letters A to D, in alphabetical order with "
+         "nothing between them"},
+        {{{"DA_ComboBox1", "A,C"}},
+         "The answer \"A,C\" must be one or more of the letters A to D, in alphabetical order "
+         "with nothing between them"},
+        {{{"DA_ComboBox1", "CA"}},
+         "The answer \"CA\" must be one or more of the letters A to D, in alphabetical order "
+         "with nothing between them"},
+        {{{"XXS_ComboBox", "1"}}, "\"No. of choices\" must be 2 to 10"},
+        {{{"XXS_ComboBox", "x"}}, "\"No. of choices\" must be 2 to 10"},
+        // The question comes first, as ever.
+        {{{"XXS_ComboBox", "11"}, {"TM_memo5", ""}}, "Question cannot be blank"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        clearPage(1);
+        fill(validInput(1));
+        fill(c.typed);
+        messages.clear();
+        add(1);
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(rows(1), 0);
+    }
+}

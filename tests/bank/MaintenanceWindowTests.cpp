@@ -8,6 +8,7 @@
 #include "tests/support/TestBank.h"
 #include "widgets/DataGrid.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QHeaderView>
@@ -24,13 +25,15 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 using namespace tolvane;
 using bank::TForm1;
 
 namespace {
 
-using Row = std::map<QString, QVariant>; // column -> stored value
+using Row = std::map<QString, QVariant>;                 // column -> stored value
+using Inputs = std::vector<std::pair<QString, QString>>; // control name -> text
 
 const QString kTables[] = {"XuanZeTi",     "TianKong",    "JianDaTi",
                            "YuanLiLunShu", "XiTongSheJi", "XiTongCZ"};
@@ -708,4 +711,95 @@ TEST_F(MaintenanceWindow, TheSelectedQuestionTellsWhenItWasLastUsed) {
     EXPECT_EQ(label->text(), "Last used: never used");
     enter(bank::kChapterPage);
     EXPECT_TRUE(label->text().isEmpty());
+}
+
+TEST_F(MaintenanceWindow, ASixChoiceQuestionWithSeveralAnswersLoadsAndUpdates) {
+    bank.exec("INSERT INTO XuanZeTi (TypeID,TM,A,B,C,D,E,F,DA,CZ,NY) VALUES "
+              "(1,'Six of them.','a','b','c','d','e','f','BE','1  Basics',13)");
+    enter(0);
+    clickRow(0, 2);
+    EXPECT_EQ(get("XXS_ComboBox"), "6");
+    EXPECT_EQ(get("XXF_Edit"), "f");
+    EXPECT_TRUE(w->XXF_Edit->isVisibleTo(w.get()));
+    EXPECT_FALSE(w->XXG_Edit->isVisibleTo(w.get()));
+    for (const char* letter : {"A", "B", "C", "D", "E", "F"})
+        EXPECT_EQ(control<QCheckBox>(QString("XX%1_CheckBox").arg(letter))->isChecked(),
+                  QString("BE").contains(letter))
+            << letter;
+
+    // Ticking a third choice makes the answer three letters.
+    control<QCheckBox>("XXD_CheckBox")->click();
+    EXPECT_EQ(get("DA_ComboBox"), "BDE");
+    click(kUpdate[0]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successfull"});
+    Row row = stored("XuanZeTi", "BH = 3");
+    EXPECT_EQ(row.at("DA").toString(), "BDE");
+    EXPECT_EQ(row.at("F").toString(), "f");
+    EXPECT_TRUE(row.at("G").isNull());
+
+    // What the rules refuse leaves the row as it was.
+    const struct {
+        Inputs typed;
+        const char* message;
+    } refused[] = {
+        {{{"XXS_ComboBox", "5"}}, "Choice F is filled, but the question has 5 choices (A to E)!"},
+        {{{"XXS_ComboBox", "5"}, {"XXF_Edit", ""}, {"DA_ComboBox", "BF"}},
+         "The answer \"BF\" must be one or more of the letters A to E, in alphabetical order "
+         "with nothing between them!"},
+        {{{"XXS_ComboBox", "7"}}, "Choice G cannot be blank!"},
+        {{{"XXS_ComboBox", "11"}}, "\"No. of choices\" must be 2 to 10!"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.message);
+        clickRow(0, 2);
+        for (const auto& [name, text] : c.typed)
+            set(name, text);
+        messages.clear();
+        click(kUpdate[0]);
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(stored("XuanZeTi", "BH = 3"), row);
+    }
+}
+
+// A count no question can hold and a document that is not there used to be
+// stored, and every later preview of a paper holding the question failed.
+TEST_F(MaintenanceWindow, UpdateRefusesWhatEveryLaterPreviewWouldFailOn) {
+    bank.addDoc("a1.doc");
+    bank.addDoc("r.doc");
+    const struct {
+        int page;
+        Inputs typed;
+        const char* message;
+    } cases[] = {
+        {5,
+         {{"WTS_ComboBox", "6"}},
+         "A Type 6 question holds at most 5 sub-questions; \"No. of question\" is 6!"},
+        {5, {{"DAWJ2_Edit", "missing.doc"}}, "File quoted by answer 2 not exist!"},
+        {5, {{"TMWJ1_Edit", "../r.doc"}}, "File quoted by question not exist!"},
+        {4, {{"TMWJ_Edit", "gone.doc"}}, "File quoted by question not exist!"},
+        {1,
+         {{"K_ComboBox", "11"}},
+         "A fill-in-blank question holds at most 10 blanks; \"No. of blank\" is 11!"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        enter(c.page);
+        clickRow(c.page, 0);
+        const QString before = dump(kTables[c.page]);
+        for (const auto& [name, text] : c.typed)
+            set(name, text);
+        messages.clear();
+        click(kUpdate[c.page]);
+        EXPECT_EQ(messages.texts(), QStringList{c.message});
+        EXPECT_EQ(dump(kTables[c.page]), before);
+    }
+    // Ten blanks are within the rules.
+    enter(1);
+    clickRow(1, 0);
+    set("K_ComboBox", "10");
+    set("K_Edit10", "tenth");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    EXPECT_EQ(bank.text("SELECT K10 FROM TianKong WHERE BH = 1"), "tenth");
 }
