@@ -157,6 +157,11 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
               "'Pick one', 'cat', 'dog', 'cow', 'hen', 'B', '1', 12)");
     bank.exec("INSERT INTO TianKong (BH, TypeID, TM, K1, K2, YTS, NY, CZ) VALUES (1, 2, 'Fill', "
               "'x', 'y', 2, 12, '1')");
+    // Six choices with two correct ones, and seven blanks.
+    bank.exec("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, E, F, DA, CZ, NY) VALUES (2, 1, "
+              "'Pick two', 'one', 'two', 'three', 'four', 'five', 'six', 'BE', '1', 12)");
+    bank.exec("INSERT INTO TianKong (BH, TypeID, TM, K1, K2, K3, K4, K5, K6, K7, YTS, NY, CZ) "
+              "VALUES (2, 2, 'Fill seven', 'a', 'b', 'c', 'd', 'e', 'f', 'g', 7, 12, '1')");
     bank.exec("INSERT INTO XiTongSheJi (BH, TypeID, TM, DA, NY, CZ, DABG, TMBG) VALUES (1, 4, "
               "'Design', 'See the plan', 12, '1', 'a5.doc', 'Q5.DOC')");
     bank.exec("INSERT INTO XiTongCZ (BH, TypeID, TM, NY, CZ, W1DA, W1DABG, W2DA, W2DABG, WTS, "
@@ -171,7 +176,8 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
                       .arg(i + 1)
                       .arg(awkward[i]));
     bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P', 'admin', 'Easy')");
-    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 1, 1, 2), ('P', 2, 1, 3), "
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 1, 1, 2), ('P', 1, 2, 2), "
+              "('P', 2, 1, 3), ('P', 2, 2, 3), "
               "('P', 3, 1, 5), ('P', 3, 2, 5), ('P', 3, 3, 5), ('P', 3, 4, 5), "
               "('P', 4, 1, 10), ('P', 6, 1, 20)");
 
@@ -188,10 +194,10 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
     AnswerLines answers;
     AnswerLines recordedAnswers;
 
-    ASSERT_TRUE(renderSavedPaper(recording, progress, paperQuery, questionQuery, "P", 8, docDir,
+    ASSERT_TRUE(renderSavedPaper(recording, progress, paperQuery, questionQuery, "P", 10, docDir,
                                  recordedAnswers));
     ASSERT_TRUE(
-        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 8, docDir, answers));
+        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 10, docDir, answers));
     std::shared_ptr<OfficeProcess> started = office.office().startedOffice();
     reaper.started << started;
     ASSERT_NE(started, nullptr);
@@ -202,6 +208,16 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
     EXPECT_FALSE(office.viewSpelling);
     const RecordingWordDocument& test = recording.lastDocument();
     expectSame(expand(test, docDir, files), office.paragraphs);
+    {
+        QStringList texts;
+        for (const WordParagraph& p : office.paragraphs)
+            texts << p.text;
+        const int pickTwo = texts.indexOf("2. Pick two");
+        ASSERT_GE(pickTwo, 0) << texts.join('|').toStdString();
+        EXPECT_EQ(texts.mid(pickTwo + 1, 7),
+                  (QStringList{"   A. one", "   B. two", "   C. three", "   D. four", "   E. five",
+                               "   F. six", ""}));
+    }
 
     ASSERT_TRUE(renderAnswers(recording, progress, &recordedAnswers, docDir));
     ASSERT_TRUE(renderAnswers(office, progress, &answers, docDir));
@@ -215,6 +231,9 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
     ASSERT_GE(t3, 0) << texts.join('|').toStdString();
     EXPECT_EQ(texts.mid(t3 + 1, 4),
               (QStringList{"1. #include <stdio.h>", "2. !x", "3. *", "4. notes.DOC"}));
+    EXPECT_TRUE(texts.contains("1. B")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("2. B, E")) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains("2. a, b, c, d, e, f, g. ")) << texts.join('|').toStdString();
 
     // Both documents stay open in the one office.
     LibreOfficeApplication reader(options);
