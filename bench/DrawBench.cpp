@@ -49,10 +49,28 @@ struct BigBank {
         for (int s = 0; s < sectionCount; ++s)
             sections << sectionText(s);
         for (const SetupRow& row : kSetupRows) {
-            q.setSql(QString("INSERT INTO %1 (TypeID, TM, CZ, NY) VALUES (%2, :TM, :CZ, :NY)")
-                         .arg(row.table)
-                         .arg(row.typeId));
+            const bool choices = row.typeId == 1;
+            // Multiple choice as courses write it: half the questions with
+            // six choices, a tenth with several correct ones.
+            q.setSql(choices
+                         ? QString("INSERT INTO XuanZeTi (TypeID, TM, CZ, NY, A, B, C, D, E, F, "
+                                   "DA) VALUES (1, :TM, :CZ, :NY, 'first', 'second', 'third', "
+                                   "'fourth', :E, :F, :DA)")
+                         : QString("INSERT INTO %1 (TypeID, TM, CZ, NY) VALUES (%2, :TM, :CZ, "
+                                   ":NY)")
+                               .arg(row.table)
+                               .arg(row.typeId));
             for (int i = 0; i < kQuestions / 6; ++i) {
+                if (choices) {
+                    if (i % 2 == 0) {
+                        q.bindText("E", "fifth");
+                        q.bindText("F", "sixth");
+                    } else {
+                        q.bindNull("E");
+                        q.bindNull("F");
+                    }
+                    q.bindText("DA", i % 10 == 0 ? "AC" : "B");
+                }
                 q.bindText("TM", QString("Question %1: ").arg(i) + QString(400, 'x'));
                 q.bindText("CZ", sections[(i * 7919) % sectionCount]);
                 q.bindInt("NY", 12 + i % 3);

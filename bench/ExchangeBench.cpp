@@ -51,8 +51,18 @@ struct Bank {
             const QString cz = QString("%1.%2  Section %2").arg(i % 10 + 1).arg(i % 5 + 1);
             switch (type) {
             case 1:
-                q.setSql("INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY) "
-                         "VALUES(1,:TM,'alpha','beta','gamma','delta','C',:CZ,:NY)");
+                // Half the questions with six choices, a tenth with several
+                // correct ones.
+                q.setSql("INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,E,F,DA,CZ,NY) "
+                         "VALUES(1,:TM,'alpha','beta','gamma','delta',:E,:F,:CA,:CZ,:NY)");
+                if (i / 6 % 2 == 0) {
+                    q.bindText("E", "epsilon");
+                    q.bindText("F", "zeta");
+                } else {
+                    q.bindNull("E");
+                    q.bindNull("F");
+                }
+                q.bindText("CA", i / 6 % 10 == 0 ? "AC" : "C");
                 break;
             case 2:
                 q.setSql("INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ) "

@@ -105,11 +105,16 @@ struct Setup {
     void fill() {
         connection.execScript("BEGIN");
         exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P', 'admin', 'Medium')", {});
+        // Half the multiple-choice questions with six choices, a tenth with
+        // several correct ones.
         for (int i = 1; i <= 30; ++i) {
-            exec("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES (:BH, 1, "
-                 ":TM, 'first choice', 'second choice', 'third choice', 'fourth choice', 'B', "
-                 "'1', 12)",
-                 {{"BH", i}, {"TM", text("Choice", i)}});
+            exec(i % 2 ? "INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, E, F, DA, CZ, NY) "
+                         "VALUES (:BH, 1, :TM, 'first choice', 'second choice', 'third choice', "
+                         "'fourth choice', 'fifth choice', 'sixth choice', :DA, '1', 12)"
+                       : "INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES "
+                         "(:BH, 1, :TM, 'first choice', 'second choice', 'third choice', "
+                         "'fourth choice', :DA, '1', 12)",
+                 {{"BH", i}, {"TM", text("Choice", i)}, {"DA", i % 10 == 0 ? "AC" : "B"}});
             paperRow(1, i, 1);
         }
         for (int i = 1; i <= 20; ++i) {
