@@ -745,6 +745,11 @@ TEST_F(EntryWindow, Screenshots) {
         GTEST_SKIP() << "set TOLVANE_SCREENSHOTS to a folder to take them";
     for (int page = 1; page <= 6; ++page) {
         fill(validInput(page));
+        if (page == 1)
+            fill({{"XXS_ComboBox", "6"},
+                  {"DAE_Edit", "chair"},
+                  {"DAF_Edit", "idea"},
+                  {"DA_ComboBox1", "BE"}});
         w->PageControl1->setCurrentIndex(page - 1);
         w->grab().save(QString("%1/addq%2.png").arg(dir).arg(page));
     }
