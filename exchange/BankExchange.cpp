@@ -219,7 +219,11 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             if (correct.isEmpty())
                 return leaveOut(QStringLiteral("it allows several answers, but no choice scores "
                                                "above 0 %"));
-            if (std::abs(total - 100) > 0.1)
+            // Every one of them fully correct (GIFT's "=a =b"): each is an
+            // answer, whatever they add up to.
+            const bool allFull = std::all_of(correct.begin(), correct.end(),
+                                             [&](int i) { return answers[i].fraction >= 99.999; });
+            if (!allFull && std::abs(total - 100) > 0.1)
                 return leaveOut(QStringLiteral("the fractions of its correct choices add up to "
                                                "%1 %, not 100 %")
                                     .arg(total));

@@ -697,6 +697,11 @@ TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
     EXPECT_EQ(fromGift.import(gift.data).total(), 2) << "the nine gaps stay out of GIFT";
     EXPECT_EQ(fromGift.rows("SELECT TM, A, E, DA FROM XuanZeTi"),
               (QStringList{"Which is prime?|4|11|E", "Which are even?|2|6|ACE"}));
+
+    // GIFT's several fully correct answers are each an answer.
+    Bank either;
+    EXPECT_EQ(either.import("::Q::Pick a vowel {=a ~b =e ~d}").total(), 1);
+    EXPECT_EQ(either.rows("SELECT A, B, C, D, DA FROM XuanZeTi"), QStringList{"a|b|e|d|AC"});
 }
 
 // A stored answer that breaks the rules is not exported as a wrong one.
