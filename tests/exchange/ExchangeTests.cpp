@@ -716,3 +716,28 @@ TEST(ExchangeExport, AStoredAnswerThatBreaksTheRulesIsLeftOutWithWhatIsStored) {
     EXPECT_EQ(r.leftOut[0].reason, "its stored answer \"CA\" is not one or more of the letters A "
                                    "to C in alphabetical order");
 }
+
+// A bank an earlier copy made gets the columns of the new questions when a
+// script imports into it; a dry run and an export leave it as it is.
+TEST(ExchangeTool, ImportIntoAnOlderBankAddsTheColumnsFirst) {
+    Bank old;
+    old.c.execScript("DROP TABLE XuanZeTi");
+    old.c.execScript("CREATE TABLE XuanZeTi (BH INTEGER PRIMARY KEY AUTOINCREMENT, TypeID "
+                     "INTEGER, TM TEXT COLLATE NOCASE, A TEXT COLLATE NOCASE, B TEXT COLLATE "
+                     "NOCASE, C TEXT COLLATE NOCASE, D TEXT COLLATE NOCASE, DA TEXT COLLATE "
+                     "NOCASE, CZ TEXT COLLATE NOCASE, NY INTEGER)");
+    old.c.execScript("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES "
+                     "(1, 'Four', 'a', 'b', 'c', 'd', 'D', '', 12)");
+    QTemporaryDir files;
+    const QString gift = writeFile(files, "six.gift", "::S::Six{~a ~b ~c ~d ~e =f}\n");
+    const QString out = files.filePath("out.xml");
+    ToolRun r = runTool({"export", "--dir", old.dir.path(), "--format", "moodle", "-o", out});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    r = runTool({"import", "--dir", old.dir.path(), "--dry-run", gift});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(old.rows("PRAGMA table_info(XuanZeTi)").size(), 10);
+    r = runTool({"import", "--dir", old.dir.path(), gift});
+    ASSERT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(old.rows("SELECT TM, D, F, DA FROM XuanZeTi ORDER BY BH"),
+              (QStringList{"Four|d||D", "Six|d|f|F"}));
+}
