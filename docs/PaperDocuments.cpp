@@ -193,7 +193,6 @@ public:
     bool isNull(const QString& field) const { return m_row.isNull(field); }
     // A bank that could not be upgraded lacks the later columns.
     bool hasField(const QString& field) const { return m_row.columnIndex(field) >= 0; }
-    const db::Query& query() const { return m_row; }
 
 private:
     QString missingValue(const QString& field) const {
