@@ -51,6 +51,12 @@ void TZenlo_DM::DataModuleCreate() {
         // folder (the executable's directory in a portable copy).
         TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
         ensureIndexes(TiKu_ADOC);
+        // A bank that cannot be written now gets the table when a paper's
+        // versions are first made.
+        try {
+            ensureAddedTables(TiKu_ADOC);
+        } catch (const DbError&) {
+        }
     } catch (const DbError& e) {
         errorMessage(e.text());
     }

@@ -171,6 +171,24 @@ bool LibreOfficeDocument::checksSpellingAsYouType() const {
     return d->doc->spellOnline();
 }
 
+void LibreOfficeDocument::saveToFile(const QString& path, FileFormat format) {
+    const char* filter = format == FileFormat::Pdf   ? "writer_pdf_Export"
+                         : format == FileFormat::Odt ? "writer8"
+                                                     : "MS Word 2007 XML";
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    try {
+        d->doc->storeTo(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded),
+                        QLatin1String(filter));
+    } catch (const WordError& e) {
+        throw WordError(
+            QStringLiteral("The word processor could not write %1: %2").arg(absolute, e.text()));
+    }
+}
+
+void LibreOfficeDocument::close() {
+    d->doc->close();
+}
+
 // --- application -------------------------------------------------------------
 
 struct LibreOfficeApplication::Impl {
@@ -250,6 +268,10 @@ void LibreOfficeApplication::disconnect() {
     m_documents.clear();
     d->office.reset();
     d->visible = false;
+}
+
+void LibreOfficeApplication::recordVersionSeen() {
+    d->require("RecordVersionSeen").recordVersionSeen();
 }
 
 bool LibreOfficeApplication::terminateOffice(const OfficeOptions& options) {

@@ -3,6 +3,7 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
+#include "db/Schema.h"
 #include "papers/UsageHistory.h"
 
 #include <QHBoxLayout>
@@ -144,7 +145,13 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
 
     {
         db::Query query(&db::bank());
-        // The paper and its questions go together or not at all: a failure
+        // A bank opened read-only has no version table yet; the deletion
+        // then fails on SJ as it always did.
+        try {
+            db::ensureAddedTables(*query.connection());
+        } catch (const db::DbError&) {
+        }
+        // The paper, its questions and its versions go together or not at all: a failure
         // of either statement leaves both as they were.
         db::Transaction transaction(*query.connection());
         const auto remove = [&](const QString& sql, const QString& failure) {
@@ -165,6 +172,9 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
             return;
         if (!remove(QStringLiteral("DELETE FROM SJT WHERE SJDH=:DH"),
                     QStringLiteral("Unknow error in deleting question!")))
+            return;
+        if (!remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"),
+                    QStringLiteral("Unknow error in deleting test!")))
             return;
         try {
             transaction.commit();
