@@ -113,6 +113,9 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
 
 struct LibreOfficeDocument::Impl {
     std::unique_ptr<bridge::Document> doc;
+    // A closed document's frame is gone: the application's settings pass
+    // it by.
+    bool closed = false;
 };
 
 LibreOfficeDocument::LibreOfficeDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -186,6 +189,7 @@ void LibreOfficeDocument::saveToFile(const QString& path, FileFormat format) {
 }
 
 void LibreOfficeDocument::close() {
+    d->closed = true;
     d->doc->close();
 }
 
@@ -236,7 +240,8 @@ void LibreOfficeApplication::setCheckSpellingAsYouType(bool on) {
     // whether its words are marked; setting it writes the office's setting
     // too, so the office's setting is made right afterwards.
     for (const auto& doc : m_documents)
-        doc->d->doc->setSpellOnline(on);
+        if (!doc->d->closed)
+            doc->d->doc->setSpellOnline(on);
     office.setSpellingAutoCheck(on);
 }
 
@@ -256,7 +261,8 @@ void LibreOfficeApplication::setVisible(bool visible) {
     d->require("Visible");
     d->visible = visible;
     for (const auto& doc : m_documents)
-        doc->d->doc->setVisible(visible);
+        if (!doc->d->closed)
+            doc->d->doc->setVisible(visible);
 }
 
 QStringList LibreOfficeApplication::frameTitles() const {

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tolvane::docs {
@@ -136,6 +137,10 @@ void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format
     if (QFileInfo(partPath).size() == 0)
         throw FilesError(QStringLiteral("The word processor wrote nothing to %1.")
                              .arg(target.absoluteFilePath()));
+    // A temporary file is private to its owner; the file written is not.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(partPath).constData(), 0666 & ~mask);
     const QByteArray from = QFile::encodeName(partPath);
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (overwrite) {
@@ -157,8 +162,7 @@ void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format
     part.setAutoRemove(false);
 }
 
-QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
-                            const PaperFilesRequest& request, const QString& docDir) {
+void checkFilesRequest(const PaperFilesRequest& request) {
     if (const QString problem = versionCountProblem(request.versions); !problem.isEmpty())
         throw FilesError(problem);
     if (request.formats.isEmpty())
@@ -184,7 +188,12 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
                                                 "written. Choose another name or folder, or "
                                                 "allow replacing files.")
                                      .arg(QFileInfo(f.path).absoluteFilePath()));
+}
 
+QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
+                            const PaperFilesRequest& request, const QString& docDir) {
+    checkFilesRequest(request);
+    const QList<PlannedFile> files = plannedFiles(request);
     const QList<PaperVersion> versions =
         paperVersions(bank, request.paperId, request.versions, request.shuffleChoices);
 

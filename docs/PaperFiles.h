@@ -72,6 +72,12 @@ QList<PlannedFile> plannedFiles(const PaperFilesRequest& request);
 // stays behind.
 void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format, bool overwrite);
 
+// Refuses, with FilesError, a request that cannot be written: a version
+// count out of range, no format, nothing to write, a stem that is no file
+// name, a folder that does not exist or cannot be written, a file that
+// exists (unless overwrite). Reads nothing of the bank.
+void checkFilesRequest(const PaperFilesRequest& request);
+
 // Writes the files of `request` with `word` (connected by the caller; the
 // documents are made hidden, written and closed, never shown). Checks the
 // request, the folder and the names before anything is written or kept in
