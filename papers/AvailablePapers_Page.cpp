@@ -58,9 +58,25 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     Compare_FBtn = pageButton("Compare_FBtn", "Compare", this);
     Compare_FBtn->setToolTip(QStringLiteral("Select two papers (click one, then Ctrl+click the "
                                             "other) to see the questions they share."));
+    Versions_L = new QLabel(QStringLiteral("Versions:"), this);
+    Versions_L->setObjectName(QStringLiteral("Versions_L"));
+    Versions_FSE = new widgets::TFlatSpinEditInteger(this);
+    Versions_FSE->setObjectName(QStringLiteral("Versions_FSE"));
+    Versions_FSE->setValue(1);
+    Versions_FSE->setToolTip(QStringLiteral("Versions A to Z of the paper: the same questions in "
+                                            "other orders, with their choices shuffled. "
+                                            "Version A is the saved order."));
+    ShuffleChoices_CB = new QCheckBox(QStringLiteral("Shuffle choices"), this);
+    ShuffleChoices_CB->setObjectName(QStringLiteral("ShuffleChoices_CB"));
+    ShuffleChoices_CB->setChecked(true);
+    SaveFiles_FBtn = pageButton("SaveFiles_FBtn", "Save Files...", this);
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn})
+    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn})
         buttons->addWidget(b);
+    buttons->addSpacing(12);
+    buttons->addWidget(Versions_L);
+    buttons->addWidget(Versions_FSE);
+    buttons->addWidget(ShuffleChoices_CB);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
