@@ -1,6 +1,7 @@
 #include "autogen/RequestFile.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <array>
@@ -89,7 +90,11 @@ DrawRequest parseRequestFile(const QString& text) {
                 lineNo,
                 QStringLiteral("Expected \"key = value\" or \"[section]\", not \"%1\".").arg(line));
         const QString key = line.left(equals).trimmed().toLower();
-        const QString value = line.mid(equals + 1).trimmed();
+        QString value = line.mid(equals + 1);
+        // A comment may follow a value after a blank: "total = 20  ; all".
+        static const QRegularExpression comment(QStringLiteral("\\s[;#].*$"));
+        value.remove(comment);
+        value = value.trimmed();
         if (section.isEmpty())
             refuse(lineNo, QStringLiteral("The key \"%1\" stands before any section.").arg(key));
         if (seen.contains(section + QLatin1Char('/') + key))

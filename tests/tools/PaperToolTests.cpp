@@ -72,7 +72,8 @@ struct ToolBank {
 TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
     const autogen::DrawRequest r = autogen::parseRequestFile(
         "; a comment\n[Multiple-Choice]\neasy = 3\nmedium=4\nhard = 3\nmark = 2\n"
-        "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30\nchapters = 1, 2.1\nrecent = 2\n"
+        "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30  # the marks add up\n"
+        "chapters = 1, 2.1 ; two\nrecent = 2\n"
         "paper-b = yes\noverlap = 40\n");
     EXPECT_EQ(r.request.rows[0].counts, (std::array<int, 3>{3, 4, 3}));
     EXPECT_EQ(r.request.rows[0].mark, 2);
