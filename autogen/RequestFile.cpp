@@ -60,6 +60,10 @@ DrawRequest parseRequestFile(const QString& text) {
         QString line = lines[i];
         if (i == 0 && line.startsWith(QChar(0xfeff)))
             line.remove(0, 1);
+        // A comment may follow a section or a value after a blank:
+        // "total = 20  ; all".
+        static const QRegularExpression comment(QStringLiteral("\\s[;#].*$"));
+        line.remove(comment);
         line = line.trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char(';')) ||
             line.startsWith(QLatin1Char('#')))
@@ -90,11 +94,7 @@ DrawRequest parseRequestFile(const QString& text) {
                 lineNo,
                 QStringLiteral("Expected \"key = value\" or \"[section]\", not \"%1\".").arg(line));
         const QString key = line.left(equals).trimmed().toLower();
-        QString value = line.mid(equals + 1);
-        // A comment may follow a value after a blank: "total = 20  ; all".
-        static const QRegularExpression comment(QStringLiteral("\\s[;#].*$"));
-        value.remove(comment);
-        value = value.trimmed();
+        const QString value = line.mid(equals + 1).trimmed();
         if (section.isEmpty())
             refuse(lineNo, QStringLiteral("The key \"%1\" stands before any section.").arg(key));
         if (seen.contains(section + QLatin1Char('/') + key))

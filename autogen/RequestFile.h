@@ -17,7 +17,7 @@
 //   overlap = 30               ... sharing at most this percentage with A
 //
 // Blank lines and lines starting with ';' or '#' are ignored, as is a ';'
-// or '#' after a blank and what follows it on the line; names are
+// or '#' after a blank and the rest of its line; names are
 // compared without regard to letter case. Counts, marks, totals, recent
 // and overlap are whole numbers; a type left out asks for nothing.
 

@@ -71,7 +71,8 @@ struct ToolBank {
 
 TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
     const autogen::DrawRequest r = autogen::parseRequestFile(
-        "; a comment\n[Multiple-Choice]\neasy = 3\nmedium=4\nhard = 3\nmark = 2\n"
+        "; a comment\n[Multiple-Choice]   # the first type\neasy = 3\nmedium=4\nhard = 3\nmark = "
+        "2\n"
         "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30  # the marks add up\n"
         "chapters = 1, 2.1 ; two\nrecent = 2\n"
         "paper-b = yes\noverlap = 40\n");
