@@ -63,6 +63,7 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     Versions_FSE = new widgets::TFlatSpinEditInteger(this);
     Versions_FSE->setObjectName(QStringLiteral("Versions_FSE"));
     Versions_FSE->setValue(1);
+    Versions_FSE->setMinimumWidth(56);
     Versions_FSE->setToolTip(QStringLiteral("Versions A to Z of the paper: the same questions in "
                                             "other orders, with their choices shuffled. "
                                             "Version A is the saved order."));
