@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -197,6 +198,12 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
     const QList<PaperVersion> versions =
         paperVersions(bank, request.paperId, request.versions, request.shuffleChoices);
 
+    // What the folder held before: an office that dies while it writes
+    // leaves its lock and scratch files behind, which are then removed.
+    const QDir folderDir(request.folder);
+    const QStringList before =
+        folderDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
     progress.start();
     progress.setOperation(QStringLiteral("Writing the files......"));
     progress.setSteps(int(files.size()));
@@ -253,6 +260,12 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
         // handed out as complete.
         for (const QString& path : std::as_const(written))
             QFile::remove(path);
+        static const QRegularExpression officeLeftovers(
+            QStringLiteral("^(\\.~lock\\..*\\.part-.*#|lu[0-9a-z]+\\.tmp)$"));
+        for (const QString& name :
+             folderDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (!before.contains(name) && officeLeftovers.match(name).hasMatch())
+                QFile::remove(folderDir.filePath(name));
         progress.abort();
         throw;
     }
