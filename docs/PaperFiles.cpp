@@ -258,6 +258,9 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
     } catch (...) {
         // All of them or none: a set with a version missing would be
         // handed out as complete.
+        // A document whose rendering failed is hidden: left open, it would
+        // stay in the lecturer's office where nobody can see or close it.
+        Closing unfinished{hidden.take()};
         for (const QString& path : std::as_const(written))
             QFile::remove(path);
         static const QRegularExpression officeLeftovers(

@@ -343,6 +343,19 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     word.failFilesAfter(-1);
 
+    // A rendering that fails (a quoted document gone): no file, and no
+    // hidden document left open in the office.
+    f.bank.exec("INSERT INTO XiTongSheJi (BH, TypeID, TM, DA, NY, CZ, DABG, TMBG) VALUES (1, 4, "
+                "'Design', 'Plan', 12, '1', '', 'gone.doc')");
+    f.paperRow("P2", 4, 1, 5);
+    PaperFilesRequest broken = request;
+    broken.paperId = "P2";
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), broken, f.docDir()),
+                 RenderError);
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (int i = 0; i < word.documentCount(); ++i)
+        EXPECT_TRUE(word.document(i).isClosed()) << i;
+
     // Bad requests, refused before the bank is written.
     const qint64 kept = f.bank.count("SELECT COUNT(*) FROM SJBB");
     PaperFilesRequest bad = request;
