@@ -12,7 +12,10 @@
 #include "db/DataModule.h"
 #include "docs/LibreOffice.h"
 #include "docs/PaperDocuments.h"
+#include "docs/PaperFiles.h"
+#include "docs/PaperVersions.h"
 #include "options/Set_Form.h"
+#include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
 #include "widgets/ChapterTree.h"
 
@@ -172,6 +175,8 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { YLSJ_FBtnClick(); });
     connectHandler(AvailablePage->BCDA_FBtn, &TFlatButton::clicked, this,
                    [this] { BCDA_FBtnClick(); });
+    connectHandler(AvailablePage->SaveFiles_FBtn, &TFlatButton::clicked, this,
+                   [this] { SaveFiles_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -252,6 +257,8 @@ void TMain_F::XYSJ_FBtnClick() {
     // Answers have to be made again by a preview once the page is opened.
     if (AnswerList && !AnswerList->isEmpty())
         AnswerList->clear();
+    m_versions.clear();
+    m_versionAnswers.clear();
 }
 
 void TMain_F::ZDSJ_FBtnClick() {
@@ -317,8 +324,83 @@ template <typename Render> void TMain_F::previewTest(bool paperB, Render render)
     const bool before = m_answersOfPaperB;
     m_answersOfPaperB = paperB;
     // Unreached, the word processor leaves the answers as they were.
-    if (!render(*word, progress, *AnswerList, paperB ? papers::paperBLabel() : QString()))
+    if (!render(*word, progress, *AnswerList, paperB ? papers::paperBLabel() : QString())) {
         m_answersOfPaperB = before;
+        return;
+    }
+    m_versions.clear();
+    m_versionAnswers.clear();
+}
+
+namespace {
+
+// The progress of one rendering among several: the steps go to the window
+// the whole run shows, which opens and closes once.
+class StepsOf : public Progress {
+public:
+    explicit StepsOf(Progress& whole) : m_whole(whole) {}
+    void start() override {}
+    void setOperation(const QString& text) override { m_whole.setOperation(text); }
+    void setSteps(int) override {}
+    void advance(int steps) override { m_whole.advance(steps); }
+    void finish() override {}
+    void abort() override {}
+
+private:
+    Progress& m_whole;
+};
+
+} // namespace
+
+std::optional<int> TMain_F::versionCount() {
+    const int count = AvailablePage->Versions_FSE->value();
+    if (const QString problem = docs::versionCountProblem(count); !problem.isEmpty()) {
+        showMessage(problem, QStringLiteral("Versions"), MsgIcon::Error);
+        return std::nullopt;
+    }
+    return count;
+}
+
+void TMain_F::previewVersions(int count) {
+    QList<docs::PaperVersion> versions;
+    try {
+        versions = docs::paperVersions(db::bank(), CurrentTestID, count,
+                                       AvailablePage->ShuffleChoices_CB->isChecked());
+    } catch (const docs::VersionError& e) {
+        showMessage(e.text(), QStringLiteral("Versions"), MsgIcon::Error);
+        return;
+    }
+    WindowProgress window;
+    StepsOf steps(window);
+    int total = 0;
+    for (const docs::PaperVersion& v : versions)
+        total += int(v.questions.size()) + 25;
+    window.start();
+    window.setSteps(total);
+    QList<docs::AnswerLines> answers;
+    try {
+        for (const docs::PaperVersion& v : versions) {
+            const std::unique_ptr<docs::WordApplication> word = m_newWord();
+            docs::AnswerLines lines;
+            if (!docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v, AppPaths::docDir(),
+                                          lines, docs::versionLabel(v))) {
+                window.abort();
+                return;
+            }
+            answers << lines;
+        }
+    } catch (...) {
+        window.abort();
+        throw;
+    }
+    window.finish();
+    m_versions = versions;
+    m_versionAnswers = answers;
+    // The answers of version A (the saved order) stand for the paper.
+    if (!AnswerList)
+        AnswerList = std::make_unique<docs::AnswerLines>();
+    *AnswerList = answers.first();
+    m_answersOfPaperB = false;
 }
 
 void TMain_F::YLSJ_FBtnClick() {
@@ -327,6 +409,13 @@ void TMain_F::YLSJ_FBtnClick() {
         showMessage(QStringLiteral("No test paper selected yet, please select a test paper "
                                    "first!"),
                     QStringLiteral("No test selected"), MsgIcon::Information);
+        return;
+    }
+    const std::optional<int> versions = versionCount();
+    if (!versions)
+        return;
+    if (*versions > 1) {
+        previewVersions(*versions);
         return;
     }
     previewTest(
@@ -364,10 +453,107 @@ void TMain_F::ZDYLSJB_FBtnClick() {
 }
 
 void TMain_F::BCDA_FBtnClick() {
+    if (m_versions.size() > 1 && AnswerList && !AnswerList->isEmpty()) {
+        // Each version's answers, then the key of them all.
+        WindowProgress window;
+        StepsOf steps(window);
+        int total = 0;
+        for (const docs::AnswerLines& lines : std::as_const(m_versionAnswers))
+            total += int(lines.size()) + 25;
+        window.start();
+        window.setSteps(total + int(m_versions.first().questions.size()) + 25);
+        try {
+            for (int v = 0; v < m_versions.size(); ++v) {
+                const std::unique_ptr<docs::WordApplication> word = m_newWord();
+                if (!docs::renderAnswers(*word, steps, &m_versionAnswers[v], AppPaths::docDir(),
+                                         docs::versionLabel(m_versions[v]))) {
+                    window.abort();
+                    return;
+                }
+            }
+            const std::unique_ptr<docs::WordApplication> word = m_newWord();
+            if (!docs::renderVersionKey(*word, steps, query(XT_ADOQ), m_versions,
+                                        AppPaths::docDir(), CurrentTestID)) {
+                window.abort();
+                return;
+            }
+        } catch (...) {
+            window.abort();
+            throw;
+        }
+        window.finish();
+        return;
+    }
     WindowProgress progress;
     const std::unique_ptr<docs::WordApplication> word = m_newWord();
     docs::renderAnswers(*word, progress, AnswerList.get(), AppPaths::docDir(),
                         m_answersOfPaperB ? papers::paperBLabel() : QString());
+}
+
+void TMain_F::SaveFiles_FBtnClick() {
+    if (CurrentTestID.isEmpty() || !AvailablePage->hasQuestionList()) {
+        showMessage(QStringLiteral("No test paper selected yet, please select a test paper "
+                                   "first!"),
+                    QStringLiteral("No test selected"), MsgIcon::Information);
+        return;
+    }
+    const std::optional<int> versions = versionCount();
+    if (!versions)
+        return;
+    papers::SaveFilesChoice defaults;
+    defaults.folder = QDir::homePath();
+    defaults.key = *versions > 1;
+    const std::optional<papers::SaveFilesChoice> choice = papers::askSaveFiles(this, defaults);
+    if (!choice)
+        return;
+    docs::PaperFilesRequest request;
+    request.paperId = CurrentTestID;
+    request.versions = *versions;
+    request.shuffleChoices = AvailablePage->ShuffleChoices_CB->isChecked();
+    request.formats.clear();
+    if (choice->pdf)
+        request.formats << docs::FileFormat::Pdf;
+    if (choice->odt)
+        request.formats << docs::FileFormat::Odt;
+    if (choice->docx)
+        request.formats << docs::FileFormat::Docx;
+    request.answers = choice->answers;
+    request.key = choice->key;
+    request.folder = choice->folder;
+    request.overwrite = choice->replace;
+    const QString caption = QStringLiteral("Save Files");
+    try {
+        // Refused before the word processor is asked for.
+        docs::checkFilesRequest(request);
+        docs::savedQuestions(db::bank(), CurrentTestID);
+    } catch (const std::runtime_error& e) {
+        showMessage(QString::fromUtf8(e.what()), caption, MsgIcon::Error);
+        return;
+    }
+    const std::unique_ptr<docs::WordApplication> word = m_newWord();
+    try {
+        word->connect();
+    } catch (const std::exception&) {
+        showMessage(QStringLiteral("Cannot connect, Word not installed"),
+                    QStringLiteral("Connection error"), MsgIcon::Error);
+        return;
+    }
+    WindowProgress progress;
+    QStringList written;
+    try {
+        written = docs::writePaperFiles(*word, progress, db::bank(), request, AppPaths::docDir());
+    } catch (const std::runtime_error& e) {
+        word->disconnect();
+        showMessage(QString::fromUtf8(e.what()) +
+                        QStringLiteral("\n\nNo file of this paper was left behind."),
+                    caption, MsgIcon::Error);
+        return;
+    }
+    word->disconnect();
+    showMessage(QStringLiteral("%1 files written:\n%2")
+                    .arg(written.size())
+                    .arg(written.join(QLatin1Char('\n'))),
+                caption, MsgIcon::Information);
 }
 
 void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {

@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace tolvane {
 
@@ -102,6 +103,8 @@ public:
     // "Preview Paper B" of the auto-generation page.
     void ZDYLSJB_FBtnClick();
     void BCDA_FBtnClick();
+    // "Save Files..." of the saved-papers page.
+    void SaveFiles_FBtnClick();
     void XYSJ_FBtnMouseEnter(QObject* sender);
     void XYSJ_FBtnMouseLeave(QObject* sender);
 
@@ -127,6 +130,14 @@ private:
     // document is captioned as such.
     bool m_answersOfPaperB = false;
     bool m_shown = false;
+    // The versions of the last "Preview Test" of several versions, and the
+    // answers each collected: "Save Answers" writes them and the key.
+    // Empty after any other preview.
+    QList<docs::PaperVersion> m_versions;
+    QList<docs::AnswerLines> m_versionAnswers;
+    // The number of versions on the page, or nothing (the lecturer told).
+    std::optional<int> versionCount();
+    void previewVersions(int count);
 };
 
 } // namespace tolvane

@@ -1,5 +1,7 @@
 #include "autogen/AutoGen_Page.h"
 
+#include "autogen/DrawingMessages.h"
+#include "autogen/DrawnPaper.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
@@ -226,43 +228,13 @@ void TAutoGenPage::ZDBCSJ_FBtnClick() {
     }
     // The difficulty is that of the questions saved, not of the request the
     // bank may have fallen short of.
-    papers::PaperRecord paper =
-        papers::newPaper(CurrentUserName, drawnWeight(query(BCSJ_ADOQ), m_generatedTest, request));
-    // Places the bank could not fill are no questions: the paper holds only
-    // the real ones.
-    const auto addQuestions = [&request](papers::PaperRecord& record,
-                                         const GeneratedTestList& test) {
-        for (const GeneratedEntry& slot : test)
-            if (slot.isFilled())
-                record.questions.append(
-                    {slot.TypeID, slot.BH, request.rows[setupRowOf(slot.TypeID)].mark});
-    };
-    addQuestions(paper, m_generatedTest);
-    if (paper.questions.isEmpty()) {
-        showMessage(QStringLiteral("The generated test holds no question, so there is nothing "
-                                   "to save."),
-                    QStringLiteral("No test generated"), MsgIcon::Error);
+    const PapersToSave toSave =
+        papersOfDraw(query(BCSJ_ADOQ), CurrentUserName, m_generatedTest, m_generatedTestB, request);
+    if (!toSave.problem.isEmpty()) {
+        showMessage(toSave.problem, toSave.caption, MsgIcon::Error);
         return;
     }
-    QList<papers::PaperRecord> pair{paper};
-    if (!m_generatedTestB.isEmpty()) {
-        // Paper B goes with paper A or not at all, under A's identifier
-        // marked as its paper B.
-        papers::PaperRecord paperB = paper;
-        paperB.identifier = papers::paperBIdentifier(paper.identifier);
-        paperB.difficulty =
-            papers::paperDifficultyText(drawnWeight(query(BCSJ_ADOQ), m_generatedTestB, request));
-        paperB.questions.clear();
-        addQuestions(paperB, m_generatedTestB);
-        if (paperB.questions.isEmpty()) {
-            showMessage(QStringLiteral("Paper B holds no question, so the pair cannot be saved. "
-                                       "Untick \"Also draw paper B\" and generate again to save "
-                                       "paper A alone."),
-                        QStringLiteral("No test generated"), MsgIcon::Error);
-            return;
-        }
-        pair << paperB;
-    }
+    const QList<papers::PaperRecord>& pair = toSave.papers;
     if (!papers::savePapers(query(BCSJ_ADOQ), pair,
                             QStringLiteral("Unknow error in saving test, database submission "
                                            "failed!")))

@@ -1,6 +1,5 @@
 #include "autogen/Drawing.h"
 
-#include "core/Messages.h"
 #include "papers/PaperSave.h"
 #include "papers/UsageHistory.h"
 
@@ -166,6 +165,15 @@ BankStatistics countRecentQuestions(db::Query& query, int papers) {
     query.close();
     snapshot.commit();
     return counts;
+}
+
+bool DrawOutcome::fellShort() const {
+    for (const Shortfall* s : {&shortfall, &shortfallB})
+        for (const auto& row : *s)
+            for (const qint64 n : row)
+                if (n > 0)
+                    return true;
+    return false;
 }
 
 QString shortfallText(const Shortfall& missing) {
@@ -433,33 +441,24 @@ private:
     int m_next = 0;
 };
 
-void refuse(const QString& text, const QString& caption) {
-    showMessage(text, caption, MsgIcon::Error);
-}
-
 } // namespace
 
-bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test) {
-    GeneratedTestList none;
-    return generateTest(request, sections, rangeQuery, drawQuery, random, progress, test,
-                        DrawOptions{}, none);
-}
-
-bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
-                  GeneratedTestList& testB) {
+DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sections,
+                       db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
+                       DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
+                       GeneratedTestList& testB) {
+    DrawOutcome outcome;
+    const auto refuse = [&outcome](const QString& text, const QString& caption) {
+        outcome.notices << DrawNotice{text, caption, DrawNotice::Kind::Error};
+        return outcome;
+    };
     test.clear();
     testB.clear();
     if (const QString negative = request.negativeValue(); !negative.isEmpty()) {
-        refuse(negative, QStringLiteral("Invalid request"));
-        return false;
+        return refuse(negative, QStringLiteral("Invalid request"));
     }
     if (const QString invalid = options.invalidValue(); !invalid.isEmpty()) {
-        refuse(invalid, QStringLiteral("Invalid request"));
-        return false;
+        return refuse(invalid, QStringLiteral("Invalid request"));
     }
     const qint64 requested = request.requestedCount();
     const qint64 steps = options.paperB ? 2 * requested : requested;
@@ -470,20 +469,19 @@ bool generateTest(const GenerationRequest& request, const QStringList& sections,
 
     if (!request.marksAddUp()) {
         progress.abort();
-        refuse(QStringLiteral("Sum of individual marks not equal to Total mark, Please re-enter "
-                              "individual marks!"),
-               QStringLiteral("Total mark inconsistency"));
-        test.clear();
-        return false;
+        return refuse(
+            QStringLiteral("Sum of individual marks not equal to Total mark, Please re-enter "
+                           "individual marks!"),
+            QStringLiteral("Total mark inconsistency"));
     }
     if (requested > kMaxPaperQuestions) {
         progress.abort();
-        refuse(QStringLiteral("A paper can hold at most %1 questions; %2 were asked for. Please "
-                              "ask for fewer.")
-                   .arg(kMaxPaperQuestions)
-                   .arg(requested),
-               QStringLiteral("Invalid request"));
-        return false;
+        return refuse(
+            QStringLiteral("A paper can hold at most %1 questions; %2 were asked for. Please "
+                           "ask for fewer.")
+                .arg(kMaxPaperQuestions)
+                .arg(requested),
+            QStringLiteral("Invalid request"));
     }
 
     test.fill(GeneratedEntry{}, static_cast<int>(requested));
@@ -528,8 +526,7 @@ bool generateTest(const GenerationRequest& request, const QStringList& sections,
         test.clear();
         testB.clear();
         progress.abort();
-        refuse(refusal.text, refusal.caption);
-        return false;
+        return refuse(refusal.text, refusal.caption);
     } catch (...) {
         test.clear();
         testB.clear();
@@ -538,12 +535,14 @@ bool generateTest(const GenerationRequest& request, const QStringList& sections,
     }
 
     progress.finish();
-    showMessage(QStringLiteral("Test paper successfully generated!"), QStringLiteral("Successful"),
-                MsgIcon::Information);
+    outcome.generated = true;
+    outcome.shortfall = generation->shortfall();
+    outcome.notices << DrawNotice{QStringLiteral("Test paper successfully generated!"),
+                                  QStringLiteral("Successful"), DrawNotice::Kind::Information};
     if (const QString shortText = shortfallText(generation->shortfall()); !shortText.isEmpty())
-        plainMessage(shortText);
+        outcome.notices << DrawNotice{shortText, QString(), DrawNotice::Kind::Plain};
     if (const QString reused = reuseText(generation->reused(), recentPapers); !reused.isEmpty())
-        plainMessage(reused);
+        outcome.notices << DrawNotice{reused, QString(), DrawNotice::Kind::Plain};
     if (generationB) {
         QStringList parts;
         parts << QStringLiteral("Paper B shares %1 of the %2 %3 of paper A (at most %4 allowed).")
@@ -557,9 +556,11 @@ bool generateTest(const GenerationRequest& request, const QStringList& sections,
         if (const QString reused = reuseText(generationB->reused(), recentPapers);
             !reused.isEmpty())
             parts << QStringLiteral("Paper B: ") + reused;
-        plainMessage(parts.join(QStringLiteral("\n\n")));
+        outcome.shortfallB = generationB->shortfall();
+        outcome.notices << DrawNotice{parts.join(QStringLiteral("\n\n")), QString(),
+                                      DrawNotice::Kind::Plain};
     }
-    return true;
+    return outcome;
 }
 
 } // namespace tolvane::autogen

@@ -141,22 +141,37 @@ QString reuseText(const ReusedPlaces& reused, int papers);
 // The most of paper A's `questionsOfA` questions paper B may share.
 qint64 overlapLimit(qint64 questionsOfA, int overlapPercent);
 
+// One thing a drawing has to tell the lecturer, in the order it is told:
+// an error box or an information box with its caption, or a plain message.
+struct DrawNotice {
+    enum class Kind { Error, Information, Plain };
+    QString text;
+    QString caption;
+    Kind kind = Kind::Error;
+};
+
+// What a drawing came to. The windows show its notices as boxes; the
+// command line prints them.
+struct DrawOutcome {
+    bool generated = false;
+    QList<DrawNotice> notices;
+    // The questions the bank could not supply to paper A and paper B.
+    Shortfall shortfall{};
+    Shortfall shortfallB{};
+    bool fellShort() const;
+};
+
 // One generation: checks the request, draws each requested type from the
 // bank into `test` (covering the checked sections first, then redeeming the
-// shortfall in table order), shows its progress and tells the lecturer the
-// outcome. `sections` are the texts of the checked sections in the tree's
-// order. Range statements run on `rangeQuery`, every other one on
-// `drawQuery`. Returns whether a test was generated; when not, `test` is
-// empty and the progress has been closed.
-bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test);
-// The same with `options`; paper B, when asked for, goes to `testB`, which
-// is emptied otherwise. A paper A short of questions leaves B to the same
-// rules: B's shortfall and what it shares with A are told after A's.
-bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
-                  GeneratedTestList& testB);
+// shortfall in table order) and shows its progress. `sections` are the texts
+// of the checked sections in the tree's order. Range statements run on
+// `rangeQuery`, every other one on `drawQuery`. Paper B, when `options` ask
+// for it, goes to `testB`, which is emptied otherwise; a paper A short of
+// questions leaves B to the same rules. When nothing is generated, `test`
+// is empty, the progress has been closed and the outcome's notice says why.
+DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sections,
+                       db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
+                       DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
+                       GeneratedTestList& testB);
 
 } // namespace tolvane::autogen

@@ -2,6 +2,7 @@
 // after years: 100,000 questions over 500 sections, texts of 400
 // characters, and 1,000 saved papers of 100 questions each.
 #include "autogen/Drawing.h"
+#include "autogen/DrawingMessages.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
 #include "db/Query.h"

@@ -10,6 +10,7 @@
 #include "db/Schema.h"
 #include "docs/LibreOffice.h"
 #include "docs/PaperDocuments.h"
+#include "docs/PaperFiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -193,10 +194,37 @@ void Answers(benchmark::State& state) {
     }
 }
 
+// What a lecturer waits for before printing for a large room: four versions
+// of the 100-question paper, each version's answers and the key, written as
+// PDF files (9 documents made, written and closed, the versions themselves
+// kept in the bank on the first run and read back after).
+void FourVersionsAsPdf(benchmark::State& state) {
+    Setup& s = setup();
+    NullProgress progress;
+    int files = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir out;
+        state.ResumeTiming();
+        LibreOfficeApplication office(s.options);
+        office.connect();
+        PaperFilesRequest request;
+        request.paperId = "P";
+        request.versions = 4;
+        request.answers = true;
+        request.key = true;
+        request.folder = out.path();
+        files = int(writePaperFiles(office, progress, s.connection, request, s.docDir).size());
+        office.disconnect();
+    }
+    state.counters["files"] = files;
+}
+
 // Every rendering leaves a document open in the office: a few iterations
 // are enough and keep the office small.
 BENCHMARK(SavedPaper)->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(Answers)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(FourVersionsAsPdf)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #include "db/DataModule.h"
 
 #include "db/QuestionRules.h"
+#include "db/Schema.h"
 
 #include "core/Messages.h"
 
@@ -51,6 +52,12 @@ void TZenlo_DM::DataModuleCreate() {
         // folder (the executable's directory in a portable copy).
         TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
         upgradeBank(TiKu_ADOC);
+        // A bank that cannot be written now gets the table when a paper's
+        // versions are first made.
+        try {
+            ensureAddedTables(TiKu_ADOC);
+        } catch (const DbError&) {
+        }
     } catch (const DbError& e) {
         errorMessage(e.text());
     }

@@ -71,8 +71,24 @@ void ensureIndexes(Connection& connection) {
     }
 }
 
+QStringList addedTableStatements() {
+    // One row per question of a version: BB the version (1 = B ... 25 = Z;
+    // A is the saved order itself), XH its place in the version, XX the
+    // letters of its choices in printed order ("CADB", empty for other
+    // types), HH whether the version's choices were shuffled.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS SJBB (SJDH TEXT COLLATE NOCASE, BB "
+                           "INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, FZ INTEGER, XX "
+                           "TEXT, HH INTEGER)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")};
+}
+
+void ensureAddedTables(Connection& connection) {
+    for (const QString& statement : addedTableStatements())
+        connection.execScript(statement);
+}
+
 void createSchema(Connection& connection) {
-    for (const QString& statement : schemaStatements() + indexStatements())
+    for (const QString& statement : schemaStatements() + indexStatements() + addedTableStatements())
         connection.execScript(statement);
 }
 

@@ -23,6 +23,15 @@ QStringList indexStatements();
 // written (read-only, in use) is left as it is: it only answers slower.
 void ensureIndexes(Connection& connection);
 
+// Tables later versions of the program keep beside the thirteen: SJBB, the
+// versions of saved papers (each version's order of questions and each
+// question's order of choices, kept explicitly so that printing a version
+// again always gives the same paper and key). Made by createSchema, and
+// added to a bank made earlier by ensureAddedTables, which raises DbError
+// when the bank cannot be written.
+QStringList addedTableStatements();
+void ensureAddedTables(Connection& connection);
+
 // Writes the schema and the rows the program depends on (difficulties,
 // question types, permissions) into an empty bank.
 void createSchema(Connection& connection);

@@ -59,6 +59,10 @@ public:
     // the words it does not know), as the view has it now.
     bool checksSpellingAsYouType() const;
 
+    // PDF is exported, ODT and DOCX stored, through the office's filters.
+    void saveToFile(const QString& path, FileFormat format) override;
+    void close() override;
+
 private:
     friend class LibreOfficeApplication;
     struct Impl;
@@ -105,6 +109,11 @@ public:
     // true when one did. Only for an office this program owns (tests): the
     // program never ends the lecturer's office.
     static bool terminateOffice(const OfficeOptions& options);
+
+    // Records in the office's profile that its version has run there, so
+    // that the next office started on that profile skips its first-run
+    // self-tests (a headless office never records it itself).
+    void recordVersionSeen();
 
 private:
     struct Impl;

@@ -113,6 +113,9 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
 
 struct LibreOfficeDocument::Impl {
     std::unique_ptr<bridge::Document> doc;
+    // A closed document's frame is gone: the application's settings pass
+    // it by.
+    bool closed = false;
 };
 
 LibreOfficeDocument::LibreOfficeDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -171,6 +174,25 @@ bool LibreOfficeDocument::checksSpellingAsYouType() const {
     return d->doc->spellOnline();
 }
 
+void LibreOfficeDocument::saveToFile(const QString& path, FileFormat format) {
+    const char* filter = format == FileFormat::Pdf   ? "writer_pdf_Export"
+                         : format == FileFormat::Odt ? "writer8"
+                                                     : "MS Word 2007 XML";
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    try {
+        d->doc->storeTo(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded),
+                        QLatin1String(filter));
+    } catch (const WordError& e) {
+        throw WordError(
+            QStringLiteral("The word processor could not write %1: %2").arg(absolute, e.text()));
+    }
+}
+
+void LibreOfficeDocument::close() {
+    d->closed = true;
+    d->doc->close();
+}
+
 // --- application -------------------------------------------------------------
 
 struct LibreOfficeApplication::Impl {
@@ -218,7 +240,8 @@ void LibreOfficeApplication::setCheckSpellingAsYouType(bool on) {
     // whether its words are marked; setting it writes the office's setting
     // too, so the office's setting is made right afterwards.
     for (const auto& doc : m_documents)
-        doc->d->doc->setSpellOnline(on);
+        if (!doc->d->closed)
+            doc->d->doc->setSpellOnline(on);
     office.setSpellingAutoCheck(on);
 }
 
@@ -238,7 +261,8 @@ void LibreOfficeApplication::setVisible(bool visible) {
     d->require("Visible");
     d->visible = visible;
     for (const auto& doc : m_documents)
-        doc->d->doc->setVisible(visible);
+        if (!doc->d->closed)
+            doc->d->doc->setVisible(visible);
 }
 
 QStringList LibreOfficeApplication::frameTitles() const {
@@ -250,6 +274,10 @@ void LibreOfficeApplication::disconnect() {
     m_documents.clear();
     d->office.reset();
     d->visible = false;
+}
+
+void LibreOfficeApplication::recordVersionSeen() {
+    d->require("RecordVersionSeen").recordVersionSeen();
 }
 
 bool LibreOfficeApplication::terminateOffice(const OfficeOptions& options) {

@@ -45,6 +45,11 @@ public:
     // words it does not know), as the view has it now.
     virtual void setSpellOnline(bool on) = 0;
     virtual bool spellOnline() const = 0;
+    // Writes the document to `url` through the office's filter `filter`
+    // ("writer_pdf_Export", "writer8", "MS Word 2007 XML").
+    virtual void storeTo(const QString& url, const QString& filter) = 0;
+    // Closes the document and its frame.
+    virtual void close() = 0;
 };
 
 // A connection to one running office.
@@ -78,7 +83,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 
 } // namespace bridge
 

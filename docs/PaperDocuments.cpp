@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Messages.h"
 #include "db/QuestionRules.h"
+#include "docs/ChoiceShuffle.h"
 
 #include <algorithm>
 
@@ -231,7 +232,8 @@ QString joinedBlanks(const QuestionRow& row) {
 // holds (none: the question has gone from its table), and adds its answer
 // lines. `fileLead` is what precedes a quoted question document.
 void writeQuestion(Rendering& r, int position, int q, const db::Query& question, qint64 number,
-                   const QString& fileLead, AnswerLines& answers) {
+                   const QString& fileLead, AnswerLines& answers,
+                   const QList<int>& choiceOrder = {}) {
     BufferedDocument& doc = r.doc();
     const QString ordinal = QString::number(q) + QStringLiteral(". ");
     const QString lead = position == 0 ? ordinal : kIndent + ordinal;
@@ -256,6 +258,21 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
         // with a gap still shows each choice under its own letter.
         doc.append(QStringLiteral("\r"));
         const db::ChoiceQuestion choice = db::readChoiceQuestion(question);
+        // A version prints the choices in its own order; an order that no
+        // longer fits the question (its choices were edited since), or a
+        // stored row that breaks the rules, prints in the stored order.
+        if (choice.valid() && !choiceOrder.isEmpty() &&
+            choiceOrder.size() == choice.choices.size() &&
+            choiceOrder != identityOrder(int(choiceOrder.size()))) {
+            QStringList lines;
+            for (int i = 0; i < choiceOrder.size(); ++i)
+                lines << kIndent + choiceLetter(i) + QStringLiteral(". ") +
+                             choice.choices[choiceOrder[i]];
+            doc.append(lines.join(QStringLiteral("\r")) + QStringLiteral("\r\r"));
+            answers << AnswerLine::answer(
+                db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder)));
+            break;
+        }
         QStringList lines;
         for (int i = 0; i < db::kMaxChoices; ++i) {
             const QString column = db::choiceLetter(i);
@@ -563,6 +580,184 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                 doc.append(QString::number(n) + QStringLiteral(". ") + line.text +
                            QStringLiteral("\r"));
                 break;
+            }
+        }
+        r.finish();
+        return true;
+    });
+}
+
+QString versionLabel(const PaperVersion& version) {
+    return QStringLiteral(" - Version ") + version.letter();
+}
+
+bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                        const PaperVersion& version, const QString& docDir, AnswerLines& answers,
+                        const QString& paperLabel) {
+    Rendering r(word, progress, docDir);
+    if (!r.connect(int(version.questions.size()) + 25))
+        return false;
+    return r.run([&] {
+        progress.advance(10);
+        answers.clear();
+        r.addDocument();
+        progress.setOperation(QStringLiteral("Creating Microsoft Office Word file......"));
+        progress.advance(5);
+        r.doc().setCaption(QStringLiteral("Tolvane Test") + paperLabel);
+        progress.advance(5);
+        r.switchOffChecking();
+        writeTestTitle(r, 5, paperLabel);
+
+        BufferedDocument& doc = r.doc();
+        doc.append(QStringLiteral(" \r"));
+        doc.setFont(false, 12);
+        // As the saved paper prints: every type counts in the ordinals, and
+        // a heading gives the mark of the section's first saved question.
+        int ordinal = 0;
+        for (int position = 0; position < 6; ++position) {
+            ++ordinal;
+            const int typeId = autogen::kSetupRows[size_t(position)].typeId;
+            QList<VersionQuestion> section;
+            qint64 mark = 0;
+            for (const VersionQuestion& q : version.questions)
+                if (q.typeId == typeId) {
+                    section << q;
+                    if (section.size() == 1 || q.savedNumber == 1)
+                        mark = q.mark;
+                }
+            if (section.isEmpty())
+                continue;
+            progress.setOperation(
+                QStringLiteral("Outputing %1 questions...")
+                    .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText)));
+            writeHeading(doc, position, ordinal, section.size(), mark, answers);
+            int n = 1;
+            for (const VersionQuestion& q : section) {
+                readQuestion(questionQuery, position, q.number);
+                writeQuestion(r, position, n++, questionQuery, q.number, QStringLiteral(" \r"),
+                              answers, q.choiceOrder);
+                progress.advance(1);
+            }
+        }
+        r.finish();
+        return true;
+    });
+}
+
+namespace {
+
+// A question's answer as the key prints it: multiple choice by its letters
+// in the version ("A, C"), the others by their text.
+QString keyAnswer(const db::Query& row, int position, const QList<int>& choiceOrder) {
+    if (row.eof())
+        return QStringLiteral("(missing)");
+    if (position == 0) {
+        const db::ChoiceQuestion choice = db::readChoiceQuestion(row);
+        if (!choice.valid() || choiceOrder.size() != choice.choices.size())
+            return choice.printedAnswer();
+        return db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder));
+    }
+    if (position == 1)
+        return joinedBlanks(QuestionRow(row, position)).trimmed();
+    if (position == 5) {
+        QStringList parts;
+        const qint64 n = std::min<qint64>(row.fieldInt(QStringLiteral("WTS")), db::kMaxSubAnswers);
+        for (qint64 i = 1; i <= n; ++i)
+            parts << QStringLiteral("%1. %2").arg(i).arg(
+                row.fieldText(QStringLiteral("W%1DA").arg(i)));
+        return parts.join(QStringLiteral("; "));
+    }
+    return row.fieldText(QStringLiteral("DA"));
+}
+
+} // namespace
+
+bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                      const QList<PaperVersion>& versions, const QString& docDir,
+                      const QString& paperId) {
+    if (versions.isEmpty())
+        return false;
+    Rendering r(word, progress, docDir);
+    if (!r.connect(int(versions.first().questions.size()) + 25))
+        return false;
+    return r.run([&] {
+        progress.advance(10);
+        r.addDocument();
+        progress.setOperation(QStringLiteral("Creating Microsoft Office Word File......"));
+        progress.advance(5);
+        r.doc().setCaption(QStringLiteral("Tolvane Test Key"));
+        progress.advance(5);
+        r.switchOffChecking();
+
+        BufferedDocument& doc = r.doc();
+        doc.setFont(true, 22);
+        doc.append(QStringLiteral("English Final Test Key\r"));
+        doc.setFont(false, 12);
+        const QChar last = versions.last().letter();
+        doc.append(QStringLiteral("Paper %1, versions A to %2. Each column is a version; each "
+                                  "row the question of that number in it: its answer and, in "
+                                  "brackets, its number in version A (the saved paper).\r")
+                       .arg(paperId)
+                       .arg(last));
+        int ordinal = 0;
+        for (int position = 0; position < 6; ++position) {
+            ++ordinal;
+            const int typeId = autogen::kSetupRows[size_t(position)].typeId;
+            QList<QList<const VersionQuestion*>> columns;
+            for (const PaperVersion& v : versions) {
+                QList<const VersionQuestion*> section;
+                for (const VersionQuestion& q : v.questions)
+                    if (q.typeId == typeId)
+                        section << &q;
+                columns << section;
+            }
+            const int count = int(columns.first().size());
+            if (count == 0)
+                continue;
+            doc.setFont(true, 12);
+            doc.append(QStringLiteral("\r%1%2\r")
+                           .arg(QString::number(ordinal) + QStringLiteral(". "),
+                                QString::fromLatin1(kHeadingNames[size_t(position)])
+                                    .remove(QLatin1Char('('))
+                                    .trimmed()));
+            QString header = QStringLiteral("No.");
+            for (const PaperVersion& v : versions)
+                header += QLatin1Char('\t') + QString(v.letter());
+            doc.append(header + QStringLiteral("\r"));
+            doc.setFont(false, 12);
+            // The answers of the saved questions, read once.
+            QHash<qint64, QString> texts;
+            for (const VersionQuestion* q : columns.first()) {
+                readQuestion(questionQuery, position, q->number);
+                texts.insert(q->number, questionQuery.eof()
+                                            ? QString()
+                                            : keyAnswer(questionQuery, position, {}));
+            }
+            for (int n = 0; n < count; ++n) {
+                QString line = QString::number(n + 1);
+                for (const QList<const VersionQuestion*>& column : columns) {
+                    const VersionQuestion* q = column.value(n);
+                    if (!q) {
+                        line += QStringLiteral("\t-");
+                        continue;
+                    }
+                    QString cell;
+                    if (position == 0) {
+                        readQuestion(questionQuery, position, q->number);
+                        cell =
+                            keyAnswer(questionQuery, position, q->choiceOrder) + QLatin1Char(' ');
+                    }
+                    line += QLatin1Char('\t') + cell + QStringLiteral("(%1)").arg(q->savedNumber);
+                }
+                doc.append(line + QStringLiteral("\r"));
+                progress.advance(1);
+            }
+            if (position != 0) {
+                // Longer answers once, by the saved number the table gives.
+                for (const VersionQuestion* q : columns.first())
+                    doc.append(QStringLiteral("(%1) %2\r")
+                                   .arg(q->savedNumber)
+                                   .arg(texts.value(q->number)));
             }
         }
         r.finish();

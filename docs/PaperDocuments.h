@@ -9,6 +9,7 @@
 #include "autogen/GeneratedTest.h"
 #include "core/Progress.h"
 #include "db/Query.h"
+#include "docs/PaperVersions.h"
 #include "docs/WordApi.h"
 
 #include <QList>
@@ -99,5 +100,25 @@ bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& q
 // (null or empty) the lecturer is told to preview first (returns false).
 bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines* answers,
                    const QString& docDir, const QString& paperLabel = QString());
+
+// " - Version B": follows a version's caption and title line.
+QString versionLabel(const PaperVersion& version);
+
+// Renders one version of a saved paper: as renderSavedPaper, in the
+// version's order of questions and choices (the answer letters follow their
+// choices), and collects its answers in `answers`. `paperLabel` follows
+// the caption and the title line.
+bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                        const PaperVersion& version, const QString& docDir, AnswerLines& answers,
+                        const QString& paperLabel);
+
+// Renders the key of `versions` (the first is version A, the saved order):
+// per section a table with a row per question number and a column per
+// version, each cell the answer letters of multiple choice and, in
+// brackets, which question of the saved paper stands there; the answers of
+// the other types follow once under their saved numbers.
+bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                      const QList<PaperVersion>& versions, const QString& docDir,
+                      const QString& paperId);
 
 } // namespace tolvane::docs

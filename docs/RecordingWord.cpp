@@ -1,5 +1,6 @@
 #include "docs/RecordingWord.h"
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace tolvane::docs {
@@ -65,6 +66,31 @@ void RecordingWordDocument::insertFileAfterLastSentence(const QString& path) {
     if (!m_paragraphs.last().text.isEmpty())
         append(QStringLiteral("\r"));
     append(fileMarker(path));
+}
+
+void RecordingWordDocument::saveToFile(const QString& path, FileFormat format) {
+    check(QStringLiteral("SaveAs"));
+    static const char* const kFormats[] = {"pdf", "odt", "docx"};
+    m_app->m_log << QStringLiteral("save %1 %2").arg(QLatin1String(kFormats[int(format)]), path);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        throw WordError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    QString content = text();
+    content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    const QByteArray bytes = content.toUtf8();
+    if (m_app->m_failFilesAfter >= 0 && m_app->m_filesSaved >= m_app->m_failFilesAfter) {
+        file.write(bytes.left(bytes.size() / 2));
+        throw WordError(QStringLiteral("Cannot write %1: No space left on device").arg(path));
+    }
+    if (file.write(bytes) != bytes.size())
+        throw WordError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    ++m_app->m_filesSaved;
+}
+
+void RecordingWordDocument::close() {
+    check(QStringLiteral("Close"));
+    m_app->m_log << QStringLiteral("close");
+    m_closed = true;
 }
 
 void RecordingWordDocument::setLastSentenceFont(const WordFont& font) {

@@ -29,6 +29,12 @@ public:
     // own unless the last paragraph is still empty.
     void insertFileAfterLastSentence(const QString& path) override;
     void setLastSentenceFont(const WordFont& font) override;
+    // Writes the text (paragraphs joined by "\n") as UTF-8, whatever the
+    // format, so that the files a renderer writes can be checked without the
+    // office; failFilesAfter on the application makes it fail instead.
+    void saveToFile(const QString& path, FileFormat format) override;
+    void close() override;
+    bool isClosed() const { return m_closed; }
 
     static QString fileMarker(const QString& path);
 
@@ -54,6 +60,7 @@ private:
     WordFont m_font;
     QStringList m_files;
     QList<WordFont> m_fontCalls;
+    bool m_closed = false;
 };
 
 // A stand-in for the office that records what a renderer asks of it. Calls
@@ -75,6 +82,10 @@ public:
     // Makes the next connects fail with this message (an empty text lets
     // them succeed again).
     void setConnectFailure(const QString& message = QStringLiteral("Word is not available"));
+    // The next saveToFile after `files` successful ones writes half a file
+    // and fails, as a full disk or an office killed mid-way does (-1: never).
+    void failFilesAfter(int files) { m_failFilesAfter = files; }
+    int filesSaved() const { return m_filesSaved; }
 
     bool isConnected() const { return m_connected; }
     int connectCount() const { return m_connects; }
@@ -108,6 +119,8 @@ private:
     QString m_connectFailure;
     std::vector<std::unique_ptr<RecordingWordDocument>> m_documents;
     QStringList m_log;
+    int m_failFilesAfter = -1;
+    int m_filesSaved = 0;
 };
 
 } // namespace tolvane::docs

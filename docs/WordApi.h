@@ -23,6 +23,9 @@ struct WordFont {
     double size = 12.0;
 };
 
+// The file formats a document is written in.
+enum class FileFormat { Pdf, Odt, Docx };
+
 // One document of the word processor. Every operation raises WordError.
 class WordDocument {
 public:
@@ -38,6 +41,12 @@ public:
     // Sets the font of the last sentence, in the order name, bold, italic,
     // shadow, size.
     virtual void setLastSentenceFont(const WordFont& font) = 0;
+    // Writes the document, as it stands, to the file `path` in `format`
+    // (replacing a file of that name); the document stays open and unchanged.
+    virtual void saveToFile(const QString& path, FileFormat format) = 0;
+    // Closes the document without saving it; nothing may be called on it
+    // afterwards.
+    virtual void close() = 0;
 };
 
 // The word-processor application. Connect attaches to a running one or

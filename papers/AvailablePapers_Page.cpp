@@ -3,6 +3,7 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
+#include "db/Schema.h"
 #include "papers/UsageHistory.h"
 
 #include <QHBoxLayout>
@@ -57,9 +58,26 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     Compare_FBtn = pageButton("Compare_FBtn", "Compare", this);
     Compare_FBtn->setToolTip(QStringLiteral("Select two papers (click one, then Ctrl+click the "
                                             "other) to see the questions they share."));
+    Versions_L = new QLabel(QStringLiteral("Versions:"), this);
+    Versions_L->setObjectName(QStringLiteral("Versions_L"));
+    Versions_FSE = new widgets::TFlatSpinEditInteger(this);
+    Versions_FSE->setObjectName(QStringLiteral("Versions_FSE"));
+    Versions_FSE->setValue(1);
+    Versions_FSE->setMinimumWidth(56);
+    Versions_FSE->setToolTip(QStringLiteral("Versions A to Z of the paper: the same questions in "
+                                            "other orders, with their choices shuffled. "
+                                            "Version A is the saved order."));
+    ShuffleChoices_CB = new QCheckBox(QStringLiteral("Shuffle choices"), this);
+    ShuffleChoices_CB->setObjectName(QStringLiteral("ShuffleChoices_CB"));
+    ShuffleChoices_CB->setChecked(true);
+    SaveFiles_FBtn = pageButton("SaveFiles_FBtn", "Save Files...", this);
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn})
+    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn})
         buttons->addWidget(b);
+    buttons->addSpacing(12);
+    buttons->addWidget(Versions_L);
+    buttons->addWidget(Versions_FSE);
+    buttons->addWidget(ShuffleChoices_CB);
     buttons->addStretch();
 
     auto* layout = new QVBoxLayout(this);
@@ -144,7 +162,13 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
 
     {
         db::Query query(&db::bank());
-        // The paper and its questions go together or not at all: a failure
+        // A bank opened read-only has no version table yet; the deletion
+        // then fails on SJ as it always did.
+        try {
+            db::ensureAddedTables(*query.connection());
+        } catch (const db::DbError&) {
+        }
+        // The paper, its questions and its versions go together or not at all: a failure
         // of either statement leaves both as they were.
         db::Transaction transaction(*query.connection());
         const auto remove = [&](const QString& sql, const QString& failure) {
@@ -165,6 +189,9 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
             return;
         if (!remove(QStringLiteral("DELETE FROM SJT WHERE SJDH=:DH"),
                     QStringLiteral("Unknow error in deleting question!")))
+            return;
+        if (!remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"),
+                    QStringLiteral("Unknow error in deleting test!")))
             return;
         try {
             transaction.commit();

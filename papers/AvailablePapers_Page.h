@@ -3,7 +3,9 @@
 #include "db/Query.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FlatButton.h"
+#include "widgets/FlatSpinEdit.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QString>
 #include <QWidget>
@@ -29,6 +31,13 @@ public:
     widgets::TFlatButton* SCSJ_FBtn;
     widgets::TFlatButton* BCDA_FBtn;
     widgets::TFlatButton* Compare_FBtn; // "Compare": what two selected papers share
+    // Versions of the paper (1 to 26): with more than one, "Preview Test"
+    // opens one document per version and "Save Answers" their answers and
+    // the key; "Save Files..." writes them all as files.
+    QLabel* Versions_L;
+    widgets::TFlatSpinEditInteger* Versions_FSE;
+    QCheckBox* ShuffleChoices_CB; // "Shuffle choices"
+    widgets::TFlatButton* SaveFiles_FBtn;
 
     // The result sets of the two grids (created with the first listing).
     db::Query* SJ_ADOQ() const { return m_papers.get(); }

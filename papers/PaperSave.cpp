@@ -1,7 +1,5 @@
 #include "papers/PaperSave.h"
 
-#include "core/Messages.h"
-
 #include <limits>
 
 namespace tolvane::papers {
@@ -70,10 +68,6 @@ PaperRecord newPaper(const QString& creator, qint64 weight, const QDateTime& whe
 
 namespace {
 
-void reportFailure(const QString& text) {
-    showMessage(text, QStringLiteral("Submission failure"), MsgIcon::Error);
-}
-
 // Runs one of the clean-up statements for an identifier.
 void clearIdentifier(db::Query& query, const QString& statement, const QString& identifier) {
     query.close();
@@ -84,21 +78,16 @@ void clearIdentifier(db::Query& query, const QString& statement, const QString& 
 
 } // namespace
 
-bool savePaper(db::Query& query, const PaperRecord& paper, const QString& failureText) {
-    return savePapers(query, {paper}, failureText);
-}
-
-bool savePapers(db::Query& query, const QList<PaperRecord>& papers, const QString& failureText) {
+bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
     db::Transaction transaction(*query.connection());
     // Posts the pending row; a refusal takes back everything of these
-    // papers and tells the lecturer.
+    // papers.
     const auto post = [&] {
         try {
             query.post();
             return true;
         } catch (const db::DbError&) {
             transaction.rollback();
-            reportFailure(failureText);
             query.cancel();
             return false;
         }
@@ -147,7 +136,6 @@ bool savePapers(db::Query& query, const QList<PaperRecord>& papers, const QStrin
         transaction.commit();
     } catch (const db::DbError&) {
         transaction.rollback();
-        reportFailure(failureText);
         return false;
     }
     query.close();

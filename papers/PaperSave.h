@@ -44,15 +44,16 @@ struct PaperRecord {
 PaperRecord newPaper(const QString& creator, qint64 weight,
                      const QDateTime& when = QDateTime::currentDateTime());
 
-// Writes the paper row to SJ and its question rows to SJT through `query`,
-// all in one transaction, so that a failure or a crash at any moment leaves
-// either the whole paper or nothing of it. On a refused row the lecturer is
-// told `failureText` (captioned "Submission failure"), and after a refused
-// question row the paper's identifier is also cleared from both tables.
-// Returns whether the paper was stored.
+// Writes the rows of papers that belong together (a paper, or a pair drawn
+// to one request) to SJ and SJT through `query`, all in one transaction, so
+// that a failure or a crash at any moment leaves either all of them or
+// nothing. After a refused question row the papers' identifiers are also
+// cleared from both tables. Returns whether they were stored; tells no one.
+bool storePapers(db::Query& query, const QList<PaperRecord>& papers);
+
+// The same for the windows: on a refusal the lecturer is told
+// `failureText` (captioned "Submission failure").
 bool savePaper(db::Query& query, const PaperRecord& paper, const QString& failureText);
-// The same for papers that belong together (a pair drawn to one request):
-// all of them are stored, or none.
 bool savePapers(db::Query& query, const QList<PaperRecord>& papers, const QString& failureText);
 
 } // namespace tolvane::papers

@@ -26,6 +26,7 @@
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStatusListener.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
@@ -38,6 +39,7 @@
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
@@ -247,6 +249,19 @@ public:
                     QStringLiteral("The document's view did not say whether it checks spelling."));
             return *listener->state;
         });
+    }
+
+    void storeTo(const QString& url, const QString& filter) override {
+        call([&] {
+            const css::beans::PropertyValue args[] = {property("FilterName", Any(toOU(filter))),
+                                                      property("Overwrite", Any(true))};
+            Ref<css::frame::XStorable>(m_document, UNO_QUERY_THROW)
+                ->storeToURL(toOU(url), Sequence<css::beans::PropertyValue>(args, 2));
+        });
+    }
+
+    void close() override {
+        call([&] { Ref<css::util::XCloseable>(m_document, UNO_QUERY_THROW)->close(true); });
     }
 
 private:

@@ -1,4 +1,5 @@
 #include "autogen/Drawing.h"
+#include "autogen/DrawingMessages.h"
 #include "tests/autogen/BankFill.h"
 #include "tests/support/MessageRecorder.h"
 

@@ -1,4 +1,5 @@
 #include "autogen/Drawing.h"
+#include "autogen/DrawingMessages.h"
 #include "papers/PaperSave.h"
 #include "papers/UsageHistory.h"
 #include "tests/autogen/BankFill.h"

@@ -174,7 +174,8 @@ TEST(Schema, TablesAndRequiredRows) {
     QStringList names;
     for (; !q.eof(); q.next())
         names << q.fieldText("name");
-    EXPECT_EQ(names, db::tableNames());
+    // The thirteen tables, then the one kept beside them (paper versions).
+    EXPECT_EQ(names, db::tableNames() + QStringList{"SJBB"});
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

@@ -31,6 +31,10 @@ done
 if [ -x "$BUILD/bin/tolvane-exchange" ]; then
     grep -qx /usr/lib/tolvane/tolvane-exchange "$WORK/files" || fail "tolvane-exchange is missing"
 fi
+if [ -x "$BUILD/bin/tolvane-paper" ]; then
+    grep -qx /usr/lib/tolvane/tolvane-paper "$WORK/files" || fail "tolvane-paper is missing"
+    grep -qx /usr/bin/tolvane-paper "$WORK/files" || fail "the command tolvane-paper is missing"
+fi
 # Nothing of the build's own: no bank, no tests, no data folder.
 if grep -E '/DB/|TiKu|/tests?/|set\.ini' "$WORK/files"; then fail "build leftovers packaged"; fi
 

@@ -4,9 +4,12 @@
 #include "core/RateProcess_Form.h"
 #include "core/Session.h"
 #include "docs/RecordingWord.h"
+#include "papers/SaveFiles_Form.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -373,4 +376,63 @@ TEST(SavedPapersPage, CompareTellsWhatTwoSelectedPapersShare) {
                       grid->visualRect(grid->model()->index(2, 0)).center());
     p.Compare_FBtn->click();
     EXPECT_EQ(f.messages.last().text, ask);
+}
+
+TEST(SavedPapersPage, VersionsPreviewAnswersKeyFilesAndDeletion) {
+    PageFixture f;
+    papers::TAvailablePapersPage& p = f.page();
+    EXPECT_EQ(p.Versions_FSE->value(), 1);
+    EXPECT_EQ(p.SaveFiles_FBtn->text(), "Save Files...");
+    EXPECT_TRUE(p.ShuffleChoices_CB->isChecked());
+
+    p.Versions_FSE->setValue(27);
+    p.YLSJ_FBtn->click();
+    EXPECT_EQ(f.messages.texts(),
+              QStringList{"A paper has 1 to 26 versions (A to Z); 27 were asked for."});
+    EXPECT_EQ(f.word->documentCount(), 0);
+    f.messages.clear();
+
+    p.Versions_FSE->setValue(3);
+    p.YLSJ_FBtn->click();
+    ASSERT_EQ(f.word->documentCount(), 3);
+    for (int v = 0; v < 3; ++v)
+        EXPECT_EQ(f.word->document(v).caption(),
+                  QString("Tolvane Test - Version %1").arg(QChar('A' + v)));
+    EXPECT_EQ(f.bank.count("SELECT COUNT(DISTINCT BB) FROM SJBB WHERE SJDH='P1'"), 2);
+
+    p.BCDA_FBtn->click();
+    ASSERT_EQ(f.word->documentCount(), 7);
+    EXPECT_EQ(f.word->document(5).caption(), "Tolvane Test Answers - Version C");
+    EXPECT_EQ(f.word->document(6).caption(), "Tolvane Test Key");
+    EXPECT_EQ(f.messages.count(), 0);
+
+    // The files, through the folder and formats the lecturer gives.
+    QTemporaryDir out;
+    papers::setSaveFilesAsker([&](const papers::SaveFilesChoice& defaults) {
+        EXPECT_TRUE(defaults.key);
+        papers::SaveFilesChoice c = defaults;
+        c.folder = out.path();
+        c.odt = true;
+        return std::optional<papers::SaveFilesChoice>(c);
+    });
+    p.SaveFiles_FBtn->click();
+    ASSERT_EQ(f.messages.count(), 1);
+    EXPECT_TRUE(f.messages.last().text.startsWith("14 files written:\n"))
+        << f.messages.last().text.toStdString();
+    EXPECT_TRUE(QFile::exists(out.filePath("P1-C-answers.odt")));
+    // Written without being shown: every document of the files is closed.
+    for (int d = 7; d < f.word->documentCount(); ++d)
+        EXPECT_TRUE(f.word->document(d).isClosed());
+    // Again: refused, nothing replaced.
+    f.messages.clear();
+    p.SaveFiles_FBtn->click();
+    EXPECT_EQ(f.messages.last().caption, "Save Files");
+    EXPECT_TRUE(f.messages.last().text.contains("already exists"));
+    papers::setSaveFilesAsker({});
+
+    // The versions go with the paper.
+    f.messages.clear();
+    p.SCSJ_FBtn->click();
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB WHERE SJDH='P1'"), 0);
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJ WHERE SJDH='P1'"), 0);
 }

@@ -65,7 +65,8 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    QStringList expected = db::tableNames();
+    // The thirteen tables and the versions of papers kept beside them.
+    QStringList expected = db::tableNames() + QStringList{QStringLiteral("SJBB")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);

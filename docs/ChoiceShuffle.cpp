@@ -1,0 +1,94 @@
+#include "docs/ChoiceShuffle.h"
+
+#include "db/QuestionRules.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace tolvane::docs {
+
+QuestionChoices readChoices(const db::Query& row) {
+    const db::ChoiceQuestion question = db::readChoiceQuestion(row);
+    return {question.choices, question.answer};
+}
+
+QChar choiceLetter(int index) {
+    return QChar(u'A' + index);
+}
+
+bool refersToOtherChoices(const QString& text) {
+    QString t = text.simplified().toLower();
+    while (t.endsWith(QLatin1Char('.')) || t.endsWith(QLatin1Char('!')))
+        t.chop(1);
+    t = t.trimmed();
+    static const QRegularExpression phrase(QStringLiteral(
+        "^(all|none|both|neither)( of)?( the)? (above|these|them|others|other choices|"
+        "answers|choices|options|of the above)$"));
+    static const QRegularExpression alone(QStringLiteral("^(all|none|both|neither)$"));
+    // Letters of choices joined: "a and b", "both a and c", "neither b nor d",
+    // "a, b and c", "only a and b".
+    static const QRegularExpression letters(
+        QStringLiteral("^((both|neither|only|answers?|choices?|options?) )?[a-j]((, ?| and | or | "
+                       "nor |, and |, or )[a-j])+( (are|is) (correct|right|true))?$"));
+    return phrase.match(t).hasMatch() || alone.match(t).hasMatch() || letters.match(t).hasMatch();
+}
+
+QList<int> identityOrder(int count) {
+    QList<int> order;
+    for (int i = 0; i < count; ++i)
+        order << i;
+    return order;
+}
+
+QList<int> shuffledChoiceOrder(const QStringList& texts, bool shuffle, std::mt19937_64& random) {
+    QList<int> order = identityOrder(int(texts.size()));
+    if (!shuffle)
+        return order;
+    QList<int> movable;
+    for (int i = 0; i < texts.size(); ++i)
+        if (!refersToOtherChoices(texts[i]))
+            movable << i;
+    // Fisher-Yates over the free places only.
+    QList<int> moved = movable;
+    for (int i = int(moved.size()) - 1; i > 0; --i) {
+        std::uniform_int_distribution<int> pick(0, i);
+        std::swap(moved[i], moved[pick(random)]);
+    }
+    for (int k = 0; k < movable.size(); ++k)
+        order[movable[k]] = moved[k];
+    return order;
+}
+
+QString answerAfter(const QString& answer, const QList<int>& order) {
+    QString result;
+    for (const QChar c : answer.trimmed()) {
+        const int stored = c.toUpper().unicode() - u'A';
+        const int place = int(order.indexOf(stored));
+        if (place < 0)
+            return answer;
+        result += choiceLetter(place);
+    }
+    std::sort(result.begin(), result.end());
+    return result;
+}
+
+QString orderText(const QList<int>& order) {
+    QString text;
+    for (const int i : order)
+        text += choiceLetter(i);
+    return text;
+}
+
+QList<int> orderFromText(const QString& text) {
+    QList<int> order;
+    for (const QChar c : text)
+        order << c.unicode() - u'A';
+    QList<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != identityOrder(int(order.size())))
+        return {};
+    return order;
+}
+
+} // namespace tolvane::docs

@@ -1,0 +1,65 @@
+#pragma once
+
+// The choices of a multiple-choice question as a list, and how a version of
+// a paper reorders them. Plain code over texts and letters: it knows nothing
+// of the bank but the one function that reads a question row's choices.
+
+#include "db/Query.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <random>
+
+namespace tolvane::docs {
+
+// A multiple-choice question's choices in their stored order (A first) and
+// its answer: the letters of the correct choices, e.g. "C" or "AC".
+struct QuestionChoices {
+    QStringList texts;
+    QString answer;
+};
+
+// The choices and the answer of the multiple-choice row `row` holds. Every
+// reader of a question's choices goes through this one function.
+QuestionChoices readChoices(const db::Query& row);
+
+// The letter of the choice at `index` (0: "A").
+QChar choiceLetter(int index);
+
+// Whether a choice refers to the other choices and so must keep its place
+// when the others are shuffled: "All of the above", "None of these", "Both A
+// and B" and the like (letter case, blanks and a closing full stop do not
+// matter). The phrases:
+//   all / none / both / neither + of the above / of these / of them /
+//   of the others / of the answers / of the choices / of the options,
+//   "all the above", "all of above", "none of above", "none", "all",
+//   "both", "neither", and any choice of two or more letters joined by
+//   "and", "or", "nor" or commas ("A and B", "both A and C",
+//   "neither B nor D", "A, B and C", "only A and B").
+bool refersToOtherChoices(const QString& text);
+
+// The order in which a version prints `texts`: entry i is the stored index
+// of the choice printed at place i. With `shuffle` off, or fewer than two
+// choices free to move, the stored order. A choice that refers to the others
+// keeps its place (and so its letter); the rest are shuffled uniformly among
+// the other places.
+QList<int> shuffledChoiceOrder(const QStringList& texts, bool shuffle, std::mt19937_64& random);
+
+// The answer letters once the choices are printed in `order`: each correct
+// letter follows its choice, the result in alphabetical order ("AC" with
+// order {2, 0, 1} becomes "BC"). An answer that is anything but letters of
+// the choices is returned as it is, so a damaged answer stays visible rather
+// than silently changed.
+QString answerAfter(const QString& answer, const QList<int>& order);
+
+// An order as its letters ("CADB"), and back. An empty text is no order;
+// a text that is no arrangement of the first letters gives an empty list.
+QString orderText(const QList<int>& order);
+QList<int> orderFromText(const QString& text);
+
+// The stored order of `count` choices.
+QList<int> identityOrder(int count);
+
+} // namespace tolvane::docs

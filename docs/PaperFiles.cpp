@@ -1,0 +1,279 @@
+#include "docs/PaperFiles.h"
+
+#include "docs/PaperDocuments.h"
+#include "docs/PaperVersions.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tolvane::docs {
+
+namespace {
+
+// The word processor as the file writer hands it to the renderers: already
+// connected, its documents kept hidden and left to the writer, which saves
+// and closes them.
+class HiddenWord : public WordApplication {
+public:
+    explicit HiddenWord(WordApplication& word) : m_word(word) {}
+    void connect() override {}
+    WordDocument& addDocument() override {
+        m_last = &m_word.addDocument();
+        return *m_last;
+    }
+    void setCheckSpellingAsYouType(bool on) override { m_word.setCheckSpellingAsYouType(on); }
+    void setCheckGrammarAsYouType(bool on) override { m_word.setCheckGrammarAsYouType(on); }
+    void setVisible(bool) override {}
+    void disconnect() override {}
+
+    // The document last added, taken over by the caller.
+    WordDocument* take() { return std::exchange(m_last, nullptr); }
+
+private:
+    WordApplication& m_word;
+    WordDocument* m_last = nullptr;
+};
+
+// Closes a document when it goes out of scope, whatever happened.
+struct Closing {
+    WordDocument* doc;
+    ~Closing() {
+        if (doc) {
+            try {
+                doc->close();
+            } catch (...) {
+            }
+        }
+    }
+};
+
+QString errnoText() {
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+} // namespace
+
+QString fileExtension(FileFormat format) {
+    switch (format) {
+    case FileFormat::Pdf:
+        return QStringLiteral("pdf");
+    case FileFormat::Odt:
+        return QStringLiteral("odt");
+    case FileFormat::Docx:
+        return QStringLiteral("docx");
+    }
+    return QString();
+}
+
+std::optional<FileFormat> formatOfName(const QString& name) {
+    for (const FileFormat f : {FileFormat::Pdf, FileFormat::Odt, FileFormat::Docx})
+        if (name.compare(fileExtension(f), Qt::CaseInsensitive) == 0)
+            return f;
+    return std::nullopt;
+}
+
+QString fileStem(const QString& paperId) {
+    QString stem;
+    for (const QChar c : paperId) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f || QStringLiteral("/\\:*?\"<>|").contains(c))
+            stem += QLatin1Char('-');
+        else
+            stem += c;
+    }
+    while (!stem.isEmpty() && (stem.front() == QLatin1Char('.') || stem.front().isSpace()))
+        stem.remove(0, 1);
+    while (!stem.isEmpty() && (stem.back() == QLatin1Char('.') || stem.back().isSpace()))
+        stem.chop(1);
+    return stem.isEmpty() ? QStringLiteral("paper") : stem;
+}
+
+QList<PlannedFile> plannedFiles(const PaperFilesRequest& request) {
+    const QString stem = request.stem.isEmpty() ? fileStem(request.paperId) : request.stem;
+    const QDir folder(request.folder);
+    QList<PlannedFile> files;
+    const auto add = [&](PlannedFile::Kind kind, int version, const QString& name) {
+        for (const FileFormat format : request.formats)
+            files << PlannedFile{kind, version, format,
+                                 folder.filePath(name + QLatin1Char('.') + fileExtension(format))};
+    };
+    const bool several = request.versions > 1;
+    for (int v = 0; v < request.versions; ++v) {
+        const QString base = several ? stem + QLatin1Char('-') + QChar(u'A' + v) : stem;
+        if (request.paper)
+            add(PlannedFile::Kind::Paper, v, base);
+        if (request.answers)
+            add(PlannedFile::Kind::Answers, v, base + QStringLiteral("-answers"));
+    }
+    if (request.key)
+        add(PlannedFile::Kind::Key, 0, stem + QStringLiteral("-key"));
+    return files;
+}
+
+void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format, bool overwrite) {
+    const QFileInfo target(path);
+    if (!overwrite && target.exists())
+        throw FilesError(QStringLiteral("The file %1 already exists; it was left as it is.")
+                             .arg(target.absoluteFilePath()));
+    // Hidden, in the same folder (a rename never crosses file systems),
+    // and reserved, so no other writer takes the name meanwhile.
+    QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
+                        QStringLiteral(".part-XXXXXX"));
+    if (!part.open())
+        throw FilesError(QStringLiteral("Cannot write in the folder %1: %2")
+                             .arg(target.absolutePath(), part.errorString()));
+    part.close();
+    const QString partPath = part.fileName();
+    doc.saveToFile(partPath, format);
+    if (QFileInfo(partPath).size() == 0)
+        throw FilesError(QStringLiteral("The word processor wrote nothing to %1.")
+                             .arg(target.absoluteFilePath()));
+    // A temporary file is private to its owner; the file written is not.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::chmod(QFile::encodeName(partPath).constData(), 0666 & ~mask);
+    const QByteArray from = QFile::encodeName(partPath);
+    const QByteArray to = QFile::encodeName(target.absoluteFilePath());
+    if (overwrite) {
+        if (std::rename(from.constData(), to.constData()) != 0)
+            throw FilesError(
+                QStringLiteral("Cannot write %1: %2").arg(target.absoluteFilePath(), errnoText()));
+    } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
+                           RENAME_NOREPLACE) != 0) {
+        // A file that appeared meanwhile stays; so does one on a file
+        // system that cannot rename without replacing, unless it is free.
+        if (errno == EEXIST)
+            throw FilesError(QStringLiteral("The file %1 already exists; it was left as it is.")
+                                 .arg(target.absoluteFilePath()));
+        if (errno != EINVAL || QFileInfo::exists(target.absoluteFilePath()) ||
+            std::rename(from.constData(), to.constData()) != 0)
+            throw FilesError(
+                QStringLiteral("Cannot write %1: %2").arg(target.absoluteFilePath(), errnoText()));
+    }
+    part.setAutoRemove(false);
+}
+
+void checkFilesRequest(const PaperFilesRequest& request) {
+    if (const QString problem = versionCountProblem(request.versions); !problem.isEmpty())
+        throw FilesError(problem);
+    if (request.formats.isEmpty())
+        throw FilesError(QStringLiteral("Choose at least one format (PDF, ODT or DOCX)."));
+    if (!request.paper && !request.answers && !request.key)
+        throw FilesError(QStringLiteral("Choose what to write: the paper, its answers or the "
+                                        "key."));
+    if (!request.stem.isEmpty() && request.stem != fileStem(request.stem))
+        throw FilesError(QStringLiteral("The name \"%1\" cannot be a file name; try \"%2\".")
+                             .arg(request.stem, fileStem(request.stem)));
+    const QFileInfo folder(request.folder);
+    if (!folder.isDir())
+        throw FilesError(
+            QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        throw FilesError(
+            QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
+    const QList<PlannedFile> files = plannedFiles(request);
+    if (!request.overwrite)
+        for (const PlannedFile& f : files)
+            if (QFileInfo::exists(f.path))
+                throw FilesError(QStringLiteral("The file %1 already exists; nothing was "
+                                                "written. Choose another name or folder, or "
+                                                "allow replacing files.")
+                                     .arg(QFileInfo(f.path).absoluteFilePath()));
+}
+
+QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
+                            const PaperFilesRequest& request, const QString& docDir) {
+    checkFilesRequest(request);
+    const QList<PlannedFile> files = plannedFiles(request);
+    const QList<PaperVersion> versions =
+        paperVersions(bank, request.paperId, request.versions, request.shuffleChoices);
+
+    // What the folder held before: an office that dies while it writes
+    // leaves its lock and scratch files behind, which are then removed.
+    const QDir folderDir(request.folder);
+    const QStringList before =
+        folderDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+
+    progress.start();
+    progress.setOperation(QStringLiteral("Writing the files......"));
+    progress.setSteps(int(files.size()));
+    QStringList written;
+    HiddenWord hidden(word);
+    NullProgress quiet;
+    db::Query questions(&bank);
+    try {
+        // Each document is rendered once and written in every format.
+        int at = 0;
+        AnswerLines answers;
+        int answersOf = -1; // the version whose answers `answers` holds
+        while (at < files.size()) {
+            const PlannedFile& first = files[at];
+            const QString label =
+                request.versions > 1 ? versionLabel(versions[first.version]) : QString();
+            bool rendered = false;
+            if (first.kind == PlannedFile::Kind::Paper) {
+                rendered = renderPaperVersion(hidden, quiet, questions, versions[first.version],
+                                              docDir, answers, label);
+                answersOf = first.version;
+            } else if (first.kind == PlannedFile::Kind::Answers) {
+                // The answers follow the version's own order, as its paper
+                // collected them (rendered here when the paper is not
+                // written).
+                rendered = true;
+                if (answersOf != first.version) {
+                    rendered = renderPaperVersion(hidden, quiet, questions, versions[first.version],
+                                                  docDir, answers, label);
+                    answersOf = first.version;
+                    Closing paper{hidden.take()};
+                }
+                rendered = rendered && renderAnswers(hidden, quiet, &answers, docDir, label);
+            } else {
+                rendered =
+                    renderVersionKey(hidden, quiet, questions, versions, docDir, request.paperId);
+            }
+            Closing doc{hidden.take()};
+            if (!rendered || !doc.doc)
+                throw FilesError(
+                    QStringLiteral("The document for %1 could not be made.").arg(first.path));
+            for (; at < files.size() && files[at].kind == first.kind &&
+                   files[at].version == first.version;
+                 ++at) {
+                progress.setOperation(
+                    QStringLiteral("Writing %1......").arg(QFileInfo(files[at].path).fileName()));
+                writeDocumentFile(*doc.doc, files[at].path, files[at].format, request.overwrite);
+                written << QFileInfo(files[at].path).absoluteFilePath();
+                progress.advance(1);
+            }
+        }
+    } catch (...) {
+        // All of them or none: a set with a version missing would be
+        // handed out as complete.
+        // A document whose rendering failed is hidden: left open, it would
+        // stay in the lecturer's office where nobody can see or close it.
+        Closing unfinished{hidden.take()};
+        for (const QString& path : std::as_const(written))
+            QFile::remove(path);
+        static const QRegularExpression officeLeftovers(
+            QStringLiteral("^(\\.~lock\\..*\\.part-.*#|lu[0-9a-z]+\\.tmp)$"));
+        for (const QString& name :
+             folderDir.entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            if (!before.contains(name) && officeLeftovers.match(name).hasMatch())
+                QFile::remove(folderDir.filePath(name));
+        progress.abort();
+        throw;
+    }
+    progress.finish();
+    return written;
+}
+
+} // namespace tolvane::docs

@@ -1,0 +1,78 @@
+#pragma once
+
+// Versions of a saved paper, A to Z: the same questions and marks, the
+// questions of each section in another order and the choices of each
+// multiple-choice question shuffled. Version A is the saved paper as it
+// stands: the order the lecturer saved (and has previewed) stays one of the
+// versions, and a paper printed before versions existed is its version A.
+// Versions B to Z are kept with the paper in SJBB once made, each question's
+// place and choice order written out, so that printing them again (after a
+// restart, an upgrade, a change of the random generator) gives the same
+// papers and keys.
+
+#include "db/Database.h"
+
+#include <QList>
+#include <QString>
+
+#include <random>
+#include <stdexcept>
+
+namespace tolvane::docs {
+
+// The most versions of one paper: one a letter.
+constexpr int kMaxVersions = 26;
+
+// Versions refused for a reason the lecturer can act on; what() says it.
+class VersionError : public std::runtime_error {
+public:
+    explicit VersionError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    QString text() const { return QString::fromUtf8(what()); }
+};
+
+// One question of a version, in the version's order.
+struct VersionQuestion {
+    int typeId = 0;
+    qint64 number = 0; // BH
+    qint64 mark = 0;
+    // Its number within its section in the saved paper (1 for the first).
+    int savedNumber = 0;
+    // Multiple choice: the stored index of the choice printed at each place
+    // (empty: the stored order).
+    QList<int> choiceOrder;
+};
+
+struct PaperVersion {
+    int index = 0; // 0 = A
+    bool shuffledChoices = false;
+    // Sections in the paper's order (types 1, 2, 3, 5, 4, 6).
+    QList<VersionQuestion> questions;
+    QChar letter() const { return QChar(u'A' + index); }
+};
+
+// The saved paper's questions, sections in the paper's order and each
+// section in the order its rows were stored: version A. Raises
+// VersionError for a paper that does not exist or holds no question.
+QList<VersionQuestion> savedQuestions(db::Connection& bank, const QString& paperId);
+
+// Version `index` (1 to 25) of `saved`: each section's questions shuffled,
+// and, with `shuffleChoices`, each multiple-choice question's choices
+// (texts by question number in `choices`; a choice that refers to the
+// others keeps its place). Index 0 gives the saved paper unchanged.
+PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool shuffleChoices,
+                         const QHash<qint64, QStringList>& choices, std::mt19937_64& random);
+
+// Versions A to the `count`-th of the paper: those kept in the bank as they
+// were kept, the others made now and kept, in one transaction. A kept
+// version made with the other choice setting, or no longer matching the
+// paper's questions, is made again. `count` must be 1 to 26.
+QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                  bool shuffleChoices);
+// The same with the random source given (tests).
+QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                  bool shuffleChoices, std::mt19937_64& random);
+
+// The message for a version count out of range, or an empty string.
+QString versionCountProblem(int count);
+
+} // namespace tolvane::docs

@@ -1,0 +1,376 @@
+// Versions of a saved paper: the choice shuffle over any number of choices,
+// the versions kept in the bank, their documents and key, and the files
+// written from them (into the recording word processor).
+#include "docs/ChoiceShuffle.h"
+#include "docs/PaperDocuments.h"
+#include "docs/PaperFiles.h"
+#include "docs/PaperVersions.h"
+#include "docs/RecordingWord.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestBank.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+using namespace tolvane;
+using namespace tolvane::docs;
+
+namespace {
+
+QStringList texts(int n) {
+    QStringList t;
+    for (int i = 0; i < n; ++i)
+        t << QString("choice %1").arg(i);
+    return t;
+}
+
+bool isPermutation(QList<int> order, int n) {
+    std::sort(order.begin(), order.end());
+    return order == identityOrder(n);
+}
+
+// The text printed at each letter, after shuffling.
+QStringList printed(const QStringList& choices, const QList<int>& order) {
+    QStringList out;
+    for (int i : order)
+        out << choices[i];
+    return out;
+}
+
+} // namespace
+
+TEST(ChoiceShuffle, AnswersFollowTheirChoicesForAnyNumberOfChoices) {
+    std::mt19937_64 random(7);
+    const struct {
+        int choices;
+        QString answer;
+    } cases[] = {{2, "B"}, {4, "C"}, {4, "AC"}, {6, "BDF"}, {10, "J"}, {10, "ACEGI"}};
+    for (const auto& c : cases) {
+        const QStringList choices = texts(c.choices);
+        bool moved = false;
+        for (int round = 0; round < 20; ++round) {
+            const QList<int> order = shuffledChoiceOrder(choices, true, random);
+            ASSERT_TRUE(isPermutation(order, c.choices)) << c.choices;
+            moved = moved || order != identityOrder(c.choices);
+            const QString after = answerAfter(c.answer, order);
+            // The same texts are correct, under their new letters, sorted.
+            QSet<QString> correctBefore, correctAfter;
+            for (QChar l : c.answer)
+                correctBefore << choices[l.unicode() - 'A'];
+            for (QChar l : after)
+                correctAfter << printed(choices, order)[l.unicode() - 'A'];
+            EXPECT_EQ(correctBefore, correctAfter) << c.choices << " " << c.answer.toStdString();
+            QString sorted = after;
+            std::sort(sorted.begin(), sorted.end());
+            EXPECT_EQ(after, sorted);
+            EXPECT_EQ(after.size(), c.answer.size());
+        }
+        EXPECT_TRUE(moved) << c.choices;
+    }
+}
+
+TEST(ChoiceShuffle, ChoicesReferringToOthersKeepTheirPlaceAndShufflingOffKeepsAll) {
+    std::mt19937_64 random(11);
+    const QStringList choices{"red", "green", "blue", "All of the above."};
+    const QStringList five{"1", "2", "3", "Both A and B", "none of these"};
+    for (int round = 0; round < 30; ++round) {
+        const QList<int> order = shuffledChoiceOrder(choices, true, random);
+        EXPECT_EQ(order[3], 3);
+        const QList<int> order5 = shuffledChoiceOrder(five, true, random);
+        EXPECT_EQ(order5[3], 3);
+        EXPECT_EQ(order5[4], 4);
+        EXPECT_EQ(shuffledChoiceOrder(texts(6), false, random), identityOrder(6));
+    }
+    for (const char* fixed :
+         {"All of the above", "none of the above", "NONE OF THESE", "neither", "A and B",
+          "both a and c", "Neither B nor D", "A, B and C", "all of them", "None"})
+        EXPECT_TRUE(refersToOtherChoices(fixed)) << fixed;
+    for (const char* free : {"Above all", "none of your business", "A cat", "B-tree",
+                             "all roads lead to Rome", "Andrew"})
+        EXPECT_FALSE(refersToOtherChoices(free)) << free;
+    // A damaged answer is never silently changed into another letter.
+    EXPECT_EQ(answerAfter("X", {1, 0}), "X");
+    EXPECT_EQ(orderFromText("CADB"), (QList<int>{2, 0, 3, 1}));
+    EXPECT_TRUE(orderFromText("AAB").isEmpty());
+}
+
+namespace {
+
+struct VersionBank {
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    std::mt19937_64 random{42};
+
+    void choice(int bh, const QString& da, const QString& d = "d") {
+        bank.exec(QString("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES "
+                          "(%1, 1, 'Question %1', 'a%1', 'b%1', 'c%1', '%3', '%2', '1', 12)")
+                      .arg(bh)
+                      .arg(da, d));
+    }
+    void plain(int bh, const QString& da) {
+        bank.exec(QString("INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (%1, 3, "
+                          "'Essay %1', '%2', 12, '1')")
+                      .arg(bh)
+                      .arg(da));
+    }
+    void paperRow(const QString& id, int typeId, int bh, int fz) {
+        bank.exec(QString("INSERT INTO SJ (SJDH, CJLS, ND) SELECT '%1', 'admin', 'Easy' WHERE NOT "
+                          "EXISTS (SELECT 1 FROM SJ WHERE SJDH='%1')")
+                      .arg(id));
+        bank.exec(QString("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('%1', %2, %3, %4)")
+                      .arg(id)
+                      .arg(typeId)
+                      .arg(bh)
+                      .arg(fz));
+    }
+    // A paper of eight multiple-choice questions (one ending "All of the
+    // above") and three essays.
+    void paper(const QString& id = "P1") {
+        for (int i = 1; i <= 8; ++i) {
+            choice(i, QString(QChar('A' + (i % 4))),
+                   i == 8 ? QString("All of the above") : QString("d%1").arg(i));
+            paperRow(id, 1, i, 2);
+        }
+        for (int i = 1; i <= 3; ++i) {
+            plain(i, QString("essay answer %1").arg(i));
+            paperRow(id, 3, i, 10);
+        }
+    }
+    QString docDir() const { return bank.dir() + "Doc/"; }
+};
+
+QList<QPair<int, qint64>> questionKeys(const PaperVersion& v) {
+    QList<QPair<int, qint64>> keys;
+    for (const VersionQuestion& q : v.questions)
+        keys << qMakePair(q.typeId, q.number);
+    return keys;
+}
+
+} // namespace
+
+TEST(PaperVersions, EachVersionPermutesItsSectionsAndIsReadBackUnchanged) {
+    VersionBank f;
+    f.paper();
+    const QList<PaperVersion> made = paperVersions(f.bank.connection(), "P1", 4, true, f.random);
+    ASSERT_EQ(made.size(), 4);
+    const QList<QPair<int, qint64>> saved = questionKeys(made[0]);
+    // Version A is the saved order with the stored choices.
+    for (const VersionQuestion& q : made[0].questions)
+        EXPECT_TRUE(q.choiceOrder.isEmpty());
+    for (int v = 1; v < 4; ++v) {
+        EXPECT_EQ(made[v].letter(), QChar('A' + v));
+        QList<QPair<int, qint64>> keys = questionKeys(made[v]);
+        // Sections stay in their order: the first eight are still choices.
+        for (int i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(keys[i].first, saved[i].first);
+        EXPECT_NE(keys, saved);
+        std::sort(keys.begin(), keys.end());
+        QList<QPair<int, qint64>> sortedSaved = saved;
+        std::sort(sortedSaved.begin(), sortedSaved.end());
+        EXPECT_EQ(keys, sortedSaved);
+        for (const VersionQuestion& q : made[v].questions) {
+            if (q.number == 8 && q.typeId == 1) {
+                EXPECT_EQ(q.choiceOrder.value(3), 3);
+            }
+        }
+    }
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB WHERE SJDH='P1'"), 3 * 11);
+
+    // Another random source, as after a restart or an upgrade: the kept
+    // versions come back as they were; a fifth one is added.
+    std::mt19937_64 other(99);
+    const QList<PaperVersion> again = paperVersions(f.bank.connection(), "P1", 5, true, other);
+    ASSERT_EQ(again.size(), 5);
+    for (int v = 0; v < 4; ++v) {
+        EXPECT_EQ(questionKeys(again[v]), questionKeys(made[v]));
+        for (int i = 0; i < made[v].questions.size(); ++i) {
+            EXPECT_EQ(again[v].questions[i].choiceOrder, made[v].questions[i].choiceOrder);
+            EXPECT_EQ(again[v].questions[i].savedNumber, made[v].questions[i].savedNumber);
+        }
+    }
+    // Choice shuffling turned off: the versions are made again without it.
+    const QList<PaperVersion> plain = paperVersions(f.bank.connection(), "P1", 3, false, other);
+    for (const VersionQuestion& q : plain[1].questions) {
+        if (q.typeId == 1) {
+            EXPECT_EQ(q.choiceOrder, identityOrder(4));
+        }
+    }
+}
+
+TEST(PaperVersions, RefusesBadCountsAndUnknownPapersWithoutWriting) {
+    VersionBank f;
+    f.paper();
+    for (int count : {0, 27, -1})
+        EXPECT_THROW(paperVersions(f.bank.connection(), "P1", count, true, f.random), VersionError);
+    try {
+        paperVersions(f.bank.connection(), "nope", 2, true, f.random);
+        FAIL();
+    } catch (const VersionError& e) {
+        EXPECT_EQ(e.text(), "There is no saved paper \"nope\".");
+    }
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+}
+
+TEST(PaperVersions, EachVersionsAnswersMatchTheKey) {
+    VersionBank f;
+    f.paper();
+    const QList<PaperVersion> versions =
+        paperVersions(f.bank.connection(), "P1", 3, true, f.random);
+    RecordingWordApplication word;
+    NullProgress progress;
+    db::Query questions(&f.bank.connection());
+    QList<AnswerLines> answers;
+    for (const PaperVersion& v : versions) {
+        AnswerLines lines;
+        ASSERT_TRUE(
+            renderPaperVersion(word, progress, questions, v, f.docDir(), lines, versionLabel(v)));
+        const QString text = word.lastDocument().text();
+        EXPECT_TRUE(text.startsWith("English Final Test - Version " + QString(v.letter()) + "\r"));
+        // The letter printed before the answer's text is the answer line.
+        for (int i = 0; i < v.questions.size(); ++i) {
+            const VersionQuestion& q = v.questions[i];
+            if (q.typeId != 1)
+                continue;
+            const QString correct =
+                f.bank.text(QString("SELECT DA FROM XuanZeTi WHERE BH=%1").arg(q.number));
+            const QString correctText =
+                QString(correct.toLower()) + QString::number(q.number); // "a3", "b3"...
+            const QString answer = lines[1 + i].text;
+            const QString expectedLine =
+                "   " + answer + ". " +
+                (q.number == 8 && correct == "D" ? "All of the above" : correctText);
+            EXPECT_TRUE(text.contains(expectedLine + "\r"))
+                << v.letter().toLatin1() << " " << expectedLine.toStdString();
+        }
+        answers << lines;
+    }
+    ASSERT_TRUE(renderVersionKey(word, progress, questions, versions, f.docDir(), "P1"));
+    const QString key = word.lastDocument().text();
+    EXPECT_TRUE(key.startsWith("English Final Test Key\r"));
+    // Row n of the multiple-choice table: each version's answer line n and
+    // its saved number.
+    for (int n = 0; n < 8; ++n) {
+        QString row = QString::number(n + 1);
+        for (int v = 0; v < 3; ++v)
+            row += "\t" + answers[v][1 + n].text +
+                   QString(" (%1)").arg(versions[v].questions[n].savedNumber);
+        EXPECT_TRUE(key.contains("\r" + row + "\r")) << row.toStdString();
+    }
+    EXPECT_TRUE(key.contains("\r(2) essay answer 2\r"));
+    EXPECT_EQ(f.messages.count(), 0);
+}
+
+TEST(PaperFiles, NamesStemsAndPlannedFiles) {
+    EXPECT_EQ(fileStem("13/12/2026 07:24:09"), "13-12-2026 07-24-09");
+    EXPECT_EQ(fileStem(" ..a*b?\"c\"<d>|e\\f\n. "), "a-b--c--d--e-f-");
+    EXPECT_EQ(fileStem("..."), "paper");
+    PaperFilesRequest one;
+    one.paperId = "P";
+    one.folder = "/out";
+    one.answers = true;
+    one.key = true;
+    one.formats = {FileFormat::Pdf, FileFormat::Docx};
+    QStringList paths;
+    for (const PlannedFile& f : plannedFiles(one))
+        paths << f.path;
+    EXPECT_EQ(paths, (QStringList{"/out/P.pdf", "/out/P.docx", "/out/P-answers.pdf",
+                                  "/out/P-answers.docx", "/out/P-key.pdf", "/out/P-key.docx"}));
+    one.versions = 2;
+    one.formats = {FileFormat::Odt};
+    one.stem = "exam";
+    paths.clear();
+    for (const PlannedFile& f : plannedFiles(one))
+        paths << f.path;
+    EXPECT_EQ(paths, (QStringList{"/out/exam-A.odt", "/out/exam-A-answers.odt", "/out/exam-B.odt",
+                                  "/out/exam-B-answers.odt", "/out/exam-key.odt"}));
+    EXPECT_EQ(formatOfName("PDF"), FileFormat::Pdf);
+    EXPECT_FALSE(formatOfName("doc").has_value());
+}
+
+TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten) {
+    VersionBank f;
+    f.paper();
+    QTemporaryDir out;
+    RecordingWordApplication word;
+    word.connect();
+    NullProgress progress;
+    PaperFilesRequest request;
+    request.paperId = "P1";
+    request.versions = 2;
+    request.answers = true;
+    request.key = true;
+    request.folder = out.path();
+    const QStringList written =
+        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+    QStringList names;
+    for (const QString& path : written)
+        names << QFileInfo(path).fileName();
+    EXPECT_EQ(names, (QStringList{"P1-A.pdf", "P1-A-answers.pdf", "P1-B.pdf", "P1-B-answers.pdf",
+                                  "P1-key.pdf"}));
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 5);
+    QFile b(out.filePath("P1-B.pdf"));
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(b.readAll().startsWith("English Final Test - Version B\n"));
+    // Every document was closed, none shown.
+    for (int i = 0; i < word.documentCount(); ++i)
+        EXPECT_TRUE(word.document(i).isClosed());
+    EXPECT_FALSE(word.isVisible());
+
+    // Again: refused before anything is written.
+    try {
+        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+        FAIL();
+    } catch (const FilesError& e) {
+        EXPECT_TRUE(e.text().contains("already exists")) << e.what();
+    }
+    // Allowed to replace: written again.
+    request.overwrite = true;
+    EXPECT_EQ(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).size(), 5);
+
+    // A disk that fills on the third file: no half file, none of this run's.
+    QTemporaryDir full;
+    request.folder = full.path();
+    request.overwrite = false;
+    word.failFilesAfter(word.filesSaved() + 2);
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()),
+                 WordError);
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    word.failFilesAfter(-1);
+
+    // A rendering that fails (a quoted document gone): no file, and no
+    // hidden document left open in the office.
+    f.bank.exec("INSERT INTO XiTongSheJi (BH, TypeID, TM, DA, NY, CZ, DABG, TMBG) VALUES (1, 4, "
+                "'Design', 'Plan', 12, '1', '', 'gone.doc')");
+    f.paperRow("P2", 4, 1, 5);
+    PaperFilesRequest broken = request;
+    broken.paperId = "P2";
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), broken, f.docDir()),
+                 RenderError);
+    EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    for (int i = 0; i < word.documentCount(); ++i)
+        EXPECT_TRUE(word.document(i).isClosed()) << i;
+
+    // Bad requests, refused before the bank is written.
+    const qint64 kept = f.bank.count("SELECT COUNT(*) FROM SJBB");
+    PaperFilesRequest bad = request;
+    bad.folder = out.filePath("missing");
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    bad = request;
+    bad.versions = 27;
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    bad = request;
+    bad.stem = "a/b";
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    bad = request;
+    bad.paperId = "unknown";
+    bad.folder = full.path();
+    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()),
+                 VersionError);
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), kept);
+}

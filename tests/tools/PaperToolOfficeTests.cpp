@@ -1,0 +1,104 @@
+// tolvane-paper render in a real headless office: versions, answers and key
+// as PDF, ODT and DOCX, each file whole and readable again.
+#include "docs/LibreOffice.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestBank.h"
+#include "tools/paper/PaperTool.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+
+namespace {
+
+QString pdfText(const QString& path) {
+    QProcess p;
+    p.start("pdftotext", {path, "-"});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(PaperToolOffice, RendersVersionsAnswersAndKeyInEveryFormat) {
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    for (int i = 1; i <= 4; ++i) {
+        bank.exec(QString("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES "
+                          "(%1, 1, 'Choice question %1', 'alpha%1', 'beta%1', 'gamma%1', "
+                          "'None of the above', 'B', '1', 12)")
+                      .arg(i));
+        bank.exec(QString("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Final 1/2', 1, %1, 5)")
+                      .arg(i));
+    }
+    bank.exec("INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (1, 3, 'Explain', "
+              "'Because', 12, '1')");
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Final 1/2', 3, 1, 80)");
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('Final 1/2', 'admin', 'Easy')");
+
+    QTemporaryDir out, profile;
+    tools::PaperToolOffice office;
+    office.profileDir = profile.path();
+    office.startTimeoutMs = 120000;
+    QString stdOut, stdErr;
+    QTextStream o(&stdOut), e(&stdErr);
+    const int status =
+        tools::runPaper({"render", "--dir", bank.dir(), "Final 1/2", "--versions", "2", "--format",
+                         "pdf,odt", "--format", "docx", "--answers", "--key", "-o", out.path()},
+                        o, e, office);
+    ASSERT_EQ(status, 0) << stdErr.toStdString();
+    const QStringList printed = stdOut.split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(printed.size(), 15);
+    EXPECT_EQ(printed.first(), QDir(out.path()).absoluteFilePath("Final 1-2-A.pdf"));
+    // Only the files named, none half-written beside them.
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 15);
+
+    for (const char* v : {"A", "B"}) {
+        const QString pdf = out.filePath(QString("Final 1-2-%1.pdf").arg(v));
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.read(5) == "%PDF-");
+        const QString text = pdfText(pdf);
+        EXPECT_TRUE(text.contains(QString("English Final Test - Version %1").arg(v)))
+            << text.toStdString();
+        EXPECT_TRUE(text.contains("D. None of the above")) << text.toStdString();
+    }
+    EXPECT_TRUE(pdfText(out.filePath("Final 1-2-key.pdf")).contains("English Final Test Key"));
+    EXPECT_TRUE(pdfText(out.filePath("Final 1-2-B-answers.pdf"))
+                    .contains("English Final Test Answers - Version B"));
+
+    // The office opens the stored documents again.
+    QTemporaryDir readerProfile;
+    docs::OfficeOptions options;
+    options.headless = true;
+    options.pipeName = QString("tolvane_papertool_test_%1").arg(QCoreApplication::applicationPid());
+    options.profileDir = readerProfile.path();
+    options.startTimeoutMs = 120000;
+    {
+        docs::LibreOfficeApplication reader(options);
+        reader.connect();
+        for (const char* name : {"Final 1-2-B.odt", "Final 1-2-B.docx", "Final 1-2-key.docx"}) {
+            docs::LibreOfficeDocument& doc = reader.addDocument();
+            doc.insertFileAfterLastSentence(out.filePath(name));
+            const QString text = doc.text();
+            EXPECT_TRUE(text.contains(QString(name).contains("key") ? "English Final Test Key"
+                                                                    : "Version B"))
+                << name << ": " << text.toStdString();
+            doc.close();
+        }
+        reader.disconnect();
+        if (auto started = reader.startedOffice()) {
+            docs::LibreOfficeApplication::terminateOffice(options);
+            if (!started->waitForExit(20000))
+                started->kill();
+        }
+    }
+    EXPECT_EQ(bank.count("SELECT COUNT(DISTINCT BB) FROM SJBB WHERE SJDH='Final 1/2'"), 1);
+    EXPECT_EQ(messages.count(), 0);
+}

@@ -1,0 +1,231 @@
+// tolvane-paper: the request file, the command line's statuses and
+// messages, drawing and saving, against a real bank; the rendering itself
+// is in the office suite.
+#include "autogen/RequestFile.h"
+#include "tests/support/MessageRecorder.h"
+#include "tests/support/TestBank.h"
+#include "tools/paper/PaperTool.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+
+namespace {
+
+struct ToolRun {
+    int status = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun run(const QStringList& arguments) {
+    ToolRun r;
+    QTextStream out(&r.out);
+    QTextStream err(&r.err);
+    // An office that would be started fails at once: no test here needs one.
+    tools::PaperToolOffice office;
+    office.program = "/nonexistent/soffice";
+    r.status = tools::runPaper(arguments, out, err, office);
+    return r;
+}
+
+// A bank with six multiple-choice and four fill-in-blank questions in
+// chapter 1 section 1.1, and one saved paper "P".
+struct ToolBank {
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    QTemporaryDir scratch;
+
+    ToolBank() {
+        bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Words'), ('1.1', 'Nouns')");
+        for (int i = 1; i <= 6; ++i)
+            bank.exec(QString("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) "
+                              "VALUES (%1, 1, 'Choice %1', 'a', 'b', 'c', 'd', 'A', '1.1  Nouns', "
+                              "%2)")
+                          .arg(i)
+                          .arg(i <= 3 ? 12 : 13));
+        for (int i = 1; i <= 4; ++i)
+            bank.exec(QString("INSERT INTO TianKong (BH, TypeID, TM, K1, YTS, NY, CZ) VALUES "
+                              "(%1, 2, 'Blank %1 ____', 'x', 1, 12, '1.1  Nouns')")
+                          .arg(i));
+        bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P', 'admin', 'Easy')");
+        bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 1, 1, 2), ('P', 1, 2, 2), "
+                  "('P', 2, 1, 6)");
+    }
+    QString request(const QString& text) {
+        const QString path = scratch.filePath("request.ini");
+        QFile f(path);
+        f.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        f.write(text.toUtf8());
+        return path;
+    }
+    qint64 papers() { return bank.count("SELECT COUNT(*) FROM SJ"); }
+};
+
+} // namespace
+
+TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
+    const autogen::DrawRequest r = autogen::parseRequestFile(
+        "; a comment\n[Multiple-Choice]   # the first type\neasy = 3\nmedium=4\nhard = 3\nmark = "
+        "2\n"
+        "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30  # the marks add up\n"
+        "chapters = 1, 2.1 ; two\nrecent = 2\n"
+        "paper-b = yes\noverlap = 40\n");
+    EXPECT_EQ(r.request.rows[0].counts, (std::array<int, 3>{3, 4, 3}));
+    EXPECT_EQ(r.request.rows[0].mark, 2);
+    // type-4 is the fourth row of the page (type code 5).
+    EXPECT_EQ(r.request.rows[3].counts[2], 1);
+    EXPECT_EQ(r.request.totalMark, 30);
+    EXPECT_EQ(r.chapters, (QStringList{"1", "2.1"}));
+    EXPECT_EQ(r.options.recentPapers, 2);
+    EXPECT_TRUE(r.options.paperB);
+    EXPECT_EQ(r.options.overlapPercent, 40);
+
+    const struct {
+        const char* text;
+        const char* message;
+    } refused[] = {
+        {"[multiple-choice]\neasy = -1\nmark = 1\n[paper]\ntotal = 1\n",
+         "Line 2: \"easy\" must be from 0 to 1000000; it is -1."},
+        {"[essay]\neasy = 1\n", "Line 1: Unknown section [essay]"},
+        {"[type-3]\neasy = 1\npoints = 2\n", "Line 3: Unknown key \"points\" in [type-3]"},
+        {"[paper]\ntotal = 1\nseed = 4\n", "Line 3: Unknown key \"seed\" in [paper]"},
+        {"[type-3]\neasy = two\n", "Line 2: \"easy\" must be a whole number, not \"two\"."},
+        {"[type-3]\neasy = 1\neasy = 2\n", "Line 3: The key \"easy\" is given twice in [type-3]."},
+        {"easy = 1\n", "Line 1: The key \"easy\" stands before any section."},
+        {"[type-3]\neasy = 1\nmark = 1\n", "The request names no total mark"},
+        {"[paper]\ntotal = 10\n", "The request asks for no question."},
+        {"[paper]\ntotal = 10\npaper-b = maybe\n", "Line 3: \"paper-b\" must be yes or no"},
+        {"[paper]\ntotal = 1\noverlap = 101\n", "Line 3: \"overlap\" must be from 0 to 100"},
+        {"[type-3\n", "Line 1: A section name must end with \"]\"."},
+        {"[type-3]\njust words\n", "Line 2: Expected \"key = value\""},
+    };
+    for (const auto& c : refused) {
+        try {
+            autogen::parseRequestFile(QString::fromUtf8(c.text));
+            ADD_FAILURE() << c.text;
+        } catch (const autogen::RequestFileError& e) {
+            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.message))) << e.what();
+        }
+    }
+}
+
+TEST(PaperTool, CommandLineStatuses) {
+    ToolBank f;
+    const QString dir = f.bank.dir();
+    EXPECT_EQ(run({"--help"}).status, 0);
+    EXPECT_TRUE(run({"--help"}).out.contains("tolvane-paper render"));
+    const struct {
+        QStringList arguments;
+        const char* message;
+    } usage[] = {
+        {{}, "Say list, render or draw."},
+        {{"print"}, "Unknown command \"print\""},
+        {{"render", "P", "--versions", "0", "-o", "/tmp"}, "A paper has 1 to 26 versions"},
+        {{"render", "P", "--versions", "27", "-o", "/tmp"}, "A paper has 1 to 26 versions"},
+        {{"render", "P", "--versions", "x", "-o", "/tmp"}, "--versions takes a number"},
+        {{"render", "P", "--format", "rtf", "-o", "/tmp"}, "--format is pdf, odt or docx"},
+        {{"render", "P"}, "render needs -o FOLDER."},
+        {{"render", "-o", "/tmp"}, "Name the paper to render"},
+        {{"list", "--key"}, "--key belongs to render."},
+        {{"draw"}, "draw needs --request FILE."},
+        {{"list", "--save"}, "--save belongs to draw."},
+        {{"list", "--dir", dir + "missing"}, "The folder"},
+        {{"list", "--bogus"}, "Unknown option \"--bogus\""},
+    };
+    for (const auto& c : usage) {
+        const ToolRun r = run(c.arguments);
+        EXPECT_EQ(r.status, 2) << c.arguments.join(' ').toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty());
+    }
+
+    const ToolRun list = run({"list", "--dir", dir});
+    EXPECT_EQ(list.status, 0) << list.err.toStdString();
+    EXPECT_EQ(list.out, "P\tadmin\tEasy\t3\t10\n");
+
+    // Refused before any office is asked for (this one could not start).
+    QTemporaryDir out;
+    const ToolRun unknown = run({"render", "--dir", dir, "Q", "-o", out.path()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.err.contains("There is no saved paper \"Q\"."))
+        << unknown.err.toStdString();
+    const ToolRun noFolder = run({"render", "--dir", dir, "P", "-o", out.filePath("none")});
+    EXPECT_EQ(noFolder.status, 1);
+    EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.toStdString();
+    QFile taken(out.filePath("P.pdf"));
+    ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
+    taken.write("mine");
+    taken.close();
+    const ToolRun exists = run({"render", "--dir", dir, "P", "-o", out.path()});
+    EXPECT_EQ(exists.status, 1);
+    EXPECT_TRUE(exists.err.contains("already exists")) << exists.err.toStdString();
+    // The office that cannot start: a clear message, no file, nothing kept.
+    const ToolRun noOffice =
+        run({"render", "--dir", dir, "P", "--versions", "2", "-o", out.path(), "--stem", "exam"});
+    EXPECT_EQ(noOffice.status, 1);
+    EXPECT_TRUE(noOffice.err.contains("The word processor could not be started"))
+        << noOffice.err.toStdString();
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"P.pdf"});
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+}
+
+TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {
+    ToolBank f;
+    const QString dir = f.bank.dir();
+    const struct {
+        const char* request;
+        const char* message;
+    } refused[] = {
+        {"[multiple-choice]\neasy = -2\nmark = 2\n[paper]\ntotal = 4\n", "must be from 0"},
+        {"[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 5\n",
+         "Sum of individual marks not equal to Total mark"},
+        {"[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 4\nchapters = 7\n",
+         "The bank holds no chapter or section with the code \"7\"."},
+        {"[multiple-choice]\neasy = 5\nmark = 2\n[paper]\ntotal = 10\n",
+         "The bank cannot fill the request; nothing was saved."},
+        {"[type-3]\neasy = 1\nmark = 2\n[paper]\ntotal = 2\n",
+         "The question bank holds no Type 3 questions"},
+    };
+    for (const auto& c : refused) {
+        const ToolRun r = run({"draw", "--dir", dir, "--request", f.request(c.request), "--save"});
+        EXPECT_EQ(r.status, 1) << c.request;
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
+        EXPECT_EQ(f.papers(), 1);
+    }
+    EXPECT_EQ(run({"draw", "--dir", dir, "--request", f.scratch.filePath("none.ini")}).status, 1);
+
+    // Without --save the questions are printed and nothing is kept.
+    const QString request =
+        f.request("[multiple-choice]\neasy = 2\nmedium = 1\nmark = 2\n[fill-in-blank]\neasy = 1\n"
+                  "mark = 4\n[paper]\ntotal = 10\nchapters = 1\n");
+    const ToolRun shown = run({"draw", "--dir", dir, "--request", request});
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out.count('\n'), 4);
+    EXPECT_TRUE(shown.out.contains(QRegularExpression("^A\tMultiple-choice\t[1-6]\t2\tChoice ")));
+    EXPECT_EQ(f.papers(), 1);
+
+    const ToolRun saved =
+        run({"draw", "--dir", dir, "--request", request, "--save", "--creator", "lecturer"});
+    EXPECT_EQ(saved.status, 0) << saved.err.toStdString();
+    const QString id = saved.out.section("Saved: ", 1).trimmed();
+    ASSERT_FALSE(id.isEmpty()) << saved.out.toStdString();
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJT WHERE SJDH='" + id + "'"), 4);
+    EXPECT_EQ(f.bank.text("SELECT CJLS FROM SJ WHERE SJDH='" + id + "'"), "lecturer");
+
+    // Short, but allowed: what there is, and the shortfall on standard error.
+    const ToolRun shortRun =
+        run({"draw", "--dir", dir, "--request",
+             f.request("[multiple-choice]\neasy = 7\nmark = 1\n[paper]\ntotal = 7\n"),
+             "--allow-short"});
+    EXPECT_EQ(shortRun.status, 0) << shortRun.err.toStdString();
+    // The bank's three easy questions.
+    EXPECT_EQ(shortRun.out.count('\n'), 3);
+    EXPECT_FALSE(shortRun.err.isEmpty());
+    EXPECT_EQ(f.messages.count(), 0);
+}

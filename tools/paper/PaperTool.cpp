@@ -1,0 +1,478 @@
+#include "tools/paper/PaperTool.h"
+
+#include "autogen/Drawing.h"
+#include "autogen/DrawnPaper.h"
+#include "autogen/RequestFile.h"
+#include "core/AppPaths.h"
+#include "core/ArgumentScanner.h"
+#include "core/Progress.h"
+#include "db/Database.h"
+#include "db/Query.h"
+#include "docs/LibreOffice.h"
+#include "docs/PaperFiles.h"
+#include "docs/PaperVersions.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <stdexcept>
+
+namespace tolvane::tools {
+
+namespace {
+
+const char* const kMe = "tolvane-paper";
+// A request file is a few lines; anything this large is the wrong file.
+constexpr qint64 kLargestRequest = 1024 * 1024;
+// How long the office may take to end once asked before it is killed.
+constexpr int kOfficeExitMs = 10000;
+
+class UsageError : public std::runtime_error {
+public:
+    explicit UsageError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+// A failure to report and exit 1 with.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+struct Command {
+    QString action; // list, render, draw
+    QString dir;
+    bool help = false;
+    // render
+    QString paper;
+    int versions = 1;
+    QList<docs::FileFormat> formats;
+    bool answers = false;
+    bool key = false;
+    QString stem;
+    bool force = false;
+    bool shuffleChoices = true;
+    QString output;
+    // draw
+    QString request;
+    bool save = false;
+    bool allowShort = false;
+    QString creator;
+};
+
+Command parse(const QStringList& arguments) {
+    Command c;
+    bool dirGiven = false, versionsGiven = false, stemGiven = false, outputGiven = false,
+         requestGiven = false, creatorGiven = false;
+    QStringList renderOnly, drawOnly;
+    ArgumentScanner<UsageError> scan(arguments);
+    while (scan.next()) {
+        const QString arg = scan.name();
+        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+            scan.noValue();
+            c.help = true;
+        } else if (c.action.isEmpty() && !arg.startsWith('-')) {
+            if (arg != QLatin1String("list") && arg != QLatin1String("render") &&
+                arg != QLatin1String("draw"))
+                throw UsageError(
+                    QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(arg));
+            c.action = arg;
+        } else if (arg == QLatin1String("--dir")) {
+            c.dir = scan.value(&dirGiven);
+            if (c.dir.isEmpty())
+                throw UsageError(QStringLiteral("The option --dir needs a folder."));
+        } else if (arg == QLatin1String("--versions")) {
+            const QString value = scan.value(&versionsGiven);
+            bool ok = false;
+            c.versions = value.toInt(&ok);
+            if (!ok)
+                throw UsageError(
+                    QStringLiteral("--versions takes a number from 1 to 26, not \"%1\".")
+                        .arg(value));
+            if (const QString problem = docs::versionCountProblem(c.versions); !problem.isEmpty())
+                throw UsageError(problem);
+            renderOnly << arg;
+        } else if (arg == QLatin1String("--format")) {
+            for (const QString& name : scan.value().split(QLatin1Char(','))) {
+                const std::optional<docs::FileFormat> format = docs::formatOfName(name.trimmed());
+                if (!format)
+                    throw UsageError(
+                        QStringLiteral("--format is pdf, odt or docx, not \"%1\".").arg(name));
+                if (!c.formats.contains(*format))
+                    c.formats << *format;
+            }
+            renderOnly << arg;
+        } else if (arg == QLatin1String("--answers") || arg == QLatin1String("--key") ||
+                   arg == QLatin1String("--force") || arg == QLatin1String("--no-choice-shuffle")) {
+            scan.noValue();
+            if (arg == QLatin1String("--answers"))
+                c.answers = true;
+            else if (arg == QLatin1String("--key"))
+                c.key = true;
+            else if (arg == QLatin1String("--force"))
+                c.force = true;
+            else
+                c.shuffleChoices = false;
+            renderOnly << arg;
+        } else if (arg == QLatin1String("--stem")) {
+            c.stem = scan.value(&stemGiven);
+            renderOnly << arg;
+        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
+            c.output = scan.value(&outputGiven);
+            renderOnly << arg;
+        } else if (arg == QLatin1String("--request")) {
+            c.request = scan.value(&requestGiven);
+            drawOnly << arg;
+        } else if (arg == QLatin1String("--creator")) {
+            c.creator = scan.value(&creatorGiven);
+            drawOnly << arg;
+        } else if (arg == QLatin1String("--save") || arg == QLatin1String("--allow-short")) {
+            scan.noValue();
+            (arg == QLatin1String("--save") ? c.save : c.allowShort) = true;
+            drawOnly << arg;
+        } else if (arg.startsWith('-')) {
+            throw UsageError(QStringLiteral("Unknown option \"%1\".").arg(scan.argument()));
+        } else if (c.action == QLatin1String("render") && c.paper.isEmpty()) {
+            c.paper = arg;
+        } else {
+            throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
+        }
+    }
+    if (c.help)
+        return c;
+    if (c.action.isEmpty())
+        throw UsageError(QStringLiteral("Say list, render or draw."));
+    const auto refuseOptions = [&](const QStringList& options, const char* belongs) {
+        if (!options.isEmpty())
+            throw UsageError(
+                QStringLiteral("%1 belongs to %2.").arg(options.first(), QLatin1String(belongs)));
+    };
+    if (c.action != QLatin1String("render"))
+        refuseOptions(renderOnly, "render");
+    if (c.action != QLatin1String("draw"))
+        refuseOptions(drawOnly, "draw");
+    if (c.action == QLatin1String("render")) {
+        if (c.paper.isEmpty())
+            throw UsageError(QStringLiteral("Name the paper to render (its identifier, as "
+                                            "\"tolvane-paper list\" prints it)."));
+        if (c.output.isEmpty())
+            throw UsageError(QStringLiteral("render needs -o FOLDER."));
+        if (c.formats.isEmpty())
+            c.formats << docs::FileFormat::Pdf;
+    } else if (c.action == QLatin1String("draw")) {
+        if (c.request.isEmpty())
+            throw UsageError(QStringLiteral("draw needs --request FILE."));
+        if (creatorGiven && !c.save)
+            throw UsageError(QStringLiteral("--creator belongs to --save."));
+    }
+    return c;
+}
+
+// A headless office of this run only: its own pipe, its own profile (the
+// kept one when no other run holds it), ended when the run ends.
+class PrivateOffice {
+public:
+    explicit PrivateOffice(const PaperToolOffice& settings) {
+        docs::OfficeOptions options;
+        options.pipeName =
+            QStringLiteral("tolvane_paper_%1").arg(QCoreApplication::applicationPid());
+        options.headless = true;
+        options.program = settings.program;
+        options.startTimeoutMs = settings.startTimeoutMs;
+        QString profile = settings.profileDir;
+        if (profile.isEmpty()) {
+            const QString cache =
+                QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+            if (!cache.isEmpty() && QDir().mkpath(cache + QStringLiteral("/tolvane"))) {
+                const QString kept = cache + QStringLiteral("/tolvane/paper-office-profile");
+                auto lock = std::make_unique<QLockFile>(kept + QStringLiteral(".lock"));
+                lock->setStaleLockTime(0);
+                // A second run at the same time takes a profile of its own.
+                if (lock->tryLock(0)) {
+                    m_lock = std::move(lock);
+                    profile = kept;
+                }
+            }
+        }
+        if (profile.isEmpty()) {
+            m_temporary = std::make_unique<QTemporaryDir>();
+            if (!m_temporary->isValid())
+                throw Failure(QStringLiteral("Cannot make a temporary folder for the office."));
+            profile = m_temporary->path();
+        }
+        options.profileDir = profile;
+        m_options = options;
+        m_word = std::make_unique<docs::LibreOfficeApplication>(options);
+        try {
+            m_word->connect();
+        } catch (const docs::WordError& e) {
+            stop();
+            throw Failure(
+                QStringLiteral("The word processor could not be started: %1").arg(e.text()));
+        }
+        try {
+            m_word->recordVersionSeen();
+        } catch (const docs::WordError&) {
+        }
+    }
+    ~PrivateOffice() { stop(); }
+
+    docs::LibreOfficeApplication& word() { return *m_word; }
+
+private:
+    void stop() noexcept {
+        if (!m_word)
+            return;
+        std::shared_ptr<docs::OfficeProcess> process = m_word->startedOffice();
+        try {
+            m_word->disconnect();
+            docs::LibreOfficeApplication::terminateOffice(m_options);
+        } catch (...) {
+        }
+        if (process) {
+            if (!process->waitForExit(kOfficeExitMs))
+                process->kill();
+            if (!process->livingGroupMembers().isEmpty())
+                process->kill();
+        }
+        m_word.reset();
+    }
+
+    docs::OfficeOptions m_options;
+    std::unique_ptr<QLockFile> m_lock;
+    std::unique_ptr<QTemporaryDir> m_temporary;
+    std::unique_ptr<docs::LibreOfficeApplication> m_word;
+};
+
+int listPapers(db::Connection& bank, QTextStream& out) {
+    db::Query papers(&bank);
+    papers.setSql(QStringLiteral("SELECT SJ.SJDH AS ID, SJ.CJLS AS Creator, SJ.ND AS Difficulty, "
+                                 "COUNT(SJT.BH) AS Questions, TOTAL(SJT.FZ) AS Marks FROM SJ LEFT "
+                                 "JOIN SJT ON SJT.SJDH = SJ.SJDH GROUP BY SJ.rowid ORDER BY "
+                                 "SJ.rowid"));
+    papers.open();
+    for (; !papers.eof(); papers.next())
+        out << papers.fieldText(QStringLiteral("ID")) << '\t'
+            << papers.fieldText(QStringLiteral("Creator")) << '\t'
+            << papers.fieldText(QStringLiteral("Difficulty")) << '\t'
+            << papers.fieldInt(QStringLiteral("Questions")) << '\t'
+            << qint64(papers.field(QStringLiteral("Marks")).toDouble()) << '\n';
+    return 0;
+}
+
+int renderPaper(const Command& c, db::Connection& bank, const QString& docDir, QTextStream& out,
+                const PaperToolOffice& office) {
+    docs::PaperFilesRequest request;
+    request.paperId = c.paper;
+    request.versions = c.versions;
+    request.shuffleChoices = c.shuffleChoices;
+    request.formats = c.formats;
+    request.answers = c.answers;
+    request.key = c.key;
+    request.folder = c.output;
+    request.stem = c.stem;
+    request.overwrite = c.force;
+    // Everything that can be refused is refused before the office starts.
+    docs::checkFilesRequest(request);
+    docs::savedQuestions(bank, c.paper);
+    PrivateOffice word(office);
+    NullProgress progress;
+    for (const QString& path : docs::writePaperFiles(word.word(), progress, bank, request, docDir))
+        out << path << '\n';
+    return 0;
+}
+
+QString oneLine(QString text) {
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return text.simplified();
+}
+
+int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStream& err) {
+    QFile file(c.request);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Failure(QStringLiteral("Cannot read \"%1\": %2.").arg(c.request, file.errorString()));
+    if (file.size() > kLargestRequest)
+        throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
+    autogen::DrawRequest request;
+    try {
+        request = autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
+    } catch (const autogen::RequestFileError& e) {
+        throw Failure(QStringLiteral("%1: %2").arg(c.request, e.text()));
+    }
+    db::Query table(&bank);
+    QStringList sections;
+    try {
+        sections = autogen::sectionsForCodes(table, request.chapters);
+    } catch (const autogen::UnknownChapterError& e) {
+        throw Failure(e.text());
+    }
+    db::Query range(&bank);
+    db::Query draw(&bank);
+    autogen::ClockRandom random;
+    NullProgress progress;
+    GeneratedTestList test, testB;
+    const autogen::DrawOutcome outcome = autogen::drawPapers(
+        request.request, sections, range, draw, random, progress, test, request.options, testB);
+    if (!outcome.generated) {
+        for (const autogen::DrawNotice& n : outcome.notices)
+            err << kMe << ": " << n.text << '\n';
+        throw Failure(QStringLiteral("Nothing was drawn."));
+    }
+    // The shortfall and the reuse of recent questions, as the page tells them.
+    for (const autogen::DrawNotice& n : outcome.notices)
+        if (n.kind == autogen::DrawNotice::Kind::Plain)
+            err << kMe << ": " << n.text << '\n';
+    if (outcome.fellShort() && !c.allowShort)
+        throw Failure(QStringLiteral("The bank cannot fill the request; nothing was saved. "
+                                     "--allow-short takes what there is."));
+
+    db::Query question(&bank);
+    for (const auto& [label, drawn] :
+         {std::pair<const char*, const GeneratedTestList*>{"A", &test}, {"B", &testB}}) {
+        for (const GeneratedEntry& e : *drawn) {
+            if (!e.isFilled())
+                continue;
+            const int row = autogen::setupRowOf(e.TypeID);
+            question.close();
+            question.setSql(QStringLiteral("SELECT TM FROM %1 WHERE BH=:BH")
+                                .arg(QLatin1String(autogen::kSetupRows[size_t(row)].table)));
+            question.bindInt(QStringLiteral("BH"), e.BH);
+            question.open();
+            out << label << '\t' << autogen::kSetupRows[size_t(row)].typeText << '\t' << e.BH
+                << '\t' << request.request.rows[size_t(row)].mark << '\t'
+                << oneLine(question.fieldText(QStringLiteral("TM"))) << '\n';
+        }
+    }
+    if (!c.save)
+        return 0;
+    QString creator = c.creator;
+    if (creator.isEmpty())
+        creator = qEnvironmentVariable("USER", QStringLiteral("tolvane-paper"));
+    db::Query saving(&bank);
+    const autogen::PapersToSave toSave =
+        autogen::papersOfDraw(saving, creator, test, testB, request.request);
+    if (!toSave.problem.isEmpty())
+        throw Failure(toSave.problem);
+    if (!papers::storePapers(saving, toSave.papers))
+        throw Failure(QStringLiteral("The paper could not be saved (a paper saved in the same "
+                                     "second holds its identifier, or the bank is not "
+                                     "writable); nothing was saved."));
+    for (const papers::PaperRecord& p : toSave.papers)
+        out << "Saved: " << p.identifier << '\n';
+    return 0;
+}
+
+} // namespace
+
+QString paperUsage() {
+    return QStringLiteral(
+        "Usage: tolvane-paper list [--dir DIR]\n"
+        "       tolvane-paper render [--dir DIR] PAPER [--versions N] [--format pdf|odt|docx]\n"
+        "                            [--answers] [--key] [--no-choice-shuffle] [--stem STEM]\n"
+        "                            [--force] -o FOLDER\n"
+        "       tolvane-paper draw [--dir DIR] --request FILE [--save] [--creator NAME]\n"
+        "                          [--allow-short]\n"
+        "\n"
+        "list    prints one line per saved paper: identifier, creator, difficulty,\n"
+        "        number of questions and total mark, separated by tabs.\n"
+        "render  writes the saved paper PAPER (its identifier, as list prints it) as\n"
+        "        files in FOLDER and prints each path written. It starts a private\n"
+        "        headless office of its own and ends it; no display is needed.\n"
+        "draw    draws a paper as the Auto Generation page does, from the request\n"
+        "        file FILE, and prints the questions drawn: paper (A or B), type,\n"
+        "        number, mark and text, separated by tabs.\n"
+        "\n"
+        "  --dir DIR            the folder that holds DB/TiKu.mdb and Doc/ (default: the\n"
+        "                       folder Zenlo keeps them in)\n"
+        "  --versions N         render: N versions, A to Z (1 to 26; default 1). Version\n"
+        "                       A is the saved order; B onwards shuffle the questions of\n"
+        "                       each section and the choices of multiple choice, and are\n"
+        "                       kept with the paper, so they print the same every time\n"
+        "  --format F           render: pdf (default), odt or docx; may be repeated or\n"
+        "                       given as a list (pdf,docx)\n"
+        "  --answers            render: also each version's answers\n"
+        "  --key                render: also the key: every version's answers in a table\n"
+        "  --no-choice-shuffle  render: versions keep the stored order of choices\n"
+        "  --stem STEM          render: the start of the file names (default: the\n"
+        "                       paper's identifier, characters no file name takes as -)\n"
+        "  --force              render: replace files that exist (refused otherwise)\n"
+        "  -o FOLDER            render: the folder to write into (it must exist)\n"
+        "  --request FILE       draw: the request file (below)\n"
+        "  --save               draw: save the paper (and paper B) and print its identifier\n"
+        "  --creator NAME       draw: the creator saved with it (default: the login name)\n"
+        "  --allow-short        draw: take what the bank has when it cannot fill the\n"
+        "                       request (refused otherwise, and nothing is saved)\n"
+        "  -h, --help           show this text\n"
+        "\n"
+        "Files: STEM.EXT and STEM-answers.EXT with one version; STEM-A.EXT,\n"
+        "STEM-A-answers.EXT, STEM-B.EXT ... with several; STEM-key.EXT. Each is written\n"
+        "under a temporary name and renamed when complete; a failure removes the files\n"
+        "of the run.\n"
+        "\n"
+        "The request file:\n"
+        "  [multiple-choice]     also [fill-in-blank], [type-3], [type-4], [type-5],\n"
+        "  easy = 3              [type-6]: the counts per difficulty and the mark of\n"
+        "  medium = 4            one question; a type left out asks for nothing\n"
+        "  hard = 3\n"
+        "  mark = 2\n"
+        "  [paper]\n"
+        "  total = 20            the total mark: the marks must add up to it\n"
+        "  chapters = 1, 2.1     chapter and section codes to draw from (default: all)\n"
+        "  recent = 2            leave out the questions of the last 2 saved papers\n"
+        "  paper-b = yes         also draw paper B ...\n"
+        "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
+        "\n"
+        "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
+        "written and nothing is saved), 2 a command line that cannot be used.\n");
+}
+
+int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
+             const PaperToolOffice& office) {
+    Command c;
+    try {
+        c = parse(arguments);
+    } catch (const UsageError& e) {
+        err << kMe << ": " << e.what() << "\nTry \"" << kMe << " --help\".\n";
+        err.flush();
+        return 2;
+    }
+    if (c.help) {
+        out << paperUsage();
+        out.flush();
+        return 0;
+    }
+    if (!c.dir.isEmpty() && !QFileInfo(c.dir).isDir()) {
+        err << kMe << ": The folder \"" << c.dir << "\" does not exist.\n";
+        err.flush();
+        return 2;
+    }
+    const QString dataDir =
+        c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
+    int status = 0;
+    try {
+        db::Connection bank;
+        bank.open(dataDir + QStringLiteral("DB/TiKu.mdb"));
+        if (c.action == QLatin1String("list"))
+            status = listPapers(bank, out);
+        else if (c.action == QLatin1String("render"))
+            status = renderPaper(c, bank, dataDir + QStringLiteral("Doc/"), out, office);
+        else
+            status = drawPaper(c, bank, out, err);
+    } catch (const std::exception& e) {
+        out.flush();
+        err << kMe << ": " << QString::fromUtf8(e.what()) << '\n';
+        err.flush();
+        return 1;
+    }
+    out.flush();
+    err.flush();
+    return status;
+}
+
+} // namespace tolvane::tools
