@@ -219,14 +219,21 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             if (correct.isEmpty())
                 return leaveOut(QStringLiteral("it allows several answers, but no choice scores "
                                                "above 0 %"));
-            // Every one of them fully correct (GIFT's "=a =b"): each is an
-            // answer, whatever they add up to.
-            const bool allFull = std::all_of(correct.begin(), correct.end(),
-                                             [&](int i) { return answers[i].fraction >= 99.999; });
-            if (!allFull && std::abs(total - 100) > 0.1)
-                return leaveOut(QStringLiteral("the fractions of its correct choices add up to "
-                                               "%1 %, not 100 %")
-                                    .arg(total));
+            if (std::abs(total - 100) > 0.1) {
+                // Fractions that do not make up the mark are still clear when
+                // some choices are fully correct (GIFT's "=a =b", or "=a
+                // ~%50%b", which its reader cannot tell from several
+                // answers): those are the answer.
+                QList<int> full;
+                for (int i : correct)
+                    if (answers[i].fraction >= 99.999)
+                        full << i;
+                if (full.isEmpty())
+                    return leaveOut(QStringLiteral("the fractions of its correct choices add up "
+                                                   "to %1 %, not 100 %")
+                                        .arg(total));
+                correct = full;
+            }
         }
         q.typeId = 1;
         for (int i = 0; i < db::kMaxChoices; ++i) {

@@ -702,6 +702,9 @@ TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
     Bank either;
     EXPECT_EQ(either.import("::Q::Pick a vowel {=a ~b =e ~d}").total(), 1);
     EXPECT_EQ(either.rows("SELECT A, B, C, D, DA FROM XuanZeTi"), QStringList{"a|b|e|d|AC"});
+    // One fully correct answer beside partial credit is the one answer.
+    EXPECT_EQ(either.import("::P::Pick the best {~%50%good =best ~bad}").total(), 1);
+    EXPECT_EQ(either.rows("SELECT DA FROM XuanZeTi WHERE TM='Pick the best'"), QStringList{"B"});
 }
 
 // A stored answer that breaks the rules is not exported as a wrong one.
