@@ -2,8 +2,6 @@
 
 #include "db/Schema.h"
 
-#include "core/Messages.h"
-
 #include <QStringList>
 
 namespace tolvane::db {
@@ -46,13 +44,14 @@ QString TZenlo_DM::passwordOf(const QString& connectionString) {
 
 void TZenlo_DM::DataModuleCreate() {
     ConnectionString = QString::fromLatin1(kConnectionString);
+    OpenError.clear();
     try {
         // Relative to the working directory, which start-up makes the data
         // folder (the executable's directory in a portable copy).
         TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
         ensureIndexes(TiKu_ADOC);
     } catch (const DbError& e) {
-        errorMessage(e.text());
+        OpenError = e.text();
     }
 }
 

@@ -5,6 +5,8 @@ BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlci
 sqlcipher libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2"
 # desktop-file-utils: the packaging test validates the menu entry.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils"
+# clang and its runtime (libFuzzer, the sanitizers): the fuzz targets.
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
