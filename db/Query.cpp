@@ -4,6 +4,7 @@
 #include "db/Query.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tolvane::db {
 
@@ -85,19 +86,44 @@ bool Query::resumeReading() {
     // bound): run it again up to the rows already read. An updatable result
     // goes on after the row last read, wherever rows written since have
     // moved it; any other after as many rows as were read.
-    qint64 passed = 0;
+    auto skip = [this](qint64 count) {
+        for (qint64 i = 0; i < count; ++i) {
+            const int rc = sqlite3_step(m_reading);
+            if (rc == SQLITE_DONE)
+                return false;
+            if (rc != SQLITE_ROW)
+                fail();
+        }
+        return true;
+    };
+    if (!m_lastReadRowid)
+        return skip(m_readCount);
     for (;;) {
-        if (!m_lastReadRowid && passed == m_readCount)
-            return true;
         const int rc = sqlite3_step(m_reading);
         if (rc == SQLITE_DONE)
-            return false;
+            break;
         if (rc != SQLITE_ROW)
             fail();
-        ++passed;
-        if (m_lastReadRowid && sqlite3_column_int64(m_reading, 0) == *m_lastReadRowid)
+        if (sqlite3_column_int64(m_reading, 0) == *m_lastReadRowid)
             return true;
     }
+    // The row last read is gone: go on after the last of the rows read that
+    // is still there.
+    const QSet<qint64> read(m_rowids.begin(), m_rowids.end());
+    sqlite3_reset(m_reading);
+    qint64 position = 0, after = 0;
+    for (;;) {
+        const int rc = sqlite3_step(m_reading);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail();
+        ++position;
+        if (read.contains(sqlite3_column_int64(m_reading, 0)))
+            after = position;
+    }
+    sqlite3_reset(m_reading);
+    return skip(after);
 }
 
 void Query::setSql(const QString& sql) {

@@ -14,8 +14,10 @@ QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900
 
 # The sanitized build: its own folder, no benchmarks, optimised a little so
 # that the suites run at a sane speed.
+LAUNCHER=()
+command -v ccache >/dev/null && LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 cmake -S "$ROOT" -B "$ROOT/build-asan" -DCMAKE_BUILD_TYPE=None -DCMAKE_CXX_FLAGS="-O1 -g1" \
-    -DTOLVANE_SANITIZE=ON -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_BENCH=OFF
+    "${LAUNCHER[@]}" -DTOLVANE_SANITIZE=ON -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_BENCH=OFF
 cmake --build "$ROOT/build-asan" -j"$(nproc)"
 cd "$ROOT/build-asan"
 # Left out of this run:

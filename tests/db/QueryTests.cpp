@@ -321,6 +321,17 @@ TEST(Query, ABlockReadingQueryHoldsNoReadBetweenBlocks) {
     EXPECT_EQ(seen, (QStringList{"Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7", "Q8"}));
     EXPECT_FALSE(q.canFetchMore());
 
+    // When the row last read is gone, the next block goes on after the last
+    // row read that is still there.
+    q.open();
+    other.execScript("BEGIN IMMEDIATE; DELETE FROM JianDaTi WHERE TM = 'Q5'; COMMIT");
+    q.fetchAll();
+    seen.clear();
+    for (int row = 0; row < q.recordCount(); ++row)
+        seen << q.value(row, q.columnIndex("TM")).toString();
+    EXPECT_EQ(seen, (QStringList{"Q3", "Q4", "Q5", "Q6", "Q7", "Q8"}));
+    EXPECT_FALSE(q.canFetchMore());
+
     // A result that is not updatable goes on by its count of rows.
     Query plain(&bank.connection());
     plain.setFetchBlock(2);
@@ -331,5 +342,5 @@ TEST(Query, ABlockReadingQueryHoldsNoReadBetweenBlocks) {
     seen.clear();
     for (plain.first(); !plain.eof(); plain.next())
         seen << plain.fieldText("TM");
-    EXPECT_EQ(seen, (QStringList{"Q8", "Q7", "Q6", "Q5", "Q4", "Q3"}));
+    EXPECT_EQ(seen, (QStringList{"Q8", "Q7", "Q6", "Q4", "Q3"}));
 }
