@@ -102,6 +102,13 @@ bool ensureBank() {
     return first.exec() == QDialog::Accepted;
 }
 
+std::unique_ptr<db::TZenlo_DM> openDataModule() {
+    auto dataModule = std::make_unique<db::TZenlo_DM>();
+    if (!dataModule->OpenError.isEmpty())
+        errorMessage(dataModule->OpenError);
+    return dataModule;
+}
+
 int runApplication() {
     // An interrupted restore is set right first: it may have left no bank
     // in place for a moment, which must not be taken for a first start.
@@ -113,7 +120,7 @@ int runApplication() {
         return 0;
     QDir::setCurrent(AppPaths::dataDir());
 
-    auto dataModule = std::make_unique<db::TZenlo_DM>();
+    auto dataModule = openDataModule();
     db::Zenlo_DM = dataModule.get();
     auto enter = std::make_unique<TEnter_Form>();
     Enter_Form = enter.get();

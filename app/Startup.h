@@ -5,7 +5,12 @@
 #include <QChar>
 #include <QString>
 
+#include <memory>
+
 namespace tolvane {
+namespace db {
+class TZenlo_DM;
+}
 
 // A decimal number written with `separator` as its decimal separator:
 // optional sign, digits, optionally the separator and more digits. Anything
@@ -30,6 +35,11 @@ bool recoverInterruptedRestore();
 // bank to go on with, or a portable copy that reports its missing bank as
 // ever.
 bool ensureBank();
+
+// Creates the data module, which opens the bank in the working directory, and
+// shows the error box when it could not be opened (the login window then has
+// no users to offer).
+std::unique_ptr<db::TZenlo_DM> openDataModule();
 
 // The rest of start-up once the check has passed: an interrupted restore set
 // right, the first-start window when it is needed (ensureBank()), then the working directory is

@@ -3,6 +3,7 @@
 #include "autogen/GeneratedTest.h"
 #include "core/Progress.h"
 #include "db/Query.h"
+#include "db/QuestionNumbers.h"
 
 #include <QString>
 #include <QStringList>
@@ -65,7 +66,7 @@ QString markHint(const GenerationRequest& request);
 // The most questions one paper may ask for.
 constexpr qint64 kMaxPaperQuestions = 10000;
 // The widest range of question numbers a type may span to be drawn from.
-constexpr qint64 kMaxCandidates = 20000000;
+constexpr qint64 kMaxCandidates = db::kWidestNumberRange;
 
 // The random draws of a generation.
 class RandomSource {

@@ -159,6 +159,9 @@ void TImport_Form::loadFile(const QString& path) {
         plainMessage(e.text());
         return;
     }
+    // The bank is read once for the file: a change of an option shows the
+    // preview again from what was read.
+    m_bank = exchange::readSnapshot(db::bank());
     m_loaded = true;
     OptionsChange();
 }
@@ -168,13 +171,13 @@ void TImport_Form::OptionsChange() {
         return;
     exchange::ImportOptions o = options();
     o.dryRun = true;
-    showPreview(
-        exchange::importQuestions(db::bank(), AppPaths::docDir(), m_questions, o, m_format));
+    showPreview(exchange::previewImport(m_bank, AppPaths::docDir(), m_questions, o, m_format));
 }
 
 void TImport_Form::clearPreview() {
     m_loaded = false;
     m_questions.clear();
+    m_bank = {};
     Preview_Tree->clear();
     LeftOut_Tree->clear();
     Import_Btn->setEnabled(false);
@@ -222,6 +225,9 @@ void TImport_Form::showPreview(const exchange::ImportReport& preview) {
     if (!preview.documents.isEmpty())
         summary +=
             QStringLiteral(" Documents to write into Doc: %1.").arg(preview.documents.size());
+    for (const exchange::LeftOut& c : preview.changed)
+        summary +=
+            QStringLiteral(" Changed (line %1): \"%2\": %3.").arg(c.line).arg(c.name, c.reason);
     Summary_Label->setText(summary);
     Import_Btn->setEnabled(preview.total() > 0);
 }
@@ -238,7 +244,9 @@ void TImport_Form::Import_BtnClick() {
     o.lockWaitMs = 5000;
     m_report = exchange::importQuestions(db::bank(), AppPaths::docDir(), m_questions, o, m_format);
     m_done = true;
-    plainMessage(m_report.lines().constLast());
+    QStringList shown = m_report.problems;
+    shown << m_report.lines().constLast();
+    plainMessage(shown.join('\n'));
     accept();
 }
 

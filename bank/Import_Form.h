@@ -50,6 +50,7 @@ private:
     void clearPreview();
 
     QList<exchange::ExchangedQuestion> m_questions;
+    exchange::BankSnapshot m_bank;
     exchange::Format m_format = exchange::Format::MoodleXml;
     bool m_loaded = false;
     bool m_done = false;

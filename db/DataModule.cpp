@@ -3,8 +3,6 @@
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 
-#include "core/Messages.h"
-
 #include <QStringList>
 
 namespace tolvane::db {
@@ -47,6 +45,7 @@ QString TZenlo_DM::passwordOf(const QString& connectionString) {
 
 void TZenlo_DM::DataModuleCreate() {
     ConnectionString = QString::fromLatin1(kConnectionString);
+    OpenError.clear();
     try {
         // Relative to the working directory, which start-up makes the data
         // folder (the executable's directory in a portable copy).
@@ -59,7 +58,7 @@ void TZenlo_DM::DataModuleCreate() {
         } catch (const DbError&) {
         }
     } catch (const DbError& e) {
-        errorMessage(e.text());
+        OpenError = e.text();
     }
 }
 

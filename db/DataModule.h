@@ -13,13 +13,15 @@ class TZenlo_DM : public QObject {
 public:
     static const char* const kConnectionString;
 
-    // Creating the module opens the bank (a failure is reported and the
-    // connection stays closed); destroying it closes the bank.
+    // Creating the module opens the bank (on a failure the connection stays
+    // closed and OpenError says why, for the caller to show); destroying it
+    // closes the bank.
     explicit TZenlo_DM(QObject* parent = nullptr);
     ~TZenlo_DM() override;
 
     Connection TiKu_ADOC;
     QString ConnectionString;
+    QString OpenError; // empty when the bank opened
 
     void DataModuleCreate();
     void DataModuleDestroy();

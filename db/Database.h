@@ -64,6 +64,10 @@ public:
     explicit Transaction(Connection& connection) : m_connection(connection) {
         m_connection.begin();
     }
+    // Takes over a transaction the connection has begun already (one begun
+    // with BEGIN IMMEDIATE to hold the write lock while waiting for it).
+    struct Begun {};
+    Transaction(Connection& connection, Begun) : m_connection(connection) {}
     ~Transaction() { rollback(); }
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -4,6 +4,7 @@
 #include "db/Query.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 namespace tolvane::db {
 
@@ -76,6 +77,53 @@ void Query::stopReading() {
     else
         sqlite3_finalize(m_reading);
     m_reading = nullptr;
+    m_readCount = 0;
+    m_lastReadRowid.reset();
+}
+
+bool Query::resumeReading() {
+    // The statement was rewound after the last block (its parameters stay
+    // bound): run it again up to the rows already read. An updatable result
+    // goes on after the row last read, wherever rows written since have
+    // moved it; any other after as many rows as were read.
+    auto skip = [this](qint64 count) {
+        for (qint64 i = 0; i < count; ++i) {
+            const int rc = sqlite3_step(m_reading);
+            if (rc == SQLITE_DONE)
+                return false;
+            if (rc != SQLITE_ROW)
+                fail();
+        }
+        return true;
+    };
+    if (!m_lastReadRowid)
+        return skip(m_readCount);
+    for (;;) {
+        const int rc = sqlite3_step(m_reading);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail();
+        if (sqlite3_column_int64(m_reading, 0) == *m_lastReadRowid)
+            return true;
+    }
+    // The row last read is gone: go on after the last of the rows read that
+    // is still there.
+    const QSet<qint64> read(m_rowids.begin(), m_rowids.end());
+    sqlite3_reset(m_reading);
+    qint64 position = 0, after = 0;
+    for (;;) {
+        const int rc = sqlite3_step(m_reading);
+        if (rc == SQLITE_DONE)
+            break;
+        if (rc != SQLITE_ROW)
+            fail();
+        ++position;
+        if (read.contains(sqlite3_column_int64(m_reading, 0)))
+            after = position;
+    }
+    sqlite3_reset(m_reading);
+    return skip(after);
 }
 
 void Query::setSql(const QString& sql) {
@@ -237,6 +285,9 @@ void Query::readRows(sqlite3_stmt* stmt, bool firstIsRowid) {
     if (!done) {
         m_reading = stmt;
         m_readingRowid = firstIsRowid;
+        m_readCount = static_cast<qint64>(m_rows.size());
+        if (firstIsRowid && !m_rowids.empty())
+            m_lastReadRowid = m_rowids.back();
     }
     emit resetDone();
 }
@@ -248,13 +299,22 @@ bool Query::fetchMore() {
     std::vector<qint64> rowids;
     bool done = true;
     try {
-        done = stepRows(m_reading, m_readingRowid, m_fetchBlock, rows, rowids);
+        done = !resumeReading() || stepRows(m_reading, m_readingRowid, m_fetchBlock, rows, rowids);
     } catch (...) {
         stopReading();
         throw;
     }
-    if (done)
+    if (done) {
         stopReading();
+    } else {
+        // A person may look at the rows read for as long as they like: no
+        // read stays open meanwhile, for it would keep every other program
+        // from committing a write to the bank.
+        sqlite3_reset(m_reading);
+        m_readCount += static_cast<qint64>(rows.size());
+        if (m_readingRowid && !rowids.empty())
+            m_lastReadRowid = rowids.back();
+    }
     if (rows.empty())
         return false;
     const int first = recordCount();
@@ -312,10 +372,9 @@ void Query::open() {
         sqlite3_reset(stmt);
         throw;
     }
-    // Unless fetchMore() reads on, rewind it: a statement left on a row
-    // would hold the bank's read lock.
-    if (m_reading != stmt)
-        sqlite3_reset(stmt);
+    // Rewind it, also when fetchMore() is to read on: a statement left on a
+    // row would hold the bank's read lock.
+    sqlite3_reset(stmt);
     if (!table.isEmpty()) {
         m_table = table;
         m_tableColumns = m_columns;

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <optional>
 #include <vector>
 
 struct sqlite3_stmt;
@@ -41,11 +42,9 @@ public:
     // Rows read on opening: all of them (0, the default), or the first
     // `rows`, the rest as a grid scrolls to them (fetchMore) or the current
     // row moves past them. A large table then opens at once, however many
-    // rows it holds. While rows are left unread, the statement keeps its
-    // read open, and SQLite commits a write on the connection only once no
-    // statement is reading: post() and deleteCurrent() therefore read the
-    // rest first, and a block-reading query should not stay open beside
-    // writes of other queries.
+    // rows it holds. Between blocks no read is kept open (the next block
+    // runs the statement again and goes on after the row last read), so
+    // that other programs can write to the bank meanwhile.
     void setFetchBlock(int rows) { m_fetchBlock = rows < 0 ? 0 : rows; }
     bool canFetchMore() const { return m_reading != nullptr; }
     // Reads the next block of rows; false when there were none left.
@@ -130,6 +129,9 @@ private:
     bool stepRows(sqlite3_stmt* stmt, bool firstIsRowid, int limit,
                   std::vector<std::vector<QVariant>>& rows, std::vector<qint64>& rowids);
     void stopReading();
+    // Steps the rewound statement past the rows already read; false when
+    // none are left.
+    bool resumeReading();
     void requireCurrent() const;
     QString columnFor(const QString& name) const; // the stored column name
     std::vector<QVariant> readRow(qint64 rowid);
@@ -160,6 +162,8 @@ private:
     QString m_plannedStatement;
     sqlite3_stmt* m_reading = nullptr; // the statement of rows not yet read
     bool m_readingRowid = false;
+    qint64 m_readCount = 0;                // rows the statement has given so far
+    std::optional<qint64> m_lastReadRowid; // the last of them, when updatable
 };
 
 } // namespace tolvane::db

@@ -3,6 +3,7 @@
 #include "core/Progress.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/QuestionNumbers.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 #include "widgets/ChapterTree.h"
@@ -137,12 +138,16 @@ const Answer* firstCorrect(const QList<Answer>& answers) {
     return nullptr;
 }
 
+// The longest blank a fill-in-blank question's text is given on import.
+constexpr int kLongestGap = 100;
+
 // The outcome of mapping one imported question.
 struct Mapped {
     BankQuestion q;
     QString reason; // set when left out
     // Document columns and the file names they were given in the file.
     QMap<QString, QString> documents;
+    QString change; // set when imported other than the file has it
 };
 
 // The sub-answers of a Type 6 question written as a numbered list in plain
@@ -356,8 +361,17 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             if (own->more == QLatin1String("t"))
                 tail = true;
             else if (own->more.startsWith('u'))
-                for (const QString& n : own->more.mid(1).split('.'))
-                    runs << n.toInt();
+                for (const QString& n : own->more.mid(1).split('.')) {
+                    // The lengths come from the file: one a question never
+                    // has would make a text of gigabytes.
+                    const int length = n.toInt();
+                    if (length > kLongestGap && m.change.isEmpty())
+                        m.change = QStringLiteral("its identifier asks for a blank of %1 "
+                                                  "underscores; it has %2")
+                                       .arg(length)
+                                       .arg(kLongestGap);
+                    runs << std::min(length, kLongestGap);
+                }
         }
         if (tail) {
             const qsizetype first = [&] {
@@ -405,12 +419,9 @@ QString sectionCodeFor(const QString& chapterCode, const QList<double>& taken) {
 // bank lacks.
 class Chapters {
 public:
-    explicit Chapters(db::Connection& connection) : m_connection(connection) {
-        db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT ZJ, ZJName FROM ZhangJie"));
-        q.open();
-        for (; !q.eof(); q.next())
-            add(q.fieldText("ZJ"), q.fieldText("ZJName"), false);
+    explicit Chapters(const QList<std::pair<QString, QString>>& rows) {
+        for (const auto& [code, name] : rows)
+            add(code, name, false);
     }
 
     // The CZ text of the path's chapter or section.
@@ -425,8 +436,8 @@ public:
 
     const QStringList& made() const { return m_madeTexts; }
 
-    void write() {
-        db::Query q(&m_connection);
+    void write(db::Connection& connection) const {
+        db::Query q(&connection);
         q.setSql(QStringLiteral("INSERT INTO ZhangJie (ZJ, ZJName) VALUES (:ZJ, :ZJName)"));
         for (const auto& [code, name] : m_made) {
             q.bindText(QStringLiteral("ZJ"), code);
@@ -505,7 +516,6 @@ private:
         QString text;
         bool section;
     };
-    db::Connection& m_connection;
     QList<Row> m_rows;
     QHash<QString, QString> m_codes; // node text -> code in shortest form
     QList<double> m_numbers;
@@ -579,9 +589,19 @@ public:
         for (const QString& name : m_toWrite)
             QFile::remove(partOf(name));
     }
-    void commit() {
-        for (const QString& name : m_toWrite)
-            QFile::rename(partOf(name), m_dir + name);
+    // Renames the staged files into place; returns a sentence for each that
+    // could not be, which stays under its temporary name.
+    QStringList commit() {
+        QStringList failures;
+        for (const QString& name : m_toWrite) {
+            QFile part(partOf(name));
+            if (!part.rename(m_dir + name))
+                failures << QStringLiteral("The document \"%1\" could not be put into the document "
+                                           "folder (%2); its question names it, and its contents "
+                                           "are kept as \"%3\".")
+                                .arg(name, part.errorString(), partOf(name));
+        }
+        return failures;
     }
 
 private:
@@ -595,8 +615,10 @@ private:
     QStringList m_toWrite;
 };
 
-// Waits for a bank another program is writing to. Tells `onWaiting` once,
-// then throws when it stays locked.
+// Waits for a bank another program is writing to, and takes its write lock:
+// the transaction begun holds it until the import commits or rolls back, so
+// no other writer comes in between. Tells `onWaiting` once, then throws when
+// it stays locked.
 void waitForWriteLock(db::Connection& connection, const ImportOptions& options) {
     QElapsedTimer timer;
     timer.start();
@@ -604,7 +626,6 @@ void waitForWriteLock(db::Connection& connection, const ImportOptions& options) 
     for (;;) {
         try {
             connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
-            connection.rollback();
             return;
         } catch (const db::DbError& e) {
             const QString text = e.text();
@@ -687,6 +708,10 @@ QStringList ImportReport::lines() const {
         out << QStringLiteral("Left out (line %1): %2 \"%3\": %4.")
                    .arg(l.line)
                    .arg(l.type, l.name, l.reason);
+    for (const LeftOut& l : changed)
+        out << QStringLiteral("Changed (line %1): %2 \"%3\": %4.")
+                   .arg(l.line)
+                   .arg(l.type, l.name, l.reason);
     out << QStringLiteral("Imported %1 questions (%2); left out %3.")
                .arg(total())
                .arg(countsText(imported))
@@ -719,28 +744,14 @@ ImportReport importFile(db::Connection& connection, const QString& docDir, const
     return importQuestions(connection, docDir, questions, options, format);
 }
 
-ImportReport importQuestions(db::Connection& connection, const QString& docDir,
-                             const QList<ExchangedQuestion>& questions,
-                             const ImportOptions& options, Format format) {
-    ImportReport report;
-    report.format = format;
-    NullProgress silent;
-    Progress& progress = options.progress ? *options.progress : silent;
-
-    if (!options.dryRun)
-        waitForWriteLock(connection, options);
-
-    // The texts already in each table, compared exactly as question entry
-    // compares them (a null reads as empty text), in a set: a scan per
-    // question would cost as much as the whole import.
-    std::array<QSet<QString>, 7> texts;
-    std::array<qint64, 7> sequence{};
+BankSnapshot readSnapshot(db::Connection& connection) {
+    BankSnapshot bank;
     for (int t = 1; t <= 6; ++t) {
         db::Query q(&connection);
         q.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(t)));
         q.open();
         for (; !q.eof(); q.next())
-            texts[t].insert(q.fieldText(QStringLiteral("TM")));
+            bank.texts[t].insert(q.fieldText(QStringLiteral("TM")));
         // Numbers of our own exports come back only above every number the
         // table has ever given: a saved paper may still name a deleted one.
         db::Query s(&connection);
@@ -750,16 +761,50 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
         s.bindText(QStringLiteral("t"), tableOf(t));
         s.open();
         for (; !s.eof(); s.next())
-            sequence[t] = std::max(sequence[t], s.fieldInt(QStringLiteral("N")));
+            bank.sequence[t] = std::max(bank.sequence[t], s.fieldInt(QStringLiteral("N")));
+        db::Query low(&connection);
+        low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(tableOf(t)));
+        low.open();
+        if (!low.isNull(QStringLiteral("N")))
+            bank.lowest[t] = low.fieldInt(QStringLiteral("N"));
     }
+    db::Query c(&connection);
+    c.setSql(QStringLiteral("SELECT ZJ, ZJName FROM ZhangJie"));
+    c.open();
+    for (; !c.eof(); c.next())
+        bank.chapters.append({c.fieldText("ZJ"), c.fieldText("ZJName")});
+    return bank;
+}
 
+namespace {
+
+// What an import would do with the questions, against the bank as `bank`
+// has it; nothing is written.
+struct Plan {
+    ImportReport report;
+    QList<BankQuestion> kept;
+    std::optional<Chapters> chapters;
+    std::optional<Documents> documents;
+};
+
+void plan(Plan& out, const BankSnapshot& bank, const QString& docDir,
+          const QList<ExchangedQuestion>& questions, const ImportOptions& options, Format format,
+          Progress& progress) {
+    ImportReport& report = out.report;
+    report.format = format;
+    // The texts already in each table, compared exactly as question entry
+    // compares them (a null reads as empty text), in a set: a scan per
+    // question would cost as much as the whole import.
+    std::array<QSet<QString>, 7> texts = bank.texts;
+    QList<BankQuestion>& kept = out.kept;
+    out.chapters.emplace(bank.chapters);
+    out.documents.emplace(docDir);
+    Chapters& chapters = *out.chapters;
+    Documents& documents = *out.documents;
     progress.start();
     progress.setOperation(QStringLiteral("Reading the questions..."));
     progress.setSteps(static_cast<int>(questions.size()) + 1);
 
-    Chapters chapters(connection);
-    Documents documents(docDir);
-    QList<BankQuestion> kept;
     QStringList category;
     bool haveCategory = false;
     int step = 0;
@@ -824,34 +869,89 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
         q.columns["CZ"] = haveCategory ? chapters.resolve(category) : options.defaultChapter;
         report.imported[q.typeId]++;
         report.perChapter[q.text("CZ")][q.typeId]++;
+        if (!m.change.isEmpty())
+            report.changed << LeftOut{e.type, name, m.change, e.line};
         kept << q;
     }
-    // Numbers of our own exports are kept when no row has ever had them and
-    // the file gives each once. Those rows go in first: the database numbers
-    // the others above every number in the table.
+    // Numbers of our own exports are kept when no row has ever had them, the
+    // file gives each once and the table's numbers stay within a range the
+    // drawing can search. Those rows go in first: the database numbers the
+    // others above every number in the table.
     std::array<QSet<qint64>, 7> used;
-    for (BankQuestion& q : kept) {
-        if (q.number <= sequence[q.typeId] || used[q.typeId].contains(q.number))
-            q.number = 0;
-        else
-            used[q.typeId].insert(q.number);
+    // However many of them the bank numbers, they come after the highest.
+    std::array<qint64, 7> imported{};
+    for (const BankQuestion& q : kept)
+        ++imported[q.typeId];
+    std::array<std::optional<qint64>, 7> lowest = bank.lowest;
+    std::array<qint64, 7> highest = bank.sequence;
+    QList<BankQuestion*> byNumber;
+    for (BankQuestion& q : kept)
+        byNumber << &q;
+    std::stable_sort(
+        byNumber.begin(), byNumber.end(),
+        [](const BankQuestion* a, const BankQuestion* b) { return a->number < b->number; });
+    for (BankQuestion* q : byNumber) {
+        const int t = q->typeId;
+        if (q->number <= bank.sequence[t] || used[t].contains(q->number)) {
+            q->number = 0;
+            continue;
+        }
+        const qint64 low = std::min(lowest[t].value_or(q->number), q->number);
+        const qint64 high = std::max(highest[t], q->number) + imported[t];
+        if (high - low + 1 > db::kWidestNumberRange) {
+            q->number = 0;
+            continue;
+        }
+        used[t].insert(q->number);
+        lowest[t] = low;
+        highest[t] = std::max(highest[t], q->number);
     }
     std::stable_sort(kept.begin(), kept.end(), [](const BankQuestion& a, const BankQuestion& b) {
         return (a.number != 0) > (b.number != 0);
     });
     report.newChapters = chapters.made();
     report.documents = documents.toWrite();
-    if (options.dryRun || kept.isEmpty()) {
+}
+
+} // namespace
+
+ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
+                           const QList<ExchangedQuestion>& questions, const ImportOptions& options,
+                           Format format) {
+    NullProgress silent;
+    Plan p;
+    plan(p, bank, docDir, questions, options, format, silent);
+    return p.report;
+}
+
+ImportReport importQuestions(db::Connection& connection, const QString& docDir,
+                             const QList<ExchangedQuestion>& questions,
+                             const ImportOptions& options, Format format) {
+    NullProgress silent;
+    Progress& progress = options.progress ? *options.progress : silent;
+
+    // The write lock is held from here to the commit: what is read below is
+    // still what the rows are written beside.
+    std::optional<db::Transaction> transaction;
+    if (!options.dryRun) {
+        waitForWriteLock(connection, options);
+        transaction.emplace(connection, db::Transaction::Begun{});
+    }
+    Plan p;
+    plan(p, readSnapshot(connection), docDir, questions, options, format, progress);
+    ImportReport& report = p.report;
+    if (options.dryRun || p.kept.isEmpty()) {
         progress.finish();
         return report;
     }
 
     progress.setOperation(QStringLiteral("Writing the questions..."));
+    Documents& documents = *p.documents;
+    int step = 0;
     try {
-        db::Transaction transaction(connection);
-        chapters.write();
+        p.chapters->write(connection);
         std::array<std::unique_ptr<db::Query>, 7> plain, numbered;
-        for (const BankQuestion& q : kept) {
+        for (const BankQuestion& q : p.kept) {
             auto& slot = q.number ? numbered[q.typeId] : plain[q.typeId];
             const QStringList& columns = columnsOf(q.typeId);
             if (!slot) {
@@ -884,12 +984,12 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
         }
         documents.stage();
         try {
-            transaction.commit();
+            transaction->commit();
         } catch (...) {
             documents.unstage();
             throw;
         }
-        documents.commit();
+        report.problems = documents.commit();
     } catch (...) {
         progress.abort();
         throw;

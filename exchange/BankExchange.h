@@ -3,12 +3,15 @@
 #include "exchange/Exchange.h"
 
 #include <QMap>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
 #include <array>
 #include <functional>
+#include <optional>
+#include <utility>
 
 namespace tolvane {
 class Progress;
@@ -63,12 +66,28 @@ struct ImportReport {
     TypeCounts imported{};
     QMap<QString, TypeCounts> perChapter; // CZ -> counts
     QList<LeftOut> leftOut;
+    QList<LeftOut> changed;  // imported other than the file has them, and how
     QStringList newChapters; // item texts of the chapters made
     QStringList documents;   // files written into Doc/ (on a dry run: would be)
+    // What went wrong after the rows were committed (a document that could
+    // not be put in place), one sentence each; empty when nothing did.
+    QStringList problems;
     int total() const;
-    // One line per question left out, then the summary line.
+    // One line per question left out or changed, then the summary line (the
+    // problems are not among them).
     QStringList lines() const;
 };
+
+// What an import compares a file with: the texts already in each table (to
+// leave out duplicates), the numbers each table has given and its lowest,
+// and the chapters.
+struct BankSnapshot {
+    std::array<QSet<QString>, 7> texts;
+    std::array<qint64, 7> sequence{};
+    std::array<std::optional<qint64>, 7> lowest;
+    QList<std::pair<QString, QString>> chapters; // ZJ, ZJName
+};
+BankSnapshot readSnapshot(db::Connection& connection);
 
 // Imports a file of either format into the bank. The rows go in one
 // transaction; documents are written into docDir only for rows that were
@@ -79,6 +98,11 @@ ImportReport importFile(db::Connection& connection, const QString& docDir, const
 ImportReport importQuestions(db::Connection& connection, const QString& docDir,
                              const QList<ExchangedQuestion>& questions,
                              const ImportOptions& options, Format format);
+// A dry run against a snapshot read before: a window shows it again for
+// other options without reading the bank again.
+ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
+                           const QList<ExchangedQuestion>& questions, const ImportOptions& options,
+                           Format format);
 
 struct ExportOptions {
     Format format = Format::MoodleXml;

@@ -42,14 +42,26 @@ struct Node {
     QString attr(const char* n) const { return attributes.value(QLatin1String(n)).toString(); }
 };
 
-std::unique_ptr<Node> readNode(QXmlStreamReader& xml) {
+// A question's elements nest four deep at most (question, answer, feedback,
+// text); a file nested far deeper is no question file, and reading it level
+// by level would exhaust the stack.
+constexpr int kDeepestElement = 64;
+
+std::unique_ptr<Node> readNode(QXmlStreamReader& xml, int depth = 1) {
+    if (depth > kDeepestElement)
+        throw ExchangeError(
+            QStringLiteral("The file nests its elements more than %1 deep at line %2, column %3; "
+                           "a Moodle XML question never does.")
+                .arg(kDeepestElement)
+                .arg(xml.lineNumber())
+                .arg(xml.columnNumber()));
     auto node = std::make_unique<Node>();
     node->name = xml.name().toString();
     node->attributes = xml.attributes();
     while (!xml.atEnd()) {
         const auto token = xml.readNext();
         if (token == QXmlStreamReader::StartElement)
-            node->children.push_back(readNode(xml));
+            node->children.push_back(readNode(xml, depth + 1));
         else if (token == QXmlStreamReader::Characters)
             node->text += xml.text();
         else if (token == QXmlStreamReader::EndElement)

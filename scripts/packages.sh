@@ -6,6 +6,8 @@ sqlcipher libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liber
 # desktop-file-utils: the packaging test validates the menu entry.
 # poppler-utils: pdftotext reads back the PDF files the office writes.
 TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils poppler-utils"
+# clang and its runtime (libFuzzer, the sanitizers): the fuzz targets.
+FUZZ_PACKAGES="clang libclang-rt-14-dev"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi

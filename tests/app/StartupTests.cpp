@@ -1,7 +1,10 @@
 #include "app/Startup.h"
+#include "db/DataModule.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/TestBank.h"
 
 #include <QApplication>
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -90,4 +93,16 @@ TEST(Startup, DecimalTexts) {
             EXPECT_DOUBLE_EQ(v, c.value) << c.text;
         }
     }
+}
+
+TEST(Startup, ABankThatCannotBeOpenedIsShownByStartup) {
+    test::TestBank bank(false);
+    QFile::rename("DB/TiKu.mdb", "DB/elsewhere.mdb");
+    test::MessageRecorder messages;
+    const auto dataModule = openDataModule();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains("Could not find file"))
+        << messages.last().text.toStdString();
+    EXPECT_FALSE(dataModule->TiKu_ADOC.isOpen());
 }

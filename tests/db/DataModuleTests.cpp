@@ -16,6 +16,7 @@ TEST(DataModule, OpensTheBankBesideTheWorkingDirectory) {
     test::MessageRecorder messages;
     test::TestBank bank;
     EXPECT_EQ(messages.count(), 0);
+    EXPECT_TRUE(db::Zenlo_DM->OpenError.isEmpty());
     EXPECT_TRUE(db::Zenlo_DM->TiKu_ADOC.isOpen());
     EXPECT_EQ(db::TZenlo_DM::dataSourceOf(db::Zenlo_DM->ConnectionString), "DB/TiKu.mdb");
     EXPECT_EQ(db::TZenlo_DM::passwordOf(db::Zenlo_DM->ConnectionString), "40517263");
@@ -32,10 +33,9 @@ TEST(DataModule, MissingFileAndWrongKeyAreReportedAndNothingIsCreated) {
         test::MessageRecorder messages;
         QFile::rename("DB/TiKu.mdb", "DB/elsewhere.mdb");
         db::TZenlo_DM dm;
-        ASSERT_EQ(messages.count(), 1);
-        EXPECT_EQ(messages.last().icon, MsgIcon::Error);
-        EXPECT_TRUE(messages.last().text.contains("Could not find file"))
-            << messages.last().text.toStdString();
+        // The module shows nothing itself: start-up shows what it reports.
+        EXPECT_EQ(messages.count(), 0);
+        EXPECT_TRUE(dm.OpenError.contains("Could not find file")) << dm.OpenError.toStdString();
         EXPECT_FALSE(dm.TiKu_ADOC.isOpen());
         EXPECT_FALSE(QFile::exists("DB/TiKu.mdb")) << "opening never makes an empty bank";
         QFile::rename("DB/elsewhere.mdb", "DB/TiKu.mdb");
@@ -56,8 +56,7 @@ TEST(DataModule, MissingFileAndWrongKeyAreReportedAndNothingIsCreated) {
         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
         f.write(QByteArray(4096, 'x'));
     }
-    test::MessageRecorder messages;
     db::TZenlo_DM dm;
-    EXPECT_EQ(messages.count(), 1);
+    EXPECT_FALSE(dm.OpenError.isEmpty());
     EXPECT_FALSE(dm.TiKu_ADOC.isOpen());
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
+
 using namespace tolvane;
 using tolvane::db::DbError;
 using tolvane::db::Query;
@@ -288,4 +291,57 @@ TEST(Query, ABlockReadingQueryReadsOnDemandAndCommitsItsWritesAtOnce) {
     check.setSql("SELECT COUNT(*) AS N FROM JianDaTi");
     check.open();
     EXPECT_EQ(check.fieldInt("N"), 6);
+}
+
+TEST(Query, ABlockReadingQueryHoldsNoReadBetweenBlocks) {
+    test::TestBank bank;
+    for (int i = 1; i <= 7; ++i)
+        bank.exec(QString("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Q%1')").arg(i));
+    Query q(&bank.connection());
+    q.setFetchBlock(3);
+    q.setSql("Select * from JianDaTi");
+    q.open();
+    ASSERT_TRUE(q.canFetchMore());
+
+    // Another program commits while rows are left unread: before, the open
+    // read kept it waiting until it gave up with "database is locked".
+    db::Connection other;
+    other.open(bank.bankPath());
+    sqlite3_busy_timeout(other.handle(), 0);
+    other.execScript("BEGIN IMMEDIATE; DELETE FROM JianDaTi WHERE TM = 'Q2'; "
+                     "INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Q8'); COMMIT");
+
+    // The next block goes on after the row last read, though a row before it
+    // is gone, and the same holds after a block read in between.
+    ASSERT_TRUE(q.fetchMore());
+    other.execScript("BEGIN IMMEDIATE; DELETE FROM JianDaTi WHERE TM = 'Q1'; COMMIT");
+    q.fetchAll();
+    QStringList seen;
+    for (int row = 0; row < q.recordCount(); ++row)
+        seen << q.value(row, q.columnIndex("TM")).toString();
+    EXPECT_EQ(seen, (QStringList{"Q1", "Q2", "Q3", "Q4", "Q5", "Q6", "Q7", "Q8"}));
+    EXPECT_FALSE(q.canFetchMore());
+
+    // When the row last read is gone, the next block goes on after the last
+    // row read that is still there.
+    q.open();
+    other.execScript("BEGIN IMMEDIATE; DELETE FROM JianDaTi WHERE TM = 'Q5'; COMMIT");
+    q.fetchAll();
+    seen.clear();
+    for (int row = 0; row < q.recordCount(); ++row)
+        seen << q.value(row, q.columnIndex("TM")).toString();
+    EXPECT_EQ(seen, (QStringList{"Q3", "Q4", "Q5", "Q6", "Q7", "Q8"}));
+    EXPECT_FALSE(q.canFetchMore());
+
+    // A result that is not updatable goes on by its count of rows.
+    Query plain(&bank.connection());
+    plain.setFetchBlock(2);
+    plain.setSql("SELECT TM FROM JianDaTi ORDER BY TM DESC");
+    plain.open();
+    other.execScript("BEGIN IMMEDIATE; UPDATE JianDaTi SET NY = 12; COMMIT");
+    plain.fetchAll();
+    seen.clear();
+    for (plain.first(); !plain.eof(); plain.next())
+        seen << plain.fieldText("TM");
+    EXPECT_EQ(seen, (QStringList{"Q8", "Q7", "Q6", "Q4", "Q3"}));
 }

@@ -1,7 +1,9 @@
 #include "bank/DemoCourse.h"
 #include "core/AppPaths.h"
+#include "core/Progress.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/QuestionNumbers.h"
 #include "db/Schema.h"
 #include "exchange/BankExchange.h"
 #include "tools/exchange/ExchangeTool.h"
@@ -13,7 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+
+#define SQLITE_HAS_CODEC 1
+#include <sqlcipher/sqlite3.h>
 
 // Readable failures.
 void PrintTo(const QString& s, std::ostream* os) {
@@ -467,6 +473,125 @@ TEST(ExchangeImport, ALockedBankIsWaitedForThenReported) {
     EXPECT_EQ(told.size(), 1);
     other.rollback();
     EXPECT_EQ(importFile(bank.c, bank.docDir(), "Q{}\n", options).total(), 1);
+}
+
+namespace {
+
+// Calls `act` when the import turns to writing, that is once it holds the
+// bank's write lock and has decided what to write.
+struct OnWriting : NullProgress {
+    std::function<void()> act;
+    void setOperation(const QString& text) override {
+        if (text.startsWith("Writing") && act)
+            act();
+    }
+};
+
+QByteArray essay(const QByteArray& text, const QByteArray& id = {}) {
+    return "<question type=\"essay\"><name><text>e</text></name><questiontext><text>" + text +
+           "</text></questiontext><idnumber>" + id + "</idnumber></question>";
+}
+
+} // namespace
+
+// Files made to exhaust the reader: a nesting that would exhaust the stack
+// is refused with its place, one outside any question is passed over, and a
+// blank length no question has is cut to a sane one and said so.
+TEST(ExchangeImport, HostileNestingAndGapLengthsAreBounded) {
+    Bank bank;
+    const int levels = 200000;
+    const QByteArray open = QByteArray("<a>").repeated(levels);
+    const QByteArray close = QByteArray("</a>").repeated(levels);
+    try {
+        bank.import(quiz("<question type=\"essay\">" + open + close + "</question>"));
+        ADD_FAILURE() << "no error";
+    } catch (const ExchangeError& e) {
+        EXPECT_TRUE(e.text().contains("more than 64 deep at line 3")) << e.text().toStdString();
+    }
+    EXPECT_EQ(bank.import(quiz(open + close + essay("After the deep part"))).total(), 1);
+
+    const ImportReport r =
+        bank.import(quiz("<question type=\"cloze\"><name><text>c</text></name><questiontext "
+                         "format=\"html\"><text>Fill {1:SHORTANSWER:=a} in</text></questiontext>"
+                         "<idnumber>tolvane:2:5:u2000000000</idnumber></question>"));
+    EXPECT_EQ(r.total(), 1);
+    EXPECT_EQ(bank.rows("SELECT TM FROM TianKong"),
+              QStringList{"Fill " + QString(100, '_') + " in"});
+    EXPECT_TRUE(r.lines().contains("Changed (line 3): cloze \"c\": its identifier asks for a "
+                                   "blank of 2000000000 underscores; it has 100."))
+        << r.lines().join('\n').toStdString();
+}
+
+// A number of our own export is kept only while the table's numbers stay
+// within what the drawing searches; otherwise the bank numbers the question,
+// and later draws of that type keep working.
+TEST(ExchangeImport, KeptNumbersKeepEveryTableDrawable) {
+    Bank bank;
+    for (int i = 1; i <= 3; ++i)
+        bank.c.execScript(
+            QStringLiteral("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Q%1')").arg(i));
+    bank.import(quiz(essay("Far", "tolvane:3:99999999") + essay("Near", "tolvane:3:50")));
+    // An empty table keeps a large number, but a second one far from it is
+    // numbered by the bank.
+    bank.import(quiz(essay("Alone", "tolvane:5:99999999")));
+    bank.import(
+        quiz(essay("Farther", "tolvane:5:150000000") + essay("Close", "tolvane:5:100000005")));
+    EXPECT_EQ(bank.rows("SELECT TM, BH FROM JianDaTi ORDER BY TM"),
+              (QStringList{"Far|51", "Near|50", "Q1|1", "Q2|2", "Q3|3"}));
+    EXPECT_EQ(bank.rows("SELECT TM, BH FROM YuanLiLunShu ORDER BY TM"),
+              (QStringList{"Alone|99999999", "Close|100000005", "Farther|100000006"}));
+    for (const char* table : {"JianDaTi", "YuanLiLunShu"}) {
+        const QStringList range =
+            bank.rows(QStringLiteral("SELECT MAX(BH) - MIN(BH) + 1 FROM %1").arg(table));
+        EXPECT_LE(range.value(0).toLongLong(), db::kWidestNumberRange) << table;
+    }
+}
+
+// The import holds the write lock from its wait to its commit: another
+// writer cannot slip in between and have its rows checked against nothing.
+TEST(ExchangeImport, NoOtherWriterComesInDuringAnImport) {
+    Bank bank;
+    db::Connection other;
+    other.open(bank.dir.path() + "/DB/TiKu.mdb");
+    sqlite3_busy_timeout(other.handle(), 0);
+    OnWriting progress;
+    QString refused;
+    progress.act = [&] {
+        try {
+            other.execScript("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Same')");
+        } catch (const db::DbError& e) {
+            refused = e.text();
+        }
+    };
+    ImportOptions options;
+    options.progress = &progress;
+    EXPECT_EQ(bank.import(quiz(essay("Same")), options).total(), 1);
+    EXPECT_TRUE(refused.contains("locked")) << refused.toStdString();
+    EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList{"Same"});
+}
+
+// A document that cannot be put into Doc/ after the rows are committed is
+// reported by name, and its contents are kept.
+TEST(ExchangeImport, ADocumentThatCannotBePutInPlaceIsReportedByName) {
+    Bank bank;
+    const QByteArray data =
+        quiz("<question type=\"essay\"><name><text>d</text></name><questiontext format=\"html\">"
+             "<text><![CDATA[See <a href=\"@@PLUGINFILE@@/plan.doc\">plan.doc</a>]]></text>"
+             "<file name=\"plan.doc\" encoding=\"base64\">UExBTg==</file></questiontext>"
+             "</question>");
+    OnWriting progress;
+    // Something takes the name in the moment between planning and placing.
+    progress.act = [&] { QDir(bank.docDir()).mkdir("plan.doc"); };
+    ImportOptions options;
+    options.progress = &progress;
+    const ImportReport r = bank.import(data, options);
+    EXPECT_EQ(r.total(), 1);
+    ASSERT_EQ(r.problems.size(), 1);
+    EXPECT_TRUE(r.problems[0].startsWith("The document \"plan.doc\" could not be put into the "
+                                         "document folder"))
+        << r.problems[0].toStdString();
+    EXPECT_EQ(bank.doc(".plan.doc.part"), "PLAN");
+    EXPECT_EQ(bank.rows("SELECT TMBG FROM XiTongSheJi"), QStringList{"plan.doc"});
 }
 
 TEST(ExchangeExport, ChaptersSelectQuestionsAndDocumentsMayStayOut) {

@@ -184,3 +184,53 @@ TEST(ExportWindow, ExportsTheTickedChaptersInTheChosenFormat) {
         EXPECT_FALSE(gift.contains(form.ZJ_CT->topLevelItem(i)->text(0)));
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
+
+// The preview is made again for each option from what was read when the file
+// was chosen: neither the file nor the bank is read again.
+TEST(ImportWindow, AChangeOfOptionPreviewsWithoutReadingTheBankAgain) {
+    QTemporaryDir files;
+    const QString path = save(files, "two.gift", "First essay{}\n\nSecond essay{}\n\nKnown{}\n");
+    test::TestBank bank;
+    bank.exec("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Known')");
+    test::MessageRecorder messages;
+    bank::TImport_Form form;
+    form.loadFile(path);
+    EXPECT_EQ(column(form.LeftOut_Tree, 3), QStringList{"the question already exists (Type 3)"});
+
+    // Another program holds the bank whole: a read would now fail.
+    db::Connection other;
+    other.open(bank.bankPath());
+    other.execScript("BEGIN EXCLUSIVE");
+    QFile::remove(path);
+    form.Essay_ComboBox->setCurrentIndex(1); // essays as Type 4
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join('\n').toStdString();
+    EXPECT_TRUE(form.Summary_Label->text().contains("3 questions to import"))
+        << form.Summary_Label->text().toStdString();
+    EXPECT_TRUE(form.LeftOut_Tree->topLevelItemCount() == 0); // "Known" is no Type 4 yet
+    other.rollback();
+}
+
+// A page of a thousand questions in view keeps no read open between a
+// person's actions, so another program's import commits.
+TEST(MaintenanceWindow, AnotherProgramImportsWhileAPageOfAThousandQuestionsIsShown) {
+    test::TestBank bank;
+    bank.exec("INSERT INTO JianDaTi (TypeID, TM) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+              "SELECT i + 1 FROM n WHERE i < 1000) SELECT 3, 'Question ' || i FROM n");
+    test::MessageRecorder messages;
+    bank::TForm1 window;
+    window.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window.ADOQuery1->canFetchMore()) << "the page holds rows not yet read";
+
+    db::Connection other;
+    other.open(bank.bankPath());
+    exchange::ImportOptions options;
+    options.lockWaitMs = 0;
+    const exchange::ImportReport report =
+        exchange::importFile(other, bank.dir() + "Doc", "Imported meanwhile{}\n", options);
+    EXPECT_EQ(report.total(), 1);
+
+    window.ADOQuery1->fetchAll();
+    EXPECT_EQ(window.ADOQuery1->recordCount(), 1001);
+    EXPECT_EQ(messages.count(), 0);
+}

@@ -221,6 +221,13 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                 out << "Chapters made: " << report.newChapters.join(QStringLiteral(", ")) << "\n";
             if (c.dryRun)
                 out << "Dry run: nothing was written.\n";
+            if (!report.problems.isEmpty()) {
+                out.flush();
+                for (const QString& problem : report.problems)
+                    err << kMe << ": " << problem << "\n";
+                err.flush();
+                return 1;
+            }
         } else {
             exchange::ExportOptions options;
             options.format = c.format == QLatin1String("gift") ? exchange::Format::Gift
