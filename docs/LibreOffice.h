@@ -47,6 +47,9 @@ public:
     void insertAfterLastSentence(const QString& text) override;
     void insertFileAfterLastSentence(const QString& path) override;
     void setLastSentenceFont(const WordFont& font) override;
+    void insertPicture(const QString& path) override;
+    // Converts the formula first when it was not prepared.
+    void insertFormula(const QString& tex, bool displayed) override;
 
     // The title of the document's frame.
     QString caption() const;
@@ -58,6 +61,9 @@ public:
     // Whether the document's view checks spelling as it is typed (and marks
     // the words it does not know), as the view has it now.
     bool checksSpellingAsYouType() const;
+    // The pictures and formula objects: "picture <width>x<height>" (1/100
+    // mm) and "formula <the office's formula text>".
+    QStringList objects() const;
 
 private:
     friend class LibreOfficeApplication;
@@ -88,6 +94,10 @@ public:
     // Shows (or hides) the frames of the documents added since connect.
     void setVisible(bool visible) override;
     void disconnect() override;
+    // Converted formulas are kept on disk (formulaCacheDir()).
+    QStringList prepareFormulas(const QStringList& tex) override;
+    // How many formulas this application converted rather than found.
+    int formulaConversions() const;
 
     const OfficeOptions& options() const { return m_options; }
     bool isConnected() const;
@@ -107,6 +117,7 @@ public:
     static bool terminateOffice(const OfficeOptions& options);
 
 private:
+    friend class LibreOfficeDocument;
     struct Impl;
     OfficeOptions m_options;
     std::unique_ptr<Impl> d;

@@ -45,6 +45,15 @@ public:
     // words it does not know), as the view has it now.
     virtual void setSpellOnline(bool on) = 0;
     virtual bool spellOnline() const = 0;
+    // Appends the picture file at `url` as a character, embedded, at its
+    // natural size scaled down to the text width when wider.
+    virtual void insertPicture(const QString& url) = 0;
+    // Appends a formula object holding `formula` (the office's formula
+    // language): inline, or centred on a paragraph of its own.
+    virtual void insertFormula(const QString& formula, bool displayed) = 0;
+    // The document's pictures and formula objects, in the order of their
+    // names: "picture <width>x<height>" (1/100 mm) and "formula <text>".
+    virtual QStringList objects() const = 0;
 };
 
 // A connection to one running office.
@@ -64,6 +73,9 @@ public:
     // its graphics self-tests, which take several seconds; a headless office
     // never records the version itself.
     virtual void recordVersionSeen() = 0;
+    // The office's formula text of a MathML document, through the office's
+    // own MathML import.
+    virtual QString mathMLToFormula(const QString& mathml) = 0;
     // Asks the office to end; one that goes away during the call has done
     // what was asked.
     virtual void terminate() = 0;
@@ -78,7 +90,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 1;
+constexpr int kInterfaceVersion = 2;
 
 } // namespace bridge
 

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/Messages.h"
+#include "docs/NotatedDocument.h"
 
 #include <array>
 #include <optional>
@@ -30,43 +31,6 @@ QString questionSelect(int position) {
     return QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
         .arg(QLatin1String(autogen::kSetupRows[size_t(position)].table));
 }
-
-// The document as the renderers write it. Appends that follow one another
-// are held back and go to the word processor as one, since each call is a
-// round trip to the office; anything else sends them first, so the order of
-// text, fonts and files is kept.
-class BufferedDocument {
-public:
-    explicit BufferedDocument(WordDocument& doc) : m_doc(doc) {}
-
-    void append(const QString& text) { m_pending += text; }
-    void setFont(bool bold, double size) {
-        flush();
-        WordFont font;
-        font.bold = bold;
-        font.size = size;
-        m_doc.setLastSentenceFont(font);
-    }
-    void insertFile(const QString& path) {
-        flush();
-        m_doc.insertFileAfterLastSentence(path);
-    }
-    void setCaption(const QString& caption) {
-        flush();
-        m_doc.setCaption(caption);
-    }
-    void flush() {
-        if (m_pending.isEmpty())
-            return;
-        const QString text = m_pending;
-        m_pending.clear();
-        m_doc.insertAfter(text);
-    }
-
-private:
-    WordDocument& m_doc;
-    QString m_pending;
-};
 
 // One rendering from connecting to disconnecting. A failure after the
 // connect shows what was written so far (a hidden document would stay in
@@ -98,7 +62,7 @@ public:
         return true;
     }
 
-    void addDocument() { m_doc.emplace(m_word.addDocument()); }
+    void addDocument() { m_doc.emplace(m_word, m_word.addDocument(), m_docDir); }
 
     void switchOffChecking() {
         m_word.setCheckSpellingAsYouType(false);
@@ -126,6 +90,8 @@ public:
         m_word.setVisible(true);
         m_connected = false;
         m_word.disconnect();
+        // Told once the document is there to look at.
+        reportNotationProblems(m_doc->problems());
     }
 
     // On any failure: see the class comment. Errors of the clean-up itself
@@ -216,6 +182,14 @@ QString joinedBlanks(const QuestionRow& row) {
     return joined;
 }
 
+// Where a question stands, for the message about what did not print.
+QString questionPlace(int position, int q, qint64 number) {
+    return QStringLiteral("%1 question %2 (number %3)")
+        .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText))
+        .arg(q)
+        .arg(number);
+}
+
 // Writes question q of the section at `position` from the row `question`
 // holds (none: the question has gone from its table), and adds its answer
 // lines. `fileLead` is what precedes a quoted question document.
@@ -238,16 +212,19 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     }
 
     const QuestionRow row(question, position);
-    doc.append(lead + row.text(QStringLiteral("TM")));
+    const QString where = questionPlace(position, q, number);
+    doc.append(lead);
+    doc.appendText(row.text(QStringLiteral("TM")), where);
     switch (position) {
     case 0: {
         doc.append(QStringLiteral("\r"));
-        const char* choices[] = {"A", "B", "C"};
-        for (const char* c : choices)
-            doc.append(kIndent + QLatin1String(c) + QStringLiteral(". ") +
-                       row.text(QLatin1String(c)) + QStringLiteral("\r"));
-        doc.append(kIndent + QStringLiteral("D. ") + row.text(QStringLiteral("D")) +
-                   QStringLiteral("\r\r"));
+        const char* choices[] = {"A", "B", "C", "D"};
+        for (const char* c : choices) {
+            doc.append(kIndent + QLatin1String(c) + QStringLiteral(". "));
+            doc.appendText(row.text(QLatin1String(c)), where);
+            doc.append(QStringLiteral("\r"));
+        }
+        doc.append(QStringLiteral("\r"));
         answers << AnswerLine::answer(row.text(QStringLiteral("DA")));
         break;
     }
@@ -530,16 +507,18 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                     ++n;
                     doc.append(QString::number(n) + QStringLiteral(". \r"));
                 }
-                doc.append(kIndent + QString::number(k) + QStringLiteral(".") + line.text +
-                           QStringLiteral("\r\r"));
+                doc.append(kIndent + QString::number(k) + QStringLiteral("."));
+                doc.appendText(line.text, QStringLiteral("Answer %1, part %2").arg(n).arg(k));
+                doc.append(QStringLiteral("\r\r"));
                 ++k;
                 break;
             case AnswerLine::Kind::Answer:
                 // An empty answer keeps its number, so the numbering still
                 // matches the test.
                 ++n;
-                doc.append(QString::number(n) + QStringLiteral(". ") + line.text +
-                           QStringLiteral("\r"));
+                doc.append(QString::number(n) + QStringLiteral(". "));
+                doc.appendText(line.text, QStringLiteral("Answer %1").arg(n));
+                doc.append(QStringLiteral("\r"));
                 break;
             }
         }

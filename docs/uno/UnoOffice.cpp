@@ -6,6 +6,7 @@
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
@@ -16,6 +17,7 @@
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -27,20 +29,33 @@
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/linguistic2/LinguProperties.hpp>
 #include <com/sun/star/linguistic2/XLinguProperties.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
+#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
+#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
+#include <com/sun/star/util/XCloseable.hpp>
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
+#include <QMap>
+
+#include <algorithm>
 #include <optional>
 
 namespace tolvane::docs::uno {
@@ -249,7 +264,136 @@ public:
         });
     }
 
+    void insertPicture(const QString& url) override {
+        call([&] {
+            Ref<css::graphic::XGraphicProvider> provider =
+                css::graphic::GraphicProvider::create(m_office);
+            const css::beans::PropertyValue source = property("URL", Any(toOU(url)));
+            Ref<css::graphic::XGraphic> graphic =
+                provider->queryGraphic(Sequence<css::beans::PropertyValue>(&source, 1));
+            if (!graphic.is())
+                throw WordError(QStringLiteral("The office cannot read the picture %1.").arg(url));
+            // The natural size: as the file states it, or its pixels at 96
+            // to the inch.
+            Ref<css::beans::XPropertySet> info(graphic, UNO_QUERY_THROW);
+            css::awt::Size size;
+            info->getPropertyValue("Size100thMM") >>= size;
+            if (size.Width <= 0 || size.Height <= 0) {
+                css::awt::Size pixels;
+                info->getPropertyValue("SizePixel") >>= pixels;
+                size.Width = sal_Int32(pixels.Width * 2540 / 96);
+                size.Height = sal_Int32(pixels.Height * 2540 / 96);
+            }
+            if (size.Width <= 0 || size.Height <= 0)
+                size = css::awt::Size(2540, 2540);
+            const sal_Int32 width = textWidth();
+            if (width > 0 && size.Width > width) {
+                size.Height = sal_Int32(qint64(size.Height) * width / size.Width);
+                size.Width = width;
+            }
+            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+            Ref<css::text::XTextContent> object(
+                factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
+            // The graphic itself, not its URL: the picture is embedded.
+            props->setPropertyValue("Graphic", Any(graphic));
+            props->setPropertyValue("AnchorType",
+                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
+            props->setPropertyValue("Size", Any(size));
+            m_document->getText()->insertTextContent(Ref<css::text::XTextRange>(end().get()),
+                                                     object, false);
+        });
+    }
+
+    void insertFormula(const QString& formula, bool displayed) override {
+        call([&] {
+            Ref<css::text::XText> text = m_document->getText();
+            if (displayed) {
+                Ref<css::text::XParagraphCursor> at(end(), UNO_QUERY_THROW);
+                if (!at->isStartOfParagraph())
+                    text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
+                setAdjust(css::style::ParagraphAdjust_CENTER);
+            }
+            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+            Ref<css::text::XTextContent> object(
+                factory->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
+            // LibreOffice Math's class.
+            props->setPropertyValue("CLSID", Any(rtl::OUString("078B7ABA-54FC-457F-8551-"
+                                                               "6147e776a997")));
+            props->setPropertyValue("AnchorType",
+                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
+            text->insertTextContent(Ref<css::text::XTextRange>(end().get()), object, false);
+            Ref<css::document::XEmbeddedObjectSupplier> supplier(object, UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY_THROW);
+            model->setPropertyValue("Formula", Any(toOU(formula)));
+            if (displayed) {
+                text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
+                setAdjust(css::style::ParagraphAdjust_LEFT);
+            }
+        });
+    }
+
+    QStringList objects() const override {
+        return call([&] {
+            QMap<QString, QString> byName;
+            Ref<css::text::XTextGraphicObjectsSupplier> graphics(m_document, UNO_QUERY_THROW);
+            Ref<css::container::XNameAccess> pictures = graphics->getGraphicObjects();
+            for (const rtl::OUString& name : pictures->getElementNames()) {
+                Ref<css::beans::XPropertySet> props(pictures->getByName(name), UNO_QUERY_THROW);
+                css::awt::Size size;
+                props->getPropertyValue("Size") >>= size;
+                byName.insert(fromOU(name),
+                              QStringLiteral("picture %1x%2").arg(size.Width).arg(size.Height));
+            }
+            Ref<css::text::XTextEmbeddedObjectsSupplier> embedded(m_document, UNO_QUERY_THROW);
+            Ref<css::container::XNameAccess> objects = embedded->getEmbeddedObjects();
+            for (const rtl::OUString& name : objects->getElementNames()) {
+                Ref<css::document::XEmbeddedObjectSupplier> supplier(objects->getByName(name),
+                                                                     UNO_QUERY_THROW);
+                Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY);
+                rtl::OUString formula;
+                if (model.is())
+                    model->getPropertyValue("Formula") >>= formula;
+                byName.insert(fromOU(name), QStringLiteral("formula ") + fromOU(formula));
+            }
+            // Names are numbered as the objects were made.
+            QStringList names = byName.keys();
+            std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
+                return QString::localeAwareCompare(a, b) < 0;
+            });
+            QStringList result;
+            for (const QString& name : names)
+                result << byName.value(name);
+            return result;
+        });
+    }
+
 private:
+    // The width of the text on the page of the end of the document, in
+    // 1/100 mm; 0 when it cannot be told.
+    sal_Int32 textWidth() const {
+        Ref<css::beans::XPropertySet> at(end(), UNO_QUERY_THROW);
+        rtl::OUString pageStyle;
+        at->getPropertyValue("PageStyleName") >>= pageStyle;
+        Ref<css::style::XStyleFamiliesSupplier> families(m_document, UNO_QUERY_THROW);
+        Ref<css::container::XNameAccess> pages(
+            families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+        if (!pages->hasByName(pageStyle))
+            return 0;
+        Ref<css::beans::XPropertySet> page(pages->getByName(pageStyle), UNO_QUERY_THROW);
+        sal_Int32 width = 0, left = 0, right = 0;
+        page->getPropertyValue("Width") >>= width;
+        page->getPropertyValue("LeftMargin") >>= left;
+        page->getPropertyValue("RightMargin") >>= right;
+        return width - left - right;
+    }
+
+    void setAdjust(css::style::ParagraphAdjust adjust) const {
+        Ref<css::beans::XPropertySet>(end(), UNO_QUERY_THROW)
+            ->setPropertyValue("ParaAdjust", Any(sal_Int16(adjust)));
+    }
+
     // A cursor at the very end of the text, where everything is appended.
     Ref<css::text::XTextCursor> end() const {
         Ref<css::text::XText> text = m_document->getText();
@@ -380,6 +524,34 @@ public:
     }
 
     void terminate() override { uno::terminate(m_session); }
+
+    QString mathMLToFormula(const QString& mathml) override {
+        return call([&] {
+            const QByteArray bytes =
+                QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + mathml.toUtf8();
+            const Sequence<sal_Int8> data(reinterpret_cast<const sal_Int8*>(bytes.constData()),
+                                          sal_Int32(bytes.size()));
+            Ref<css::io::XSeekableInputStream> stream =
+                css::io::SequenceInputStream::createStreamFromSequence(m_office, data);
+            Sequence<css::beans::PropertyValue> args(3);
+            args.getArray()[0] = property("InputStream", Any(stream));
+            args.getArray()[1] = property("FilterName", Any(rtl::OUString("MathML XML (Math)")));
+            args.getArray()[2] = property("Hidden", Any(true));
+            Ref<css::lang::XComponent> component =
+                m_desktop->loadComponentFromURL("private:stream", "_blank", 0, args);
+            if (!component.is())
+                throw WordError(QStringLiteral("The office could not read the MathML."));
+            rtl::OUString formula;
+            Ref<css::beans::XPropertySet>(component, UNO_QUERY_THROW)
+                ->getPropertyValue("Formula") >>= formula;
+            Ref<css::util::XCloseable> closeable(component, UNO_QUERY);
+            if (closeable.is())
+                closeable->close(true);
+            else
+                component->dispose();
+            return fromOU(formula);
+        });
+    }
 
 private:
     uno::Session m_session;
