@@ -193,24 +193,34 @@ QStringList FormulaCache::prepare(const QStringList& tex, const Import& import) 
         return problems;
 
     const MathMLBatch batch = texToMathML(missing);
-    QDir().mkpath(formulaCacheDir());
+    QStringList converted;
+    QList<qsizetype> convertedAt; // index into `missing`
     for (qsizetype k = 0; k < missing.size(); ++k) {
-        const qsizetype i = missingAt[k];
         if (!batch.problems[k].isEmpty()) {
-            problems[i] = batch.problems[k];
+            problems[missingAt[k]] = batch.problems[k];
             continue;
         }
-        QString formula;
-        try {
-            formula = import(batch.mathml[k]);
-        } catch (const WordError& e) {
-            problems[i] = QStringLiteral("the office could not read the formula \\(%1\\): %2")
-                              .arg(missing[k].left(200), e.text());
-            continue;
-        }
+        converted << batch.mathml[k];
+        convertedAt << k;
+    }
+    if (converted.isEmpty())
+        return problems;
+    QStringList formulas;
+    QString importError;
+    try {
+        formulas = import(converted);
+    } catch (const WordError& e) {
+        importError = e.text();
+    }
+    QDir().mkpath(formulaCacheDir());
+    for (qsizetype c = 0; c < converted.size(); ++c) {
+        const qsizetype k = convertedAt[c];
+        const QString formula = formulas.value(c);
         if (formula.trimmed().isEmpty()) {
-            problems[i] = QStringLiteral("the office could not read the formula \\(%1\\)")
-                              .arg(missing[k].left(200));
+            problems[missingAt[k]] =
+                QStringLiteral("the office could not read the formula \\(%1\\)%2")
+                    .arg(missing[k].left(200),
+                         importError.isEmpty() ? QString() : QStringLiteral(": ") + importError);
             continue;
         }
         ++m_conversions;

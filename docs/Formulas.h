@@ -39,8 +39,9 @@ void setFormulaCacheDir(const QString& dir);
 // Formula texts by TeX, backed by the cache on disk.
 class FormulaCache {
 public:
-    // MathML → the office's formula text; raises WordError.
-    using Import = std::function<QString(const QString& mathml)>;
+    // MathML documents → the office's formula texts (empty for one it
+    // cannot read); raises WordError.
+    using Import = std::function<QStringList(const QStringList& mathml)>;
 
     // For each TeX: empty when its formula text is known afterwards,
     // otherwise why not. The converter runs once for all TeX not yet known;

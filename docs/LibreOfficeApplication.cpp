@@ -283,7 +283,7 @@ void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
 QStringList LibreOfficeApplication::prepareFormulas(const QStringList& tex) {
     bridge::Office& office = d->require("Formulas");
     return d->formulas.prepare(
-        tex, [&office](const QString& mathml) { return office.mathMLToFormula(mathml); });
+        tex, [&office](const QStringList& mathml) { return office.mathMLToFormulas(mathml); });
 }
 
 int LibreOfficeApplication::formulaConversions() const {

@@ -51,8 +51,8 @@ public:
     // Appends a formula object holding `formula` (the office's formula
     // language): inline, or centred on a paragraph of its own.
     virtual void insertFormula(const QString& formula, bool displayed) = 0;
-    // The document's pictures and formula objects, in the order of their
-    // names: "picture <width>x<height>" (1/100 mm) and "formula <text>".
+    // The document's pictures and formula objects in the order of the
+    // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
     virtual QStringList objects() const = 0;
 };
 
@@ -73,9 +73,9 @@ public:
     // its graphics self-tests, which take several seconds; a headless office
     // never records the version itself.
     virtual void recordVersionSeen() = 0;
-    // The office's formula text of a MathML document, through the office's
-    // own MathML import.
-    virtual QString mathMLToFormula(const QString& mathml) = 0;
+    // The office's formula text of each MathML document (<math>...</math>),
+    // through the office's own MathML import; empty for one it cannot read.
+    virtual QStringList mathMLToFormulas(const QStringList& mathml) = 0;
     // Asks the office to end; one that goes away during the call has done
     // what was asked.
     virtual void terminate() = 0;

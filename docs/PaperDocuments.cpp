@@ -485,14 +485,16 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
         doc.append(QStringLiteral("               \r"));
         doc.setFont(false, 12);
 
-        int n = 0; // the question
-        int k = 1; // the sub-question of a type 6 question
+        int n = 0;       // the question
+        int k = 1;       // the sub-question of a type 6 question
+        QString section; // "3. Type 3", for the message about what did not print
         for (const AnswerLine& line : lines) {
             progress.advance(1);
             switch (line.kind) {
             case AnswerLine::Kind::Heading:
                 doc.append(QStringLiteral("\r") + line.text + QStringLiteral("\r"));
                 n = 0;
+                section = line.text.left(line.text.indexOf(QLatin1Char('('))).trimmed();
                 break;
             case AnswerLine::Kind::Document:
                 doc.append(QStringLiteral(" \r"));
@@ -508,7 +510,8 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                     doc.append(QString::number(n) + QStringLiteral(". \r"));
                 }
                 doc.append(kIndent + QString::number(k) + QStringLiteral("."));
-                doc.appendText(line.text, QStringLiteral("Answer %1, part %2").arg(n).arg(k));
+                doc.appendText(line.text,
+                               QStringLiteral("%1, answer %2, part %3").arg(section).arg(n).arg(k));
                 doc.append(QStringLiteral("\r\r"));
                 ++k;
                 break;
@@ -517,7 +520,7 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                 // matches the test.
                 ++n;
                 doc.append(QString::number(n) + QStringLiteral(". "));
-                doc.appendText(line.text, QStringLiteral("Answer %1").arg(n));
+                doc.appendText(line.text, QStringLiteral("%1, answer %2").arg(section).arg(n));
                 doc.append(QStringLiteral("\r"));
                 break;
             }

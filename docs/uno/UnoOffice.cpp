@@ -11,6 +11,7 @@
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
@@ -31,7 +32,6 @@
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
-#include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/linguistic2/LinguProperties.hpp>
@@ -44,8 +44,6 @@
 #include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
-#include <com/sun/star/text/XTextEmbeddedObjectsSupplier.hpp>
-#include <com/sun/star/text/XTextGraphicObjectsSupplier.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
@@ -53,7 +51,9 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
-#include <QMap>
+#include <QDir>
+#include <QTemporaryFile>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -74,6 +74,8 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
     return p;
 }
 
+// LibreOffice Math's class, for formula objects.
+const char kMathClassId[] = "078B7ABA-54FC-457F-8551-6147e776a997";
 const char kGrammarNode[] = "/org.openoffice.Office.Linguistic/GrammarChecking";
 const char kGrammarAutoCheck[] = "IsAutoCheck";
 const char kProductNode[] = "/org.openoffice.Setup/Product";
@@ -109,6 +111,53 @@ WordFont readFont(const Ref<css::beans::XPropertySet>& props) {
     props->getPropertyValue("CharHeight") >>= height;
     font.size = height;
     return font;
+}
+
+QString describe(const Any& content) {
+    Ref<css::lang::XServiceInfo> info(content, UNO_QUERY_THROW);
+    Ref<css::beans::XPropertySet> props(content, UNO_QUERY_THROW);
+    if (info->supportsService("com.sun.star.text.TextGraphicObject")) {
+        css::awt::Size size;
+        props->getPropertyValue("Size") >>= size;
+        return QStringLiteral("picture %1x%2").arg(size.Width).arg(size.Height);
+    }
+    if (info->supportsService("com.sun.star.text.TextEmbeddedObject")) {
+        Ref<css::document::XEmbeddedObjectSupplier> supplier(content, UNO_QUERY_THROW);
+        Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY);
+        rtl::OUString formula;
+        if (model.is())
+            model->getPropertyValue("Formula") >>= formula;
+        return QStringLiteral("formula ") + fromOU(formula);
+    }
+    return QStringLiteral("object");
+}
+
+// The pictures and formula objects anchored as characters in a paragraph
+// (the contents of its frame portions), in the order of its text.
+QStringList objectsOf(const Any& paragraph) {
+    QStringList result;
+    Ref<css::container::XEnumerationAccess> portions(paragraph, UNO_QUERY);
+    if (!portions.is())
+        return result;
+    Ref<css::container::XEnumeration> each = portions->createEnumeration();
+    while (each->hasMoreElements()) {
+        const Any portion = each->nextElement();
+        // The text portions around an object list it as well.
+        Ref<css::beans::XPropertySet> props(portion, UNO_QUERY);
+        rtl::OUString type;
+        if (props.is())
+            props->getPropertyValue("TextPortionType") >>= type;
+        if (type != "Frame")
+            continue;
+        Ref<css::container::XContentEnumerationAccess> contents(portion, UNO_QUERY);
+        if (!contents.is())
+            continue;
+        Ref<css::container::XEnumeration> anchored =
+            contents->createContentEnumeration("com.sun.star.text.TextContent");
+        while (anchored.is() && anchored->hasMoreElements())
+            result << describe(anchored->nextElement());
+    }
+    return result;
 }
 
 // Takes the state a dispatch reports for its command.
@@ -319,8 +368,7 @@ public:
                 factory->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
             Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
             // LibreOffice Math's class.
-            props->setPropertyValue("CLSID", Any(rtl::OUString("078B7ABA-54FC-457F-8551-"
-                                                               "6147e776a997")));
+            props->setPropertyValue("CLSID", Any(rtl::OUString(kMathClassId)));
             props->setPropertyValue("AnchorType",
                                     Any(css::text::TextContentAnchorType_AS_CHARACTER));
             text->insertTextContent(Ref<css::text::XTextRange>(end().get()), object, false);
@@ -336,35 +384,11 @@ public:
 
     QStringList objects() const override {
         return call([&] {
-            QMap<QString, QString> byName;
-            Ref<css::text::XTextGraphicObjectsSupplier> graphics(m_document, UNO_QUERY_THROW);
-            Ref<css::container::XNameAccess> pictures = graphics->getGraphicObjects();
-            for (const rtl::OUString& name : pictures->getElementNames()) {
-                Ref<css::beans::XPropertySet> props(pictures->getByName(name), UNO_QUERY_THROW);
-                css::awt::Size size;
-                props->getPropertyValue("Size") >>= size;
-                byName.insert(fromOU(name),
-                              QStringLiteral("picture %1x%2").arg(size.Width).arg(size.Height));
-            }
-            Ref<css::text::XTextEmbeddedObjectsSupplier> embedded(m_document, UNO_QUERY_THROW);
-            Ref<css::container::XNameAccess> objects = embedded->getEmbeddedObjects();
-            for (const rtl::OUString& name : objects->getElementNames()) {
-                Ref<css::document::XEmbeddedObjectSupplier> supplier(objects->getByName(name),
-                                                                     UNO_QUERY_THROW);
-                Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY);
-                rtl::OUString formula;
-                if (model.is())
-                    model->getPropertyValue("Formula") >>= formula;
-                byName.insert(fromOU(name), QStringLiteral("formula ") + fromOU(formula));
-            }
-            // Names are numbered as the objects were made.
-            QStringList names = byName.keys();
-            std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-                return QString::localeAwareCompare(a, b) < 0;
-            });
             QStringList result;
-            for (const QString& name : names)
-                result << byName.value(name);
+            Ref<css::container::XEnumerationAccess> access(m_document->getText(), UNO_QUERY_THROW);
+            Ref<css::container::XEnumeration> paragraphs = access->createEnumeration();
+            while (paragraphs->hasMoreElements())
+                result << objectsOf(paragraphs->nextElement());
             return result;
         });
     }
@@ -525,31 +549,60 @@ public:
 
     void terminate() override { uno::terminate(m_session); }
 
-    QString mathMLToFormula(const QString& mathml) override {
+    QStringList mathMLToFormulas(const QStringList& mathml) override {
+        // A flat ODF text holding each formula as a formula object, loaded
+        // hidden: the office's own MathML import reads them all in one load,
+        // and each object gives back its formula text.
+        QByteArray xml = QByteArrayLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+            "office:version=\"1.3\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+            "<office:body><office:text>\n");
+        for (const QString& m : mathml)
+            xml += QByteArrayLiteral("<text:p><draw:frame text:anchor-type=\"as-char\" "
+                                     "svg:width=\"1cm\" svg:height=\"1cm\"><draw:object>") +
+                   m.toUtf8() + QByteArrayLiteral("</draw:object></draw:frame></text:p>\n");
+        xml += QByteArrayLiteral("</office:text></office:body></office:document>\n");
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tolvane-formulas-XXXXXX.fodt"));
+        if (!file.open() || file.write(xml) != xml.size() || !file.flush())
+            throw WordError(
+                QStringLiteral("No temporary file for the formulas: %1").arg(file.errorString()));
+        const QString url = QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);
         return call([&] {
-            const QByteArray bytes =
-                QByteArrayLiteral("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n") + mathml.toUtf8();
-            const Sequence<sal_Int8> data(reinterpret_cast<const sal_Int8*>(bytes.constData()),
-                                          sal_Int32(bytes.size()));
-            Ref<css::io::XSeekableInputStream> stream =
-                css::io::SequenceInputStream::createStreamFromSequence(m_office, data);
-            Sequence<css::beans::PropertyValue> args(3);
-            args.getArray()[0] = property("InputStream", Any(stream));
-            args.getArray()[1] = property("FilterName", Any(rtl::OUString("MathML XML (Math)")));
-            args.getArray()[2] = property("Hidden", Any(true));
+            Sequence<css::beans::PropertyValue> args(2);
+            args.getArray()[0] =
+                property("FilterName", Any(rtl::OUString("OpenDocument Text Flat XML")));
+            args.getArray()[1] = property("Hidden", Any(true));
             Ref<css::lang::XComponent> component =
-                m_desktop->loadComponentFromURL("private:stream", "_blank", 0, args);
-            if (!component.is())
-                throw WordError(QStringLiteral("The office could not read the MathML."));
-            rtl::OUString formula;
-            Ref<css::beans::XPropertySet>(component, UNO_QUERY_THROW)
-                ->getPropertyValue("Formula") >>= formula;
-            Ref<css::util::XCloseable> closeable(component, UNO_QUERY);
-            if (closeable.is())
-                closeable->close(true);
-            else
-                component->dispose();
-            return fromOU(formula);
+                m_desktop->loadComponentFromURL(toOU(url), "_blank", 0, args);
+            Ref<css::text::XTextDocument> document(component, UNO_QUERY);
+            if (!document.is())
+                throw WordError(QStringLiteral("The office could not read the formulas."));
+            QStringList formulas;
+            try {
+                Ref<css::container::XEnumerationAccess> access(document->getText(),
+                                                               UNO_QUERY_THROW);
+                Ref<css::container::XEnumeration> paragraphs = access->createEnumeration();
+                while (paragraphs->hasMoreElements()) {
+                    const QStringList objects = objectsOf(paragraphs->nextElement());
+                    const QString first = objects.value(0);
+                    formulas << (first.startsWith(QLatin1String("formula ")) ? first.mid(8)
+                                                                             : QString());
+                }
+            } catch (...) {
+                Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+                throw;
+            }
+            Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+            // Paragraphs the office added or dropped: nothing can be paired.
+            if (formulas.size() != mathml.size())
+                return QStringList(mathml.size(), QString());
+            return formulas;
         });
     }
 
