@@ -1,5 +1,7 @@
 #include "exchange/BankExchange.h"
 
+#include "core/Notation.h"
+
 #include "core/Progress.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -1007,6 +1009,21 @@ ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docD
         item.reason = QStringLiteral("unknown type");
         return item;
     }
+    // The pictures of every text travel with the question (Moodle XML
+    // embeds them beside the text that shows them).
+    QStringList pictures;
+    for (auto it = q.columns.begin(); it != q.columns.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            pictures << pictureNames(it.value().toString());
+    pictures.removeDuplicates();
+    if (gift && !pictures.isEmpty()) {
+        item.reason = QStringLiteral("GIFT embeds no files, and the question shows the picture "
+                                     "\"%1\"")
+                          .arg(pictures.first());
+        return item;
+    }
+    for (const QString& name : pictures)
+        attach(name);
     item.ok = true;
     return item;
 }
