@@ -2,6 +2,7 @@
 
 #include "bank/Export_Form.h"
 #include "bank/FormParts.h"
+#include "bank/NotationTools.h"
 #include "bank/Import_Form.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
@@ -347,6 +348,7 @@ void TForm1::buildQuestionPages() {
             break;
         }
         }
+        new NotationTools(editors);
     }
 }
 

@@ -64,6 +64,10 @@ public:
     // The pictures and formula objects: "picture <width>x<height>" (1/100
     // mm) and "formula <the office's formula text>".
     QStringList objects() const;
+    // The first page as a PNG picture at `path`.
+    void exportPng(const QString& path);
+    // Closes the document unsaved; nothing may be asked of it afterwards.
+    void close();
 
 private:
     friend class LibreOfficeApplication;

@@ -166,6 +166,15 @@ void LibreOfficeDocument::insertPicture(const QString& path) {
         QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 
+void LibreOfficeDocument::exportPng(const QString& path) {
+    d->doc->exportPng(
+        QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+void LibreOfficeDocument::close() {
+    d->doc->close();
+}
+
 QStringList LibreOfficeDocument::objects() const {
     return d->doc->objects();
 }

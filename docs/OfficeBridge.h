@@ -54,6 +54,10 @@ public:
     // The document's pictures and formula objects in the order of the
     // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
     virtual QStringList objects() const = 0;
+    // Writes the first page as a PNG picture to `url`.
+    virtual void exportPng(const QString& url) = 0;
+    // Closes the document, unsaved.
+    virtual void close() = 0;
 };
 
 // A connection to one running office.

@@ -29,6 +29,7 @@
 #include <com/sun/star/frame/XFrames.hpp>
 #include <com/sun/star/frame/XModel.hpp>
 #include <com/sun/star/frame/XStatusListener.hpp>
+#include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
 #include <com/sun/star/graphic/XGraphic.hpp>
@@ -391,6 +392,19 @@ public:
                 result << objectsOf(paragraphs->nextElement());
             return result;
         });
+    }
+
+    void exportPng(const QString& url) override {
+        call([&] {
+            const css::beans::PropertyValue filter =
+                property("FilterName", Any(rtl::OUString("writer_png_Export")));
+            Ref<css::frame::XStorable>(m_document, UNO_QUERY_THROW)
+                ->storeToURL(toOU(url), Sequence<css::beans::PropertyValue>(&filter, 1));
+        });
+    }
+
+    void close() override {
+        call([&] { Ref<css::util::XCloseable>(m_document, UNO_QUERY_THROW)->close(true); });
     }
 
 private:
