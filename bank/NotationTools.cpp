@@ -15,16 +15,12 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 namespace tolvane::bank {
 
 namespace {
-
-// The preview's width on screen; the page is scaled down to it.
-constexpr int kPreviewWidth = 560;
 
 // The texts that print; the boxes of quoted documents' names (…WJ…, …YY…)
 // hold file names, not texts.
@@ -140,38 +136,8 @@ void NotationTools::Preview_ButtonClick() {
                     MsgIcon::Information);
         return;
     }
-    docs::QuestionPreview preview;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    try {
-        preview =
-            docs::renderQuestionPreview(texts, m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir);
-    } catch (const docs::WordError& e) {
-        QApplication::restoreOverrideCursor();
-        showMessage(QStringLiteral("The preview needs the word processor: %1").arg(e.text()),
-                    QStringLiteral("Preview"), MsgIcon::Warning);
-        return;
-    }
-    QApplication::restoreOverrideCursor();
-    // The page's written part: the blank rest of the page is left out.
-    QImage page = preview.page;
-    int bottom = page.height() - 1;
-    const QRgb paper = page.pixel(0, page.height() - 1);
-    for (; bottom > 0; --bottom) {
-        bool blank = true;
-        for (int x = 0; x < page.width() && blank; x += 2)
-            blank = page.pixel(x, bottom) == paper;
-        if (!blank)
-            break;
-    }
-    page = page.copy(0, 0, page.width(), qMin(page.height(), bottom + 40));
-    Preview_Label->setPixmap(QPixmap::fromImage(
-        page.scaledToWidth(qMin(kPreviewWidth, page.width()), Qt::SmoothTransformation)));
-    Preview_Label->show();
-    if (!preview.problems.isEmpty())
-        showMessage(QStringLiteral("Some pictures or formulas cannot print; they are marked "
-                                   "[not printed: ...]:\n\n") +
-                        preview.problems.join(QLatin1Char('\n')),
-                    QStringLiteral("Preview"), MsgIcon::Warning);
+    docs::showQuestionPreview(Preview_Label, texts,
+                              m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir);
 }
 
 } // namespace tolvane::bank

@@ -64,8 +64,8 @@ public:
     // The pictures and formula objects: "picture <width>x<height>" (1/100
     // mm) and "formula <the office's formula text>".
     QStringList objects() const;
-    // The first page as a PNG picture at `path`.
-    void exportPng(const QString& path);
+    // The document as PDF at `path`.
+    void exportPdf(const QString& path);
     // Closes the document unsaved; nothing may be asked of it afterwards.
     void close();
 

@@ -166,8 +166,8 @@ void LibreOfficeDocument::insertPicture(const QString& path) {
         QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 
-void LibreOfficeDocument::exportPng(const QString& path) {
-    d->doc->exportPng(
+void LibreOfficeDocument::exportPdf(const QString& path) {
+    d->doc->exportPdf(
         QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 

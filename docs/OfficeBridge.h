@@ -54,8 +54,8 @@ public:
     // The document's pictures and formula objects in the order of the
     // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
     virtual QStringList objects() const = 0;
-    // Writes the first page as a PNG picture to `url`.
-    virtual void exportPng(const QString& url) = 0;
+    // Writes the document as PDF to `url`.
+    virtual void exportPdf(const QString& url) = 0;
     // Closes the document, unsaved.
     virtual void close() = 0;
 };

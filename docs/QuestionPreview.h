@@ -10,6 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+class QLabel;
+
+namespace tolvane::db {
+class Query;
+}
+
 namespace tolvane::docs {
 
 struct QuestionPreview {
@@ -21,5 +27,14 @@ struct QuestionPreview {
 // (started hidden when none runs) and closes the document again. Raises
 // WordError when the office cannot be reached.
 QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& docDir);
+
+// The texts of a question row that print, in the order they print: the
+// question, the choices, the blanks, the answer and the sub-answers.
+QStringList printedTexts(const db::Query& row);
+
+// The windows' preview: renders `texts` and shows the written part of the
+// page in `label`; what cannot print, or an office that cannot be reached,
+// is told in a message.
+void showQuestionPreview(QLabel* label, const QStringList& texts, const QString& docDir);
 
 } // namespace tolvane::docs

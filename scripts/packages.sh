@@ -21,11 +21,12 @@ writer_package() {
 }
 
 # The office's formula editor (the formula objects of a paper) beside
-# Writer, in the same flavour; pandoc turns the TeX of formulas into MathML.
+# Writer, in the same flavour; pandoc turns the TeX of formulas into MathML;
+# poppler-utils (pdftoppm) makes the windows' preview a picture.
 office_packages() {
     local writer
     writer=$(writer_package "${1:-}")
-    echo "$writer" "${writer/writer/math}" pandoc
+    echo "$writer" "${writer/writer/math}" pandoc poppler-utils
 }
 
 install_packages() {

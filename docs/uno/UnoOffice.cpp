@@ -394,10 +394,10 @@ public:
         });
     }
 
-    void exportPng(const QString& url) override {
+    void exportPdf(const QString& url) override {
         call([&] {
             const css::beans::PropertyValue filter =
-                property("FilterName", Any(rtl::OUString("writer_png_Export")));
+                property("FilterName", Any(rtl::OUString("writer_pdf_Export")));
             Ref<css::frame::XStorable>(m_document, UNO_QUERY_THROW)
                 ->storeToURL(toOU(url), Sequence<css::beans::PropertyValue>(&filter, 1));
         });
