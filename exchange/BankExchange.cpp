@@ -638,6 +638,7 @@ QStringList ImportReport::lines() const {
         out << QStringLiteral("Left out (line %1): %2 \"%3\": %4.")
                    .arg(l.line)
                    .arg(l.type, l.name, l.reason);
+    out << notes;
     out << QStringLiteral("Imported %1 questions (%2); left out %3.")
                .arg(total())
                .arg(countsText(imported))
@@ -738,6 +739,10 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
             continue;
         }
         texts[q.typeId].insert(tm);
+        for (const QString& note : e.notes)
+            report.notes << QStringLiteral("Note (line %1): %2 \"%3\": %4.")
+                                .arg(e.line)
+                                .arg(e.type, name, note);
 
         // Embedded files: documents named by columns, pictures shown in text.
         QHash<QString, QByteArray> embedded;

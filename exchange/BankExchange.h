@@ -65,8 +65,9 @@ struct ImportReport {
     QList<LeftOut> leftOut;
     QStringList newChapters; // item texts of the chapters made
     QStringList documents;   // files written into Doc/ (on a dry run: would be)
+    QStringList notes;       // "line N: type "name": what came in other than it was"
     int total() const;
-    // One line per question left out, then the summary line.
+    // One line per question left out, one per note, then the summary line.
     QStringList lines() const;
 };
 

@@ -207,13 +207,15 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
         const QString format = qt ? qt->attr("format") : QString();
         const HtmlText h = format.isEmpty() || format == QLatin1String("html")
                                ? htmlToText(raw)
-                               : HtmlText{raw, {}, {}};
+                               : HtmlText{raw, {}, {}, {}};
         e.text = h.text;
         e.textDocuments = h.documents;
+        e.notes << h.notes;
     } else {
         const HtmlText h = plain(qt);
         e.text = h.text;
         e.textDocuments = h.documents;
+        e.notes << h.notes;
     }
 
     for (const Node* a : q.all("answer")) {
@@ -222,8 +224,9 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
         const HtmlText h =
             a->attr("format") == QLatin1String("html")
                 ? plain(a)
-                : HtmlText{a->child("text") ? a->child("text")->text : a->text, {}, {}};
+                : HtmlText{a->child("text") ? a->child("text")->text : a->text, {}, {}, {}};
         answer.text = h.text;
+        e.notes << h.notes;
         if (const Node* tol = a->child("tolerance"))
             answer.tolerance = tol->text.trimmed();
         collectFiles(a, e.files);

@@ -676,3 +676,21 @@ TEST(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) 
     EXPECT_EQ(formulaTarget.rows("SELECT TM, DA FROM JianDaTi"),
               source.rows("SELECT TM, DA FROM JianDaTi"));
 }
+
+TEST(ExchangeImport, MathMLAndOutsidePicturesComeInAsFormulasOrTextWithANote) {
+    const QByteArray file = quiz(R"(
+<question type="essay"><name><text>mathml</text></name>
+ <questiontext format="html"><text><![CDATA[<p>Solve <math display="inline"><semantics><msup><mi>x</mi><mn>2</mn></msup><annotation encoding="application/x-tex">x^2 &lt; 4</annotation></semantics></math> then <math display="block"><mi>y</mi><mo>=</mo><mn>1</mn></math> and see <img src="https://example.org/a.png" alt="a.png"> or <img src="@@PLUGINFILE@@/b.png"></p>]]></text>
+ <file name="b.png" path="/" encoding="base64">iVBORw0K</file></questiontext>
+</question>)");
+    Bank target;
+    const ImportReport report = target.import(file);
+    ASSERT_EQ(report.total(), 1) << report.lines().join('\n').toStdString();
+    EXPECT_EQ(
+        target.rows("SELECT TM FROM JianDaTi"),
+        QStringList{"Solve \\(x^2 < 4\\) then y=1 and see \\[image: a.png] or [image: b.png]"});
+    const QString lines = report.lines().join('\n');
+    EXPECT_TRUE(lines.contains("a MathML formula without its TeX stays as its text \"y=1\""))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains("the picture at \"https://example.org/a.png\" is not in the file"));
+}
