@@ -574,3 +574,50 @@ TEST(NotationInPapers, TextsWithoutNotationPrintAsBeforeAndEscapesPrintTheirChar
     EXPECT_EQ(f.word.log().filter("prepareFormulas").size(), 0);
     EXPECT_EQ(f.messages.count(), 0);
 }
+
+TEST(NotationInPapers, BadInputIsMarkedWithoutStoppingThePaper) {
+    Fixture f;
+    // A BMP header claiming 8000 x 7000 pixels: 56 megapixels.
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const auto put32 = [&bmp](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 8000);
+    put32(22, 7000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    f.bank.addDoc("huge.bmp", bmp);
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QString("\\(x_{%1}\\) ").arg(i);
+    f.plain("JianDaTi", 3, 1, "Huge [image: huge.bmp] and [image: ../DB/TiKu.mdb]", "a");
+    f.plain("JianDaTi", 3, 2, "Long \\(" + QString("x+").repeated(5000) + "1\\) end", "b");
+    f.plain("JianDaTi", 3, 3, many, "c");
+    f.paperRow("P1", 3, 1, 5);
+    f.paperRow("P1", 3, 2, 5);
+    f.paperRow("P1", 3, 3, 5);
+
+    ASSERT_TRUE(f.renderPaper("P1", 3));
+    const QString text = f.word.lastDocument().text();
+    EXPECT_TRUE(text.contains("1. Huge [not printed: [image: huge.bmp]] and [not printed: "
+                              "[image: ../DB/TiKu.mdb]]\r"));
+    EXPECT_TRUE(text.contains("2. Long [not printed: \\(x+x+"));
+    EXPECT_TRUE(text.contains(" end\r"));
+    // 200 formulas: converted in one go, each printed.
+    EXPECT_EQ(f.word.log().filter(QRegularExpression("^prepareFormulas 200$")).size(), 1);
+    EXPECT_EQ(f.word.log().filter(QRegularExpression("^formula x_")).size(), 200);
+    ASSERT_EQ(f.messages.count(), 1);
+    const QString message = f.messages.last().text;
+    EXPECT_TRUE(message.contains("\"huge.bmp\" is too large (8000 x 7000 pixels"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("folder part"));
+    EXPECT_TRUE(message.contains("a formula of 10001 characters is too long"));
+    // The rest of the paper is whole: the answers were collected.
+    EXPECT_EQ(f.answers.size(), 4);
+}
