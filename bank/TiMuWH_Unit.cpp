@@ -3,6 +3,7 @@
 #include "bank/ChoiceControls.h"
 #include "bank/Export_Form.h"
 #include "bank/FormParts.h"
+#include "bank/NotationTools.h"
 #include "bank/Import_Form.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
@@ -353,6 +354,7 @@ void TForm1::buildQuestionPages() {
             break;
         }
         }
+        new NotationTools(editors);
     }
 }
 

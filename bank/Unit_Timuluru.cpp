@@ -2,6 +2,7 @@
 
 #include "bank/ChoiceControls.h"
 #include "bank/FormParts.h"
+#include "bank/NotationTools.h"
 #include "bank/QuestionEntry.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
@@ -122,6 +123,7 @@ void TTIMuLuRu::buildPages() {
         g.pair(answer, DA_ComboBox1, difficulty, NY_ComboBox1);
         g.wide(chapter, ZJ_ComboBox1);
         g.addButton(LR_Button1);
+        new NotationTools(p);
     }
     // "Fill-in-Blank"
     {
@@ -144,6 +146,7 @@ void TTIMuLuRu::buildPages() {
             g.wide(QStringLiteral("Blank %1").arg(k + 1), *blanks[k]);
         g.wide(chapter, ZJ_ComboBox2);
         g.addButton(LR_Button2);
+        new NotationTools(p);
         // The fill-in-blank page has no memo: keep its rows together at the top.
         g.stretch();
     }
@@ -166,6 +169,7 @@ void TTIMuLuRu::buildPages() {
         g.wide(answer, da, 2);
         g.pair(difficulty, ny, chapter, zj);
         g.addButton(add);
+        new NotationTools(p);
     };
     answerPage("TabSheet3", QStringLiteral("Type 3"), TH_Edit3, "TH_Edit3", TM_Memo1, "TM_Memo1",
                DA_Memo1, "DA_Memo1", NY_ComboBox3, "NY_ComboBox3", ZJ_ComboBox3, "ZJ_ComboBox3",
@@ -192,6 +196,7 @@ void TTIMuLuRu::buildPages() {
         g.wide(QStringLiteral("FileName quoted by Answer"), DAYY_Edit1);
         g.pair(difficulty, NY_ComboBox5, chapter, ZJ_ComboBox5);
         g.addButton(LR_Button5);
+        new NotationTools(p);
     }
     // "Type 6": a question with up to five sub-questions.
     {
@@ -219,6 +224,7 @@ void TTIMuLuRu::buildPages() {
                    QStringLiteral("Quoted File"), *files[k]);
         g.wide(chapter, ZJ_ComboBox6);
         g.addButton(LR_Button6);
+        new NotationTools(p);
     }
 }
 

@@ -47,6 +47,9 @@ public:
     void insertAfterLastSentence(const QString& text) override;
     void insertFileAfterLastSentence(const QString& path) override;
     void setLastSentenceFont(const WordFont& font) override;
+    void insertPicture(const QString& path) override;
+    // Converts the formula first when it was not prepared.
+    void insertFormula(const QString& tex, bool displayed) override;
 
     // The title of the document's frame.
     QString caption() const;
@@ -58,7 +61,9 @@ public:
     // Whether the document's view checks spelling as it is typed (and marks
     // the words it does not know), as the view has it now.
     bool checksSpellingAsYouType() const;
-
+    // The pictures and formula objects: "picture <width>x<height>" (1/100
+    // mm) and "formula <the office's formula text>".
+    QStringList objects() const;
     // PDF is exported, ODT and DOCX stored, through the office's filters.
     void saveToFile(const QString& path, FileFormat format) override;
     void close() override;
@@ -92,6 +97,10 @@ public:
     // Shows (or hides) the frames of the documents added since connect.
     void setVisible(bool visible) override;
     void disconnect() override;
+    // Converted formulas are kept on disk (formulaCacheDir()).
+    QStringList prepareFormulas(const QStringList& tex) override;
+    // How many formulas this application converted rather than found.
+    int formulaConversions() const;
 
     const OfficeOptions& options() const { return m_options; }
     bool isConnected() const;
@@ -116,6 +125,7 @@ public:
     void recordVersionSeen();
 
 private:
+    friend class LibreOfficeDocument;
     struct Impl;
     OfficeOptions m_options;
     std::unique_ptr<Impl> d;

@@ -1,5 +1,6 @@
 // The front of the office bridge: the public classes of LibreOffice.h, free
 // of UNO. They forward to the UNO module, which is loaded at run time.
+#include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeBridge.h"
 
@@ -116,6 +117,7 @@ struct LibreOfficeDocument::Impl {
     // A closed document's frame is gone: the application's settings pass
     // it by.
     bool closed = false;
+    LibreOfficeApplication* app = nullptr;
 };
 
 LibreOfficeDocument::LibreOfficeDocument(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -158,6 +160,19 @@ void LibreOfficeDocument::setLastSentenceFont(const WordFont& font) {
     d->doc->setFont(font);
 }
 
+void LibreOfficeDocument::insertPicture(const QString& path) {
+    const QFileInfo file(path);
+    if (!file.isFile() || !file.isReadable())
+        throw WordError(
+            QStringLiteral("The file %1 could not be found.").arg(file.absoluteFilePath()));
+    d->doc->insertPicture(
+        QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+}
+
+QStringList LibreOfficeDocument::objects() const {
+    return d->doc->objects();
+}
+
 QList<WordParagraph> LibreOfficeDocument::paragraphs() const {
     return d->doc->paragraphs();
 }
@@ -198,6 +213,7 @@ void LibreOfficeDocument::close() {
 struct LibreOfficeApplication::Impl {
     std::unique_ptr<bridge::Office> office;
     bool visible = false;
+    FormulaCache formulas;
 
     bridge::Office& require(const char* operation) const {
         if (!office)
@@ -229,6 +245,7 @@ bool LibreOfficeApplication::isConnected() const {
 LibreOfficeDocument& LibreOfficeApplication::addDocument() {
     auto impl = std::make_unique<LibreOfficeDocument::Impl>();
     impl->doc = d->require("Documents.Add").addDocument(!d->visible);
+    impl->app = this;
     m_documents.push_back(
         std::unique_ptr<LibreOfficeDocument>(new LibreOfficeDocument(std::move(impl))));
     return *m_documents.back();
@@ -278,6 +295,27 @@ void LibreOfficeApplication::disconnect() {
 
 void LibreOfficeApplication::recordVersionSeen() {
     d->require("RecordVersionSeen").recordVersionSeen();
+}
+
+void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
+    QString formula = d->app->d->formulas.formula(tex);
+    if (formula.isEmpty()) {
+        const QString problem = d->app->prepareFormulas({tex}).value(0);
+        if (!problem.isEmpty())
+            throw WordError(problem);
+        formula = d->app->d->formulas.formula(tex);
+    }
+    d->doc->insertFormula(formula, displayed);
+}
+
+QStringList LibreOfficeApplication::prepareFormulas(const QStringList& tex) {
+    bridge::Office& office = d->require("Formulas");
+    return d->formulas.prepare(
+        tex, [&office](const QStringList& mathml) { return office.mathMLToFormulas(mathml); });
+}
+
+int LibreOfficeApplication::formulaConversions() const {
+    return d->formulas.conversions();
 }
 
 bool LibreOfficeApplication::terminateOffice(const OfficeOptions& options) {

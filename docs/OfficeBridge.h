@@ -48,7 +48,16 @@ public:
     // Writes the document to `url` through the office's filter `filter`
     // ("writer_pdf_Export", "writer8", "MS Word 2007 XML").
     virtual void storeTo(const QString& url, const QString& filter) = 0;
-    // Closes the document and its frame.
+    // Appends the picture file at `url` as a character, embedded, at its
+    // natural size scaled down to the text width when wider.
+    virtual void insertPicture(const QString& url) = 0;
+    // Appends a formula object holding `formula` (the office's formula
+    // language): inline, or centred on a paragraph of its own.
+    virtual void insertFormula(const QString& formula, bool displayed) = 0;
+    // The document's pictures and formula objects in the order of the
+    // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
+    virtual QStringList objects() const = 0;
+    // Closes the document and its frame, unsaved.
     virtual void close() = 0;
 };
 
@@ -69,6 +78,9 @@ public:
     // its graphics self-tests, which take several seconds; a headless office
     // never records the version itself.
     virtual void recordVersionSeen() = 0;
+    // The office's formula text of each MathML document (<math>...</math>),
+    // through the office's own MathML import; empty for one it cannot read.
+    virtual QStringList mathMLToFormulas(const QStringList& mathml) = 0;
     // Asks the office to end; one that goes away during the call has done
     // what was asked.
     virtual void terminate() = 0;
@@ -83,7 +95,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 2;
+constexpr int kInterfaceVersion = 3;
 
 } // namespace bridge
 

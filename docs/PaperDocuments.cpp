@@ -4,6 +4,7 @@
 #include "core/Messages.h"
 #include "db/QuestionRules.h"
 #include "docs/ChoiceShuffle.h"
+#include "docs/NotatedDocument.h"
 
 #include <algorithm>
 
@@ -35,43 +36,6 @@ QString questionSelect(int position) {
         .arg(QLatin1String(autogen::kSetupRows[size_t(position)].table));
 }
 
-// The document as the renderers write it. Appends that follow one another
-// are held back and go to the word processor as one, since each call is a
-// round trip to the office; anything else sends them first, so the order of
-// text, fonts and files is kept.
-class BufferedDocument {
-public:
-    explicit BufferedDocument(WordDocument& doc) : m_doc(doc) {}
-
-    void append(const QString& text) { m_pending += text; }
-    void setFont(bool bold, double size) {
-        flush();
-        WordFont font;
-        font.bold = bold;
-        font.size = size;
-        m_doc.setLastSentenceFont(font);
-    }
-    void insertFile(const QString& path) {
-        flush();
-        m_doc.insertFileAfterLastSentence(path);
-    }
-    void setCaption(const QString& caption) {
-        flush();
-        m_doc.setCaption(caption);
-    }
-    void flush() {
-        if (m_pending.isEmpty())
-            return;
-        const QString text = m_pending;
-        m_pending.clear();
-        m_doc.insertAfter(text);
-    }
-
-private:
-    WordDocument& m_doc;
-    QString m_pending;
-};
-
 // One rendering from connecting to disconnecting. A failure after the
 // connect shows what was written so far (a hidden document would stay in
 // the office where the lecturer can neither see nor close it), drops the
@@ -102,7 +66,7 @@ public:
         return true;
     }
 
-    void addDocument() { m_doc.emplace(m_word.addDocument()); }
+    void addDocument() { m_doc.emplace(m_word, m_word.addDocument(), m_docDir); }
 
     void switchOffChecking() {
         m_word.setCheckSpellingAsYouType(false);
@@ -130,6 +94,8 @@ public:
         m_word.setVisible(true);
         m_connected = false;
         m_word.disconnect();
+        // Told once the document is there to look at.
+        reportNotationProblems(m_doc->problems());
     }
 
     // On any failure: see the class comment. Errors of the clean-up itself
@@ -228,6 +194,14 @@ QString joinedBlanks(const QuestionRow& row) {
     return joined;
 }
 
+// Where a question stands, for the message about what did not print.
+QString questionPlace(int position, int q, qint64 number) {
+    return QStringLiteral("%1 question %2 (number %3)")
+        .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText))
+        .arg(q)
+        .arg(number);
+}
+
 // Writes question q of the section at `position` from the row `question`
 // holds (none: the question has gone from its table), and adds its answer
 // lines. `fileLead` is what precedes a quoted question document.
@@ -251,7 +225,9 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     }
 
     const QuestionRow row(question, position);
-    doc.append(lead + row.text(QStringLiteral("TM")));
+    const QString where = questionPlace(position, q, number);
+    doc.append(lead);
+    doc.appendText(row.text(QStringLiteral("TM")), where);
     switch (position) {
     case 0: {
         // Every choice the question holds, A. to the last; a stored row
@@ -261,27 +237,33 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
         // A version prints the choices in its own order; an order that no
         // longer fits the question (its choices were edited since), or a
         // stored row that breaks the rules, prints in the stored order.
+        QStringList letters, texts;
+        QString answer;
         if (choice.valid() && !choiceOrder.isEmpty() &&
             choiceOrder.size() == choice.choices.size() &&
             choiceOrder != identityOrder(int(choiceOrder.size()))) {
-            QStringList lines;
-            for (int i = 0; i < choiceOrder.size(); ++i)
-                lines << kIndent + choiceLetter(i) + QStringLiteral(". ") +
-                             choice.choices[choiceOrder[i]];
-            doc.append(lines.join(QStringLiteral("\r")) + QStringLiteral("\r\r"));
-            answers << AnswerLine::answer(
-                db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder)));
-            break;
+            for (int i = 0; i < choiceOrder.size(); ++i) {
+                letters << QString(choiceLetter(i));
+                texts << choice.choices[choiceOrder[i]];
+            }
+            answer = db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder));
+        } else {
+            for (int i = 0; i < db::kMaxChoices; ++i) {
+                const QString column = db::choiceLetter(i);
+                if (!row.hasField(column) || row.isNull(column) || row.text(column).isEmpty())
+                    continue;
+                letters << column;
+                texts << row.text(column);
+            }
+            answer = choice.printedAnswer();
         }
-        QStringList lines;
-        for (int i = 0; i < db::kMaxChoices; ++i) {
-            const QString column = db::choiceLetter(i);
-            if (!row.hasField(column) || row.isNull(column) || row.text(column).isEmpty())
-                continue;
-            lines << kIndent + column + QStringLiteral(". ") + row.text(column);
+        for (int i = 0; i < texts.size(); ++i) {
+            doc.append(kIndent + letters[i] + QStringLiteral(". "));
+            doc.appendText(texts[i], where);
+            doc.append(QStringLiteral("\r"));
         }
-        doc.append(lines.join(QStringLiteral("\r")) + QStringLiteral("\r\r"));
-        answers << AnswerLine::answer(choice.printedAnswer());
+        doc.append(texts.isEmpty() ? QStringLiteral("\r\r") : QStringLiteral("\r"));
+        answers << AnswerLine::answer(answer);
         break;
     }
     case 1:
@@ -547,14 +529,16 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
         doc.append(QStringLiteral("               \r"));
         doc.setFont(false, 12);
 
-        int n = 0; // the question
-        int k = 1; // the sub-question of a type 6 question
+        int n = 0;       // the question
+        int k = 1;       // the sub-question of a type 6 question
+        QString section; // "3. Type 3", for the message about what did not print
         for (const AnswerLine& line : lines) {
             progress.advance(1);
             switch (line.kind) {
             case AnswerLine::Kind::Heading:
                 doc.append(QStringLiteral("\r") + line.text + QStringLiteral("\r"));
                 n = 0;
+                section = line.text.left(line.text.indexOf(QLatin1Char('('))).trimmed();
                 break;
             case AnswerLine::Kind::Document:
                 doc.append(QStringLiteral(" \r"));
@@ -569,16 +553,19 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                     ++n;
                     doc.append(QString::number(n) + QStringLiteral(". \r"));
                 }
-                doc.append(kIndent + QString::number(k) + QStringLiteral(".") + line.text +
-                           QStringLiteral("\r\r"));
+                doc.append(kIndent + QString::number(k) + QStringLiteral("."));
+                doc.appendText(line.text,
+                               QStringLiteral("%1, answer %2, part %3").arg(section).arg(n).arg(k));
+                doc.append(QStringLiteral("\r\r"));
                 ++k;
                 break;
             case AnswerLine::Kind::Answer:
                 // An empty answer keeps its number, so the numbering still
                 // matches the test.
                 ++n;
-                doc.append(QString::number(n) + QStringLiteral(". ") + line.text +
-                           QStringLiteral("\r"));
+                doc.append(QString::number(n) + QStringLiteral(". "));
+                doc.appendText(line.text, QStringLiteral("%1, answer %2").arg(section).arg(n));
+                doc.append(QStringLiteral("\r"));
                 break;
             }
         }

@@ -104,6 +104,39 @@ void RecordingWordDocument::setLastSentenceFont(const WordFont& font) {
         m_paragraphs.last().font = font;
 }
 
+QString RecordingWordDocument::pictureMarker(const QString& path) {
+    return QStringLiteral("[picture %1]").arg(path);
+}
+
+QString RecordingWordDocument::formulaMarker(const QString& tex) {
+    return QStringLiteral("[formula %1]").arg(tex);
+}
+
+void RecordingWordDocument::insertPicture(const QString& path) {
+    check(QStringLiteral("InsertPicture"));
+    m_app->m_log << QStringLiteral("picture ") + path;
+    if (!QFileInfo(path).isFile())
+        throw WordError(QStringLiteral("The file %1 could not be found.").arg(path));
+    append(pictureMarker(path));
+}
+
+void RecordingWordDocument::insertFormula(const QString& tex, bool displayed) {
+    check(QStringLiteral("InsertFormula"));
+    m_app->m_log << (displayed ? QStringLiteral("displayed formula ")
+                               : QStringLiteral("formula ")) +
+                        tex;
+    if (const auto it = m_app->m_formulaFailures.constFind(tex);
+        it != m_app->m_formulaFailures.constEnd())
+        throw WordError(it.value());
+    if (!displayed) {
+        append(formulaMarker(tex));
+        return;
+    }
+    if (!m_paragraphs.last().text.isEmpty())
+        append(QStringLiteral("\r"));
+    append(formulaMarker(tex) + QStringLiteral("\r"));
+}
+
 RecordingWordApplication::RecordingWordApplication() = default;
 RecordingWordApplication::~RecordingWordApplication() = default;
 
@@ -151,6 +184,22 @@ void RecordingWordApplication::disconnect() {
     ++m_disconnects;
     m_connected = false;
     m_log << QStringLiteral("disconnect");
+}
+
+QStringList RecordingWordApplication::prepareFormulas(const QStringList& tex) {
+    requireConnected(QStringLiteral("PrepareFormulas"));
+    m_log << QStringLiteral("prepareFormulas %1").arg(tex.size());
+    QStringList problems;
+    for (const QString& t : tex)
+        problems << m_formulaFailures.value(t);
+    return problems;
+}
+
+void RecordingWordApplication::setFormulaFailure(const QString& tex, const QString& message) {
+    if (message.isEmpty())
+        m_formulaFailures.remove(tex);
+    else
+        m_formulaFailures.insert(tex, message);
 }
 
 void RecordingWordApplication::setConnectFailure(const QString& message) {

@@ -3,6 +3,7 @@
 #include "docs/WordApi.h"
 #include "docs/WordText.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -35,8 +36,17 @@ public:
     void saveToFile(const QString& path, FileFormat format) override;
     void close() override;
     bool isClosed() const { return m_closed; }
+    // A picture stands in the text as pictureMarker(path); the file must
+    // exist.
+    void insertPicture(const QString& path) override;
+    // A formula stands in the text as formulaMarker(tex); a displayed one on
+    // a paragraph of its own. A formula the application was told to refuse
+    // raises WordError and writes nothing.
+    void insertFormula(const QString& tex, bool displayed) override;
 
     static QString fileMarker(const QString& path);
+    static QString pictureMarker(const QString& path);
+    static QString formulaMarker(const QString& tex);
 
     QString caption() const { return m_caption; }
     // Every paragraph, the last (open) one included, even when empty.
@@ -78,6 +88,12 @@ public:
     void setCheckGrammarAsYouType(bool on) override;
     void setVisible(bool visible) override;
     void disconnect() override;
+    // Logs "prepareFormulas <count>"; refused formulas give their message.
+    QStringList prepareFormulas(const QStringList& tex) override;
+
+    // Makes the formula `tex` fail to convert with `message` (an empty
+    // message accepts it again), as the office's converter may.
+    void setFormulaFailure(const QString& tex, const QString& message);
 
     // Makes the next connects fail with this message (an empty text lets
     // them succeed again).
@@ -103,7 +119,8 @@ public:
     // "connect", "addDocument", "caption <text>", "spelling 0", "grammar 0",
     // "insertAfter <text>", "insertAfterLastSentence <text>", "insertFile
     // <path>", "font <name> bold <0|1> italic <0|1> shadow <0|1> size <n>",
-    // "visible <0|1>", "disconnect". A failed connect logs "connect failed".
+    // "visible <0|1>", "disconnect", "picture <path>", "formula <tex>",
+    // "displayed formula <tex>". A failed connect logs "connect failed".
     const QStringList& log() const { return m_log; }
 
 private:
@@ -117,6 +134,7 @@ private:
     std::optional<bool> m_spelling;
     std::optional<bool> m_grammar;
     QString m_connectFailure;
+    QHash<QString, QString> m_formulaFailures;
     std::vector<std::unique_ptr<RecordingWordDocument>> m_documents;
     QStringList m_log;
     int m_failFilesAfter = -1;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 #include <stdexcept>
@@ -47,6 +48,15 @@ public:
     // Closes the document without saving it; nothing may be called on it
     // afterwards.
     virtual void close() = 0;
+    // Appends the picture file (full path) as a character of the text:
+    // embedded, not linked, at its natural size, scaled down to the width of
+    // the text when wider. The caller has checked that it is a picture.
+    virtual void insertPicture(const QString& path) = 0;
+    // Appends the TeX formula as an editable formula object: inline, on the
+    // baseline of the text; displayed, centred on a paragraph of its own
+    // (the text goes on on the next one). Raises WordError, writing
+    // nothing, when the formula cannot be converted.
+    virtual void insertFormula(const QString& tex, bool displayed) = 0;
 };
 
 // The word-processor application. Connect attaches to a running one or
@@ -61,6 +71,13 @@ public:
     virtual void setCheckGrammarAsYouType(bool on) = 0;
     virtual void setVisible(bool visible) = 0;
     virtual void disconnect() = 0;
+    // Converts formulas ahead of their insertion, all in one go (a
+    // converter started once per formula would be slow). For each TeX text:
+    // empty when it converts, otherwise why not. By default every formula is
+    // converted as it is inserted.
+    virtual QStringList prepareFormulas(const QStringList& tex) {
+        return QStringList(tex.size(), QString());
+    }
 };
 
 // The start-up check: create the application object, read its version

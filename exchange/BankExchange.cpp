@@ -1,5 +1,7 @@
 #include "exchange/BankExchange.h"
 
+#include "core/Notation.h"
+
 #include "core/Progress.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -712,6 +714,7 @@ QStringList ImportReport::lines() const {
         out << QStringLiteral("Changed (line %1): %2 \"%3\": %4.")
                    .arg(l.line)
                    .arg(l.type, l.name, l.reason);
+    out << notes;
     out << QStringLiteral("Imported %1 questions (%2); left out %3.")
                .arg(total())
                .arg(countsText(imported))
@@ -832,6 +835,10 @@ void plan(Plan& out, const BankSnapshot& bank, const QString& docDir,
             continue;
         }
         texts[q.typeId].insert(tm);
+        for (const QString& note : e.notes)
+            report.notes << QStringLiteral("Note (line %1): %2 \"%3\": %4.")
+                                .arg(e.line)
+                                .arg(e.type, name, note);
 
         // Embedded files: documents named by columns, pictures shown in text.
         QHash<QString, QByteArray> embedded;
@@ -1161,6 +1168,21 @@ ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docD
         item.reason = QStringLiteral("unknown type");
         return item;
     }
+    // The pictures of every text travel with the question (Moodle XML
+    // embeds them beside the text that shows them).
+    QStringList pictures;
+    for (auto it = q.columns.begin(); it != q.columns.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            pictures << pictureNames(it.value().toString());
+    pictures.removeDuplicates();
+    if (gift && !pictures.isEmpty()) {
+        item.reason = QStringLiteral("GIFT embeds no files, and the question shows the picture "
+                                     "\"%1\"")
+                          .arg(pictures.first());
+        return item;
+    }
+    for (const QString& name : pictures)
+        attach(name);
     item.ok = true;
     return item;
 }

@@ -72,9 +72,10 @@ struct ImportReport {
     // What went wrong after the rows were committed (a document that could
     // not be put in place), one sentence each; empty when nothing did.
     QStringList problems;
+    QStringList notes; // "line N: type "name": what came in other than it was"
     int total() const;
-    // One line per question left out or changed, then the summary line (the
-    // problems are not among them).
+    // One line per question left out or changed, one per note, then the
+    // summary line (the problems are not among them).
     QStringList lines() const;
 };
 

@@ -66,6 +66,7 @@ struct ExchangedQuestion {
     QStringList category; // category entries: the path without $...$ and top
     int line = 0;         // where the question starts in the file
     QString problem;      // set when the question itself cannot be read
+    QStringList notes;    // what of its HTML came in other than it was
 };
 
 // The character that stands for gap i (from 0) of a cloze text.
@@ -84,11 +85,15 @@ struct HtmlText {
     QString text;
     QStringList images;    // embedded pictures shown, by file name
     QStringList documents; // embedded word-processor documents linked
+    QStringList notes;     // what came in other than it was (for the import report)
 };
 // HTML as plain text: tags dropped, paragraphs and <br> as line breaks,
 // whitespace folded as a browser folds it, entities decoded. A picture of
-// an embedded file stands as "[image: name]"; a link to an embedded
-// word-processor document is taken out of the text and listed.
+// an embedded file stands as "[image: name]"; one of an outside address
+// stands as that text escaped (it prints as text) with a note. MathML
+// that carries its TeX becomes that formula, "\( \)" or "\[ \]"; other
+// MathML its text, with a note. A link to an embedded word-processor
+// document is taken out of the text and listed.
 HtmlText htmlToText(const QString& html);
 // Entities decoded, nothing else.
 QString decodeEntities(const QString& text);

@@ -1,5 +1,7 @@
 #include "exchange/Exchange.h"
 
+#include "core/Notation.h"
+
 #include <QHash>
 #include <QRegularExpression>
 #include <QUrl>
@@ -280,6 +282,37 @@ HtmlText htmlToText(const QString& html) {
             }
             if (documentLink)
                 continue;
+            if (name == QLatin1String("math") && !closing) {
+                static const QRegularExpression close(QStringLiteral("</\\s*math\\s*>"),
+                                                      QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch m = close.match(html, end + 1);
+                const qsizetype stop = m.hasMatch() ? m.capturedStart() : n;
+                i = m.hasMatch() ? m.capturedEnd() : n;
+                const QString inner = html.mid(end + 1, stop - end - 1);
+                static const QRegularExpression tex(
+                    QStringLiteral(
+                        "<annotation[^>]*encoding\\s*=\\s*[\"']application/x-tex[\"'][^>]*>"
+                        "(.*?)</annotation>"),
+                    QRegularExpression::DotMatchesEverythingOption |
+                        QRegularExpression::CaseInsensitiveOption);
+                const QRegularExpressionMatch t = tex.match(inner);
+                const bool block =
+                    attribute(tag, QStringLiteral("display")) == QLatin1String("block");
+                if (t.hasMatch()) {
+                    const QString formula = decodeEntities(t.captured(1)).trimmed();
+                    b.text(block ? QStringLiteral("\\[%1\\]").arg(formula)
+                                 : QStringLiteral("\\(%1\\)").arg(formula));
+                } else {
+                    static const QRegularExpression tags(QStringLiteral("<[^>]*>"));
+                    const QString text =
+                        decodeEntities(QString(inner).replace(tags, QString())).simplified();
+                    b.text(escapeNotation(text));
+                    result.notes << QStringLiteral("a MathML formula without its TeX stays as its "
+                                                   "text \"%1\"")
+                                        .arg(text.left(100));
+                }
+                continue;
+            }
             if (name == QLatin1String("br")) {
                 b.ch('\n');
             } else if (name == QLatin1String("img") && !closing) {
@@ -287,13 +320,20 @@ HtmlText htmlToText(const QString& html) {
                 QString file = pluginFileName(src);
                 if (!file.isEmpty()) {
                     result.images << file;
+                    b.text(QStringLiteral("[image: %1]").arg(file));
                 } else {
                     file = attribute(tag, QStringLiteral("alt"));
                     if (file.isEmpty() && !src.startsWith(QLatin1String("data:")))
                         file = QUrl(src).fileName();
+                    // No file came with it: it stays text, not a picture
+                    // that would be missing from every paper.
+                    b.text(file.isEmpty()
+                               ? QStringLiteral("[image]")
+                               : escapeNotation(QStringLiteral("[image: %1]").arg(file)));
+                    result.notes << QStringLiteral("the picture at \"%1\" is not in the file; its "
+                                                   "place keeps its name as text")
+                                        .arg(src.left(200));
                 }
-                b.text(file.isEmpty() ? QStringLiteral("[image]")
-                                      : QStringLiteral("[image: %1]").arg(file));
             } else if (blockTags().contains(name)) {
                 b.block();
             }

@@ -1,5 +1,7 @@
 #include "exchange/Exchange.h"
 
+#include "core/Notation.h"
+
 #include <QRegularExpression>
 #include <QUrl>
 #include <QXmlStreamReader>
@@ -217,13 +219,15 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
         const QString format = qt ? qt->attr("format") : QString();
         const HtmlText h = format.isEmpty() || format == QLatin1String("html")
                                ? htmlToText(raw)
-                               : HtmlText{raw, {}, {}};
+                               : HtmlText{raw, {}, {}, {}};
         e.text = h.text;
         e.textDocuments = h.documents;
+        e.notes << h.notes;
     } else {
         const HtmlText h = plain(qt);
         e.text = h.text;
         e.textDocuments = h.documents;
+        e.notes << h.notes;
     }
 
     for (const Node* a : q.all("answer")) {
@@ -232,8 +236,9 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
         const HtmlText h =
             a->attr("format") == QLatin1String("html")
                 ? plain(a)
-                : HtmlText{a->child("text") ? a->child("text")->text : a->text, {}, {}};
+                : HtmlText{a->child("text") ? a->child("text")->text : a->text, {}, {}, {}};
         answer.text = h.text;
+        e.notes << h.notes;
         if (const Node* tol = a->child("tolerance"))
             answer.tolerance = tol->text.trimmed();
         collectFiles(a, e.files);
@@ -328,6 +333,15 @@ QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
 
 namespace {
 
+void writeFile(QXmlStreamWriter& w, const EmbeddedFile& f) {
+    w.writeStartElement(QStringLiteral("file"));
+    w.writeAttribute(QStringLiteral("name"), xmlSafe(f.name));
+    w.writeAttribute(QStringLiteral("path"), QStringLiteral("/"));
+    w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
+    w.writeCharacters(QString::fromLatin1(f.data.toBase64()));
+    w.writeEndElement();
+}
+
 void writeText(QXmlStreamWriter& w, const char* element, const QString& text, bool html,
                const QList<EmbeddedFile>& files = {}) {
     w.writeStartElement(QLatin1String(element));
@@ -341,14 +355,8 @@ void writeText(QXmlStreamWriter& w, const char* element, const QString& text, bo
     else
         w.writeCharacters(xmlSafe(text));
     w.writeEndElement();
-    for (const EmbeddedFile& f : files) {
-        w.writeStartElement(QStringLiteral("file"));
-        w.writeAttribute(QStringLiteral("name"), xmlSafe(f.name));
-        w.writeAttribute(QStringLiteral("path"), QStringLiteral("/"));
-        w.writeAttribute(QStringLiteral("encoding"), QStringLiteral("base64"));
-        w.writeCharacters(QString::fromLatin1(f.data.toBase64()));
-        w.writeEndElement();
-    }
+    for (const EmbeddedFile& f : files)
+        writeFile(w, f);
     w.writeEndElement();
 }
 
@@ -362,6 +370,24 @@ QString documentLinks(const QStringList& names) {
         const QString escaped = name.toHtmlEscaped();
         html += QStringLiteral("<p><a href=\"@@PLUGINFILE@@/%1\">%2</a></p>")
                     .arg(QString::fromLatin1(QUrl::toPercentEncoding(name)), escaped);
+    }
+    return html;
+}
+
+// A stored text as HTML: its pictures as pictures of files embedded beside
+// the text, everything else (formulas' TeX included, which Moodle shows as
+// formulas) as text that reads back the same.
+QString notatedHtml(const QString& text) {
+    if (!text.contains(QLatin1String("[image:")))
+        return textToHtml(text);
+    QString html;
+    for (const NotationPiece& p : splitNotation(text)) {
+        if (p.kind == NotationPiece::Kind::Picture)
+            html += QStringLiteral("<img src=\"@@PLUGINFILE@@/%1\" alt=\"%2\">")
+                        .arg(QString::fromLatin1(QUrl::toPercentEncoding(p.content)),
+                             p.content.toHtmlEscaped());
+        else
+            html += textToHtml(p.source);
     }
     return html;
 }
@@ -424,7 +450,7 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
             // only spaces a browser would fold become references.
             QString run;
             auto flush = [&] {
-                textHtml += textToHtml(run);
+                textHtml += notatedHtml(run);
                 run.clear();
             };
             for (QChar c : q.text) {
@@ -438,10 +464,11 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
             }
             flush();
         } else {
-            textHtml = textToHtml(q.text);
+            textHtml = notatedHtml(q.text);
         }
         textHtml += documentLinks(q.textDocuments);
-        writeText(w, "questiontext", textHtml, true, filesNamed(q, q.textDocuments));
+        writeText(w, "questiontext", textHtml, true,
+                  filesNamed(q, q.textDocuments + pictureNames(q.text)));
         writeText(w, "generalfeedback", QString(), true);
         writeSimple(w, "defaultgrade", QStringLiteral("1.0000000"));
         const bool essay = q.type == QLatin1String("essay");
@@ -464,8 +491,10 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 w.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
                 w.writeStartElement(QStringLiteral("text"));
                 if (!a.text.isEmpty())
-                    w.writeCDATA(textToHtml(a.text));
+                    w.writeCDATA(notatedHtml(a.text));
                 w.writeEndElement();
+                for (const EmbeddedFile& f : filesNamed(q, pictureNames(a.text)))
+                    writeFile(w, f);
                 writeText(w, "feedback", QString(), true);
                 w.writeEndElement();
             }
@@ -494,7 +523,8 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
             if (!q.subAnswers.isEmpty()) {
                 info = QStringLiteral("<ol>");
                 for (const SubAnswer& s : q.subAnswers) {
-                    info += QStringLiteral("<li>") + textToHtml(s.text);
+                    info += QStringLiteral("<li>") + notatedHtml(s.text);
+                    infoDocuments << pictureNames(s.text);
                     if (!s.document.isEmpty()) {
                         info += documentLinks({s.document});
                         infoDocuments << s.document;
@@ -503,7 +533,8 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 }
                 info += QStringLiteral("</ol>");
             } else {
-                info = textToHtml(q.graderInfo);
+                info = notatedHtml(q.graderInfo);
+                infoDocuments << pictureNames(q.graderInfo);
             }
             info += documentLinks(q.graderDocuments);
             infoDocuments.removeDuplicates();

@@ -1,9 +1,11 @@
 #include "papers/ManualGen_Page.h"
 
+#include "core/AppPaths.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "db/DataModule.h"
+#include "docs/QuestionPreview.h"
 #include "papers/ManualPaper.h"
 #include "papers/PaperSave.h"
 #include "papers/UsageHistory.h"
@@ -13,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace tolvane::papers {
@@ -89,15 +92,23 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
     BCSJ_FBtn = pageButton("BCSJ_FBtn", "Save Test", BCSJ_P);
     saveLayout->addWidget(BCSJ_FBtn);
     BCSJ_P->setEnabled(false);
+    Preview_Button = new QPushButton(QStringLiteral("Preview"), this);
+    Preview_Button->setObjectName(QStringLiteral("Preview_Button"));
+    Preview_Label = new QLabel(this);
+    Preview_Label->setObjectName(QStringLiteral("Preview_Label"));
+    Preview_Label->setFrameShape(QFrame::StyledPanel);
+    Preview_Label->hide();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(JRSJ_FBtn);
     buttons->addWidget(BCSJ_P);
+    buttons->addWidget(Preview_Button);
     buttons->addStretch();
 
     auto* right = new QVBoxLayout;
     right->addWidget(QuestionType_GB);
     right->addWidget(ST_DBG, 1);
     right->addWidget(LastUsed_L);
+    right->addWidget(Preview_Label);
     right->addWidget(TestSetup_GB);
     right->addLayout(buttons);
     auto* body = new QHBoxLayout;
@@ -113,6 +124,7 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
                    [this](widgets::TCheckTree*, QTreeWidgetItem* node,
                           widgets::TCheckCheckState state) { SDZJ_CTStateChange(node, state); });
     connectHandler(SDZJ_CT, &widgets::TCheckTree::OnMouseUp, this, [this] { SDZJ_CTMouseUp(); });
+    connectHandler(Preview_Button, &QPushButton::clicked, this, [this] { Preview_ButtonClick(); });
     connectHandler(JRSJ_FBtn, &TFlatButton::clicked, this, [this] { JRSJ_FBtnClick(); });
     connectHandler(BCSJ_FBtn, &TFlatButton::clicked, this, [this] { BCSJ_FBtnClick(); });
 }
@@ -169,6 +181,23 @@ void TManualGenPage::openPage() {
     }
     q.close();
     resetGrid();
+}
+
+void TManualGenPage::Preview_ButtonClick() {
+    if (ST_DBG->selectedIsNull(0)) {
+        showMessage(QStringLiteral("Select a question to preview first."),
+                    QStringLiteral("Preview"), MsgIcon::Information);
+        return;
+    }
+    db::Query& q = query(m_previewQuery);
+    q.close();
+    q.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
+                 .arg(QLatin1String(kManualTypes[selectedButton()].table)));
+    q.bindInt(QStringLiteral("BH"), ST_DBG->selectedField(0).toInt());
+    q.open();
+    const QStringList texts = docs::printedTexts(q);
+    q.close();
+    docs::showQuestionPreview(Preview_Label, texts, AppPaths::docDir());
 }
 
 void TManualGenPage::showLastUse() {

@@ -18,6 +18,7 @@
 #include <memory>
 
 class QMouseEvent;
+class QPushButton;
 
 namespace tolvane::papers {
 
@@ -40,6 +41,9 @@ public:
     widgets::TDBGrid* ST_DBG;
     // When the selected question was last used, and in how many saved papers.
     QLabel* LastUsed_L;
+    // The selected question as it will print, on request.
+    QPushButton* Preview_Button;
+    QLabel* Preview_Label;
     QGroupBox* TestSetup_GB; // "Test Setup:"
     // Per row, in the order of the type buttons: XZTSL_FSE ... (read-only)
     // and XZTFZ_FSE ...
@@ -61,6 +65,7 @@ public:
     void BrowseSelectedChapter();
     void JRSJ_FBtnClick();
     void BCSJ_FBtnClick();
+    void Preview_ButtonClick();
     bool CheckManualMarks();
 
     // The type code a button carries (0 when the bank names no such type).
@@ -86,6 +91,7 @@ private:
     std::unique_ptr<db::Query> ST_ADOQ;
     std::unique_ptr<db::Query> BCSJ_ADOQ;
     std::unique_ptr<db::Query> m_useQuery;
+    std::unique_ptr<db::Query> m_previewQuery;
 };
 
 } // namespace tolvane::papers

@@ -6,7 +6,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/scripts/packages.sh"
 
 # shellcheck disable=SC2086
-install_packages $BUILD_PACKAGES "$(writer_package desktop)"
+install_packages $BUILD_PACKAGES $(office_packages desktop)
 build_tolvane -DTOLVANE_BUILD_TESTS=OFF -DTOLVANE_BUILD_BENCH=OFF
 
 BIN="$ROOT/build/bin"

@@ -14,7 +14,7 @@ BUILD="${1:-$ROOT/build}"
 
 if [ "${TOLVANE_NO_APT:-}" != 1 ]; then
     # shellcheck disable=SC2086
-    install_packages $BUILD_PACKAGES "$(writer_package)"
+    install_packages $BUILD_PACKAGES $(office_packages)
 fi
 
 cmake -S "$ROOT" -B "$BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVANE_BUILD_TESTS=OFF \

@@ -23,6 +23,15 @@ writer_package() {
     fi
 }
 
+# The office's formula editor (the formula objects of a paper) beside
+# Writer, in the same flavour; pandoc turns the TeX of formulas into MathML;
+# poppler-utils (pdftoppm) makes the windows' preview a picture.
+office_packages() {
+    local writer
+    writer=$(writer_package "${1:-}")
+    echo "$writer" "${writer/writer/math}" pandoc poppler-utils
+}
+
 install_packages() {
     as_root apt-get update -q
     as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "$@"

@@ -7,7 +7,7 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/scripts/packages.sh"
 
 # shellcheck disable=SC2086
-install_packages $BUILD_PACKAGES $TEST_PACKAGES $FUZZ_PACKAGES "$(writer_package)"
+install_packages $BUILD_PACKAGES $TEST_PACKAGES $FUZZ_PACKAGES $(office_packages)
 build_tolvane -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_BENCH=ON
 cd "$ROOT/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900

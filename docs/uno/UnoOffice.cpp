@@ -6,16 +6,19 @@
 
 #include <com/sun/star/awt/FontSlant.hpp>
 #include <com/sun/star/awt/FontWeight.hpp>
+#include <com/sun/star/awt/Size.hpp>
 #include <com/sun/star/awt/XWindow2.hpp>
 #include <com/sun/star/beans/PropertyValue.hpp>
 #include <com/sun/star/beans/XPropertySet.hpp>
 #include <com/sun/star/configuration/theDefaultProvider.hpp>
+#include <com/sun/star/container/XContentEnumerationAccess.hpp>
 #include <com/sun/star/container/XEnumeration.hpp>
 #include <com/sun/star/container/XEnumerationAccess.hpp>
 #include <com/sun/star/container/XIndexAccess.hpp>
 #include <com/sun/star/container/XNameAccess.hpp>
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
+#include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -28,12 +31,18 @@
 #include <com/sun/star/frame/XStatusListener.hpp>
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
+#include <com/sun/star/graphic/GraphicProvider.hpp>
+#include <com/sun/star/graphic/XGraphic.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/linguistic2/LinguProperties.hpp>
 #include <com/sun/star/linguistic2/XLinguProperties.hpp>
+#include <com/sun/star/style/ParagraphAdjust.hpp>
+#include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
+#include <com/sun/star/text/XTextContent.hpp>
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
@@ -43,6 +52,11 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
+#include <QDir>
+#include <QTemporaryFile>
+#include <QUrl>
+
+#include <algorithm>
 #include <optional>
 
 namespace tolvane::docs::uno {
@@ -61,6 +75,8 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
     return p;
 }
 
+// LibreOffice Math's class, for formula objects.
+const char kMathClassId[] = "078B7ABA-54FC-457F-8551-6147e776a997";
 const char kGrammarNode[] = "/org.openoffice.Office.Linguistic/GrammarChecking";
 const char kGrammarAutoCheck[] = "IsAutoCheck";
 const char kProductNode[] = "/org.openoffice.Setup/Product";
@@ -96,6 +112,53 @@ WordFont readFont(const Ref<css::beans::XPropertySet>& props) {
     props->getPropertyValue("CharHeight") >>= height;
     font.size = height;
     return font;
+}
+
+QString describe(const Any& content) {
+    Ref<css::lang::XServiceInfo> info(content, UNO_QUERY_THROW);
+    Ref<css::beans::XPropertySet> props(content, UNO_QUERY_THROW);
+    if (info->supportsService("com.sun.star.text.TextGraphicObject")) {
+        css::awt::Size size;
+        props->getPropertyValue("Size") >>= size;
+        return QStringLiteral("picture %1x%2").arg(size.Width).arg(size.Height);
+    }
+    if (info->supportsService("com.sun.star.text.TextEmbeddedObject")) {
+        Ref<css::document::XEmbeddedObjectSupplier> supplier(content, UNO_QUERY_THROW);
+        Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY);
+        rtl::OUString formula;
+        if (model.is())
+            model->getPropertyValue("Formula") >>= formula;
+        return QStringLiteral("formula ") + fromOU(formula);
+    }
+    return QStringLiteral("object");
+}
+
+// The pictures and formula objects anchored as characters in a paragraph
+// (the contents of its frame portions), in the order of its text.
+QStringList objectsOf(const Any& paragraph) {
+    QStringList result;
+    Ref<css::container::XEnumerationAccess> portions(paragraph, UNO_QUERY);
+    if (!portions.is())
+        return result;
+    Ref<css::container::XEnumeration> each = portions->createEnumeration();
+    while (each->hasMoreElements()) {
+        const Any portion = each->nextElement();
+        // The text portions around an object list it as well.
+        Ref<css::beans::XPropertySet> props(portion, UNO_QUERY);
+        rtl::OUString type;
+        if (props.is())
+            props->getPropertyValue("TextPortionType") >>= type;
+        if (type != "Frame")
+            continue;
+        Ref<css::container::XContentEnumerationAccess> contents(portion, UNO_QUERY);
+        if (!contents.is())
+            continue;
+        Ref<css::container::XEnumeration> anchored =
+            contents->createContentEnumeration("com.sun.star.text.TextContent");
+        while (anchored.is() && anchored->hasMoreElements())
+            result << describe(anchored->nextElement());
+    }
+    return result;
 }
 
 // Takes the state a dispatch reports for its command.
@@ -260,11 +323,115 @@ public:
         });
     }
 
+    void insertPicture(const QString& url) override {
+        call([&] {
+            Ref<css::graphic::XGraphicProvider> provider =
+                css::graphic::GraphicProvider::create(m_office);
+            const css::beans::PropertyValue source = property("URL", Any(toOU(url)));
+            Ref<css::graphic::XGraphic> graphic =
+                provider->queryGraphic(Sequence<css::beans::PropertyValue>(&source, 1));
+            if (!graphic.is())
+                throw WordError(QStringLiteral("The office cannot read the picture %1.").arg(url));
+            // The natural size: as the file states it, or its pixels at 96
+            // to the inch.
+            Ref<css::beans::XPropertySet> info(graphic, UNO_QUERY_THROW);
+            css::awt::Size size;
+            info->getPropertyValue("Size100thMM") >>= size;
+            if (size.Width <= 0 || size.Height <= 0) {
+                css::awt::Size pixels;
+                info->getPropertyValue("SizePixel") >>= pixels;
+                size.Width = sal_Int32(pixels.Width * 2540 / 96);
+                size.Height = sal_Int32(pixels.Height * 2540 / 96);
+            }
+            if (size.Width <= 0 || size.Height <= 0)
+                size = css::awt::Size(2540, 2540);
+            const sal_Int32 width = textWidth();
+            if (width > 0 && size.Width > width) {
+                size.Height = sal_Int32(qint64(size.Height) * width / size.Width);
+                size.Width = width;
+            }
+            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+            Ref<css::text::XTextContent> object(
+                factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
+            // The graphic itself, not its URL: the picture is embedded.
+            props->setPropertyValue("Graphic", Any(graphic));
+            props->setPropertyValue("AnchorType",
+                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
+            props->setPropertyValue("Size", Any(size));
+            m_document->getText()->insertTextContent(Ref<css::text::XTextRange>(end().get()),
+                                                     object, false);
+        });
+    }
+
+    void insertFormula(const QString& formula, bool displayed) override {
+        call([&] {
+            Ref<css::text::XText> text = m_document->getText();
+            if (displayed) {
+                Ref<css::text::XParagraphCursor> at(end(), UNO_QUERY_THROW);
+                if (!at->isStartOfParagraph())
+                    text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
+                setAdjust(css::style::ParagraphAdjust_CENTER);
+            }
+            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+            Ref<css::text::XTextContent> object(
+                factory->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
+            // LibreOffice Math's class.
+            props->setPropertyValue("CLSID", Any(rtl::OUString(kMathClassId)));
+            props->setPropertyValue("AnchorType",
+                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
+            text->insertTextContent(Ref<css::text::XTextRange>(end().get()), object, false);
+            Ref<css::document::XEmbeddedObjectSupplier> supplier(object, UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY_THROW);
+            model->setPropertyValue("Formula", Any(toOU(formula)));
+            if (displayed) {
+                text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
+                setAdjust(css::style::ParagraphAdjust_LEFT);
+            }
+        });
+    }
+
+    QStringList objects() const override {
+        return call([&] {
+            QStringList result;
+            Ref<css::container::XEnumerationAccess> access(m_document->getText(), UNO_QUERY_THROW);
+            Ref<css::container::XEnumeration> paragraphs = access->createEnumeration();
+            while (paragraphs->hasMoreElements())
+                result << objectsOf(paragraphs->nextElement());
+            return result;
+        });
+    }
+
     void close() override {
         call([&] { Ref<css::util::XCloseable>(m_document, UNO_QUERY_THROW)->close(true); });
     }
 
 private:
+    // The width of the text on the page of the end of the document, in
+    // 1/100 mm; 0 when it cannot be told.
+    sal_Int32 textWidth() const {
+        Ref<css::beans::XPropertySet> at(end(), UNO_QUERY_THROW);
+        rtl::OUString pageStyle;
+        at->getPropertyValue("PageStyleName") >>= pageStyle;
+        Ref<css::style::XStyleFamiliesSupplier> families(m_document, UNO_QUERY_THROW);
+        Ref<css::container::XNameAccess> pages(
+            families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
+        if (!pages->hasByName(pageStyle))
+            return 0;
+        Ref<css::beans::XPropertySet> page(pages->getByName(pageStyle), UNO_QUERY_THROW);
+        sal_Int32 width = 0, left = 0, right = 0;
+        page->getPropertyValue("Width") >>= width;
+        page->getPropertyValue("LeftMargin") >>= left;
+        page->getPropertyValue("RightMargin") >>= right;
+        return width - left - right;
+    }
+
+    void setAdjust(css::style::ParagraphAdjust adjust) const {
+        Ref<css::beans::XPropertySet>(end(), UNO_QUERY_THROW)
+            ->setPropertyValue("ParaAdjust", Any(sal_Int16(adjust)));
+    }
+
     // A cursor at the very end of the text, where everything is appended.
     Ref<css::text::XTextCursor> end() const {
         Ref<css::text::XText> text = m_document->getText();
@@ -395,6 +562,63 @@ public:
     }
 
     void terminate() override { uno::terminate(m_session); }
+
+    QStringList mathMLToFormulas(const QStringList& mathml) override {
+        // A flat ODF text holding each formula as a formula object, loaded
+        // hidden: the office's own MathML import reads them all in one load,
+        // and each object gives back its formula text.
+        QByteArray xml = QByteArrayLiteral(
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<office:document "
+            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
+            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
+            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
+            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
+            "office:version=\"1.3\" "
+            "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
+            "<office:body><office:text>\n");
+        for (const QString& m : mathml)
+            xml += QByteArrayLiteral("<text:p><draw:frame text:anchor-type=\"as-char\" "
+                                     "svg:width=\"1cm\" svg:height=\"1cm\"><draw:object>") +
+                   m.toUtf8() + QByteArrayLiteral("</draw:object></draw:frame></text:p>\n");
+        xml += QByteArrayLiteral("</office:text></office:body></office:document>\n");
+        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tolvane-formulas-XXXXXX.fodt"));
+        if (!file.open() || file.write(xml) != xml.size() || !file.flush())
+            throw WordError(
+                QStringLiteral("No temporary file for the formulas: %1").arg(file.errorString()));
+        const QString url = QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);
+        return call([&] {
+            Sequence<css::beans::PropertyValue> args(2);
+            args.getArray()[0] =
+                property("FilterName", Any(rtl::OUString("OpenDocument Text Flat XML")));
+            args.getArray()[1] = property("Hidden", Any(true));
+            Ref<css::lang::XComponent> component =
+                m_desktop->loadComponentFromURL(toOU(url), "_blank", 0, args);
+            Ref<css::text::XTextDocument> document(component, UNO_QUERY);
+            if (!document.is())
+                throw WordError(QStringLiteral("The office could not read the formulas."));
+            QStringList formulas;
+            try {
+                Ref<css::container::XEnumerationAccess> access(document->getText(),
+                                                               UNO_QUERY_THROW);
+                Ref<css::container::XEnumeration> paragraphs = access->createEnumeration();
+                while (paragraphs->hasMoreElements()) {
+                    const QStringList objects = objectsOf(paragraphs->nextElement());
+                    const QString first = objects.value(0);
+                    formulas << (first.startsWith(QLatin1String("formula ")) ? first.mid(8)
+                                                                             : QString());
+                }
+            } catch (...) {
+                Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+                throw;
+            }
+            Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+            // Paragraphs the office added or dropped: nothing can be paired.
+            if (formulas.size() != mathml.size())
+                return QStringList(mathml.size(), QString());
+            return formulas;
+        });
+    }
 
 private:
     uno::Session m_session;

@@ -1,5 +1,8 @@
 #include "bank/Unit_Timuluru.h"
 
+#include "bank/NotationTools.h"
+#include "core/FileChooser.h"
+
 #include "db/Query.h"
 #include "tests/bank/TextControls.h"
 #include "tests/support/MessageRecorder.h"
@@ -9,14 +12,19 @@
 #include <sqlcipher/sqlite3.h>
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTextCursor>
 
 #include <gtest/gtest.h>
 
@@ -829,4 +837,63 @@ TEST_F(EntryWindow, ChoiceRulesRefuseWithOneMessageAndStoreNothing) {
         EXPECT_EQ(messages.texts(), QStringList{c.message});
         EXPECT_EQ(rows(1), 0);
     }
+}
+
+TEST(EntryWindowNotation, InsertPictureCopiesItIntoDocAndTypesItsNotationWhereTheCursorWas) {
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    TTIMuLuRu window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QWidget* page = window.findChild<QWidget*>("TabSheet1");
+    auto* tools = page->findChild<bank::NotationTools*>();
+    ASSERT_TRUE(tools);
+    EXPECT_EQ(tools->InsertPicture_Button->text(), "Insert Picture...");
+
+    QTemporaryDir source;
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(source.filePath("circuit.png")));
+    QFile text(source.filePath("notes.png"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("no picture");
+    text.close();
+    QString chosen = source.filePath("circuit.png");
+    setFileChooser([&](const FileRequest&) { return chosen; });
+
+    // The question text, cursor between two words.
+    window.TM_memo5->setPlainText("See  here");
+    QTextCursor cursor = window.TM_memo5->textCursor();
+    cursor.setPosition(4);
+    window.TM_memo5->setTextCursor(cursor);
+    window.TM_memo5->setFocus();
+    tools->InsertPicture_Button->click();
+    EXPECT_EQ(TTIMuLuRu::memoText(window.TM_memo5), "See [image: circuit.png] here");
+    EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files), QStringList{"circuit.png"});
+
+    // A choice: the same bytes again are the same file.
+    window.DAB_Edit->setFocus();
+    tools->InsertPicture_Button->click();
+    EXPECT_EQ(window.DAB_Edit->text(), "[image: circuit.png]");
+    EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files), QStringList{"circuit.png"});
+
+    // Other bytes under a taken name get a free name.
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(source.filePath("circuit.png")));
+    window.DAC_Edit->setFocus();
+    tools->InsertPicture_Button->click();
+    EXPECT_EQ(window.DAC_Edit->text(), "[image: circuit-2.png]");
+
+    // A file that is no picture is refused: nothing typed, nothing copied.
+    chosen = source.filePath("notes.png");
+    window.DAD_Edit->setFocus();
+    tools->InsertPicture_Button->click();
+    EXPECT_EQ(window.DAD_Edit->text(), "");
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.contains("is no picture"))
+        << messages.last().text.toStdString();
+    EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files),
+              QStringList({"circuit-2.png", "circuit.png"}));
+    setFileChooser(nullptr);
 }

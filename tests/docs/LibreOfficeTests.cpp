@@ -1,6 +1,7 @@
 // Against a real LibreOffice: headless, with a private profile and a pipe of
 // this test run, so that it never meets an office of the user. The suite owns
 // that office and ends it at the end.
+#include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeVersion.h"
 
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -164,6 +166,78 @@ TEST_F(LibreOffice, RoundTripOfARenderedDocument) {
     app.setVisible(true);
     EXPECT_TRUE(doc.isVisible());
     app.disconnect();
+}
+
+TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAreKept) {
+    setFormulaCacheDir(s_dir->filePath("formula-cache"));
+    // 3000 pixels at 96 to the inch is far wider than the text: scaled down.
+    QImage wide(3000, 600, QImage::Format_RGB32);
+    wide.fill(Qt::blue);
+    const QString widePath = s_dir->filePath("wide.png");
+    ASSERT_TRUE(wide.save(widePath));
+    QImage small(96, 48, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QString smallPath = s_dir->filePath("small.png");
+    ASSERT_TRUE(small.save(smallPath));
+
+    const QStringList tex{"\\frac{a}{b}", "\\sqrt{x^2+1}", "\\foo{x}",
+                          "\\sum_{i=1}^n \\alpha_i \\le \\int_0^1 f"};
+    {
+        LibreOfficeApplication app(*s_options);
+        connect(app);
+        LibreOfficeDocument& doc = app.addDocument();
+        const QStringList problems = app.prepareFormulas(tex);
+        ASSERT_EQ(problems.size(), 4);
+        EXPECT_EQ(problems[0], "");
+        EXPECT_EQ(problems[1], "");
+        EXPECT_TRUE(problems[2].contains("\\foo{x}")) << problems[2].toStdString();
+        EXPECT_EQ(problems[3], "");
+        EXPECT_EQ(app.formulaConversions(), 3);
+
+        doc.insertAfter("Before ");
+        doc.insertFormula(tex[0], false);
+        doc.insertAfter(" after");
+        doc.insertFormula(tex[1], true);
+        doc.insertAfter("Next line ");
+        doc.insertPicture(smallPath);
+        doc.insertPicture(widePath);
+        EXPECT_THROW(doc.insertFormula(tex[2], false), WordError);
+        doc.insertFormula(tex[3], false);
+
+        const QStringList objects = doc.objects();
+        ASSERT_EQ(objects.size(), 5) << objects.join(" | ").toStdString();
+        EXPECT_TRUE(objects[4].startsWith("formula { sum")) << objects[4].toStdString();
+        EXPECT_EQ(objects[0], "formula frac { a } { b }");
+        EXPECT_TRUE(objects[1].startsWith("formula sqrt")) << objects[1].toStdString();
+        // Natural size: 96 x 48 pixels at 96 to the inch.
+        const QRegularExpression natural("^picture 25[34]\\dx12[67]\\d$");
+        EXPECT_TRUE(natural.match(objects[2]).hasMatch()) << objects[2].toStdString();
+        // The A4 text is 17 cm wide in a new document.
+        const QRegularExpression scaled("^picture (\\d+)x(\\d+)$");
+        const auto m = scaled.match(objects[3]);
+        ASSERT_TRUE(m.hasMatch()) << objects[3].toStdString();
+        EXPECT_LE(m.captured(1).toInt(), 17100);
+        EXPECT_GE(m.captured(1).toInt(), 15000);
+        EXPECT_NEAR(m.captured(2).toInt(), m.captured(1).toInt() / 5, 2);
+        // The displayed formula stands on a paragraph of its own.
+        const QStringList lines = doc.text().split('\r');
+        EXPECT_EQ(lines.value(0).trimmed(), "Before  after");
+        EXPECT_EQ(lines.value(2), "Next line ");
+        app.disconnect();
+    }
+    // Another run of the program: the formulas come from the cache.
+    LibreOfficeApplication again(*s_options);
+    connect(again);
+    EXPECT_EQ(again.prepareFormulas({tex[0], tex[1], tex[3]}), QStringList({"", "", ""}));
+    EXPECT_EQ(again.formulaConversions(), 0);
+    // Without the converter: the lecturer is told how to install it.
+    setFormulaConverterProgram(s_dir->filePath("no-such-pandoc"));
+    const QStringList missing = again.prepareFormulas({"x^{3}"});
+    setFormulaConverterProgram(QString());
+    ASSERT_EQ(missing.size(), 1);
+    EXPECT_TRUE(missing[0].contains("apt install pandoc")) << missing[0].toStdString();
+    again.disconnect();
+    setFormulaCacheDir(QString());
 }
 
 TEST_F(LibreOffice, AMissingFileIsAnErrorNotASilentGap) {

@@ -5,6 +5,9 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -545,4 +548,141 @@ TEST(AnswerDocument, WrittenTwiceTheSameAndOnlyWithAnswers) {
         EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
     }
     EXPECT_EQ(f.word.documentCount(), 2);
+}
+
+namespace {
+
+QByteArray pngBytes(int w, int h) {
+    QImage image(w, h, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(NotationInPapers, PicturesAndFormulasPrintInOrderAndWhatCannotIsMarkedAndToldOnce) {
+    Fixture f;
+    f.bank.addDoc("circuit.png", pngBytes(40, 20));
+    f.bank.addDoc("notes.png", "this is no picture");
+    f.choice(1, "Which is \\(\\frac{1}{2}\\)? [image: circuit.png]", "B");
+    f.bank.exec("UPDATE XuanZeTi SET B='\\(x^2\\)', C='$5 or \\[\\sqrt{2}\\]' WHERE BH=1");
+    f.plain("JianDaTi", 3, 2, "See [image: gone.png] and [image: notes.png]", "\\(x^{2\\)");
+    f.plain("JianDaTi", 3, 3, "Compute \\(\\frac{1}{2}\\) and \\(\\bad\\)", "\\(\\alpha\\)");
+    f.paperRow("P1", 1, 1, 2);
+    f.paperRow("P1", 3, 2, 5);
+    f.paperRow("P1", 3, 3, 5);
+    f.word.setFormulaFailure("\\bad",
+                             "the formula \\(\\bad\\) is no TeX the converter understands");
+
+    ASSERT_TRUE(f.renderPaper("P1", 3));
+    const RecordingWordDocument& doc = f.word.lastDocument();
+    const auto pic = [&](const QString& name) {
+        return RecordingWordDocument::pictureMarker(f.docDir() + name);
+    };
+    const auto tex = [](const QString& t) { return RecordingWordDocument::formulaMarker(t); };
+    const QString text = doc.text();
+    EXPECT_TRUE(text.contains("1. Which is " + tex("\\frac{1}{2}") + "? " + pic("circuit.png") +
+                              "\r   A. a1\r   B. " + tex("x^2") + "\r   C. $5 or \r" +
+                              tex("\\sqrt{2}") + "\r\r   D. d1\r"))
+        << QString(text).replace(QChar(13), QChar(124)).toStdString();
+    EXPECT_TRUE(text.contains("   1. See [not printed: [image: gone.png]] and [not printed: "
+                              "[image: notes.png]]\r"))
+        << QString(text).replace(QChar(13), QChar(124)).toStdString();
+    EXPECT_TRUE(text.contains("   2. Compute " + tex("\\frac{1}{2}") +
+                              " and [not printed: \\(\\bad\\)]\r"));
+    EXPECT_FALSE(text.contains("\\(x^2\\)"));
+    // Every formula of the document converted in one go, before the first
+    // is written; each distinct formula once.
+    const QStringList log = f.word.log();
+    const int prepared = int(log.indexOf(QRegularExpression("prepareFormulas .*")));
+    ASSERT_GE(prepared, 0);
+    EXPECT_EQ(log[prepared], "prepareFormulas 4");
+    EXPECT_EQ(log.filter(QRegularExpression("^prepareFormulas ")).size(), 1);
+    // The refused one is not asked for again.
+    EXPECT_EQ(log.filter(QRegularExpression("^(displayed )?formula ")).size(), 4);
+    EXPECT_LT(prepared, int(log.indexOf("formula \\frac{1}{2}")));
+    EXPECT_TRUE(log.contains("displayed formula \\sqrt{2}"));
+
+    // One message, after the document is shown, naming each question.
+    ASSERT_EQ(f.messages.count(), 1);
+    const QString message = f.messages.last().text;
+    EXPECT_TRUE(message.contains("Type 3 question 1 (number 2): the picture \"gone.png\" is "
+                                 "missing from the document folder"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("Type 3 question 1 (number 2): the file \"notes.png\" is no "
+                                 "picture"));
+    EXPECT_TRUE(message.contains("Type 3 question 2 (number 3): the formula \\(\\bad\\)"));
+    EXPECT_EQ(f.messages.last().icon, MsgIcon::Warning);
+
+    // The answers print the same way; the broken formula is marked.
+    f.messages.clear();
+    ASSERT_TRUE(renderAnswers(f.word, f.progress, &f.answers, f.docDir()));
+    const QString answers = f.word.lastDocument().text();
+    EXPECT_TRUE(answers.contains("1. [not printed: \\(x^{2\\)]\r2. " + tex("\\alpha") + "\r"))
+        << QString(answers).replace('\r', '|').toStdString();
+    ASSERT_EQ(f.messages.count(), 1);
+    EXPECT_TRUE(f.messages.last().text.contains("3. Type 3, answer 1: the braces { } of the "
+                                                "formula do not pair up"));
+}
+
+TEST(NotationInPapers, TextsWithoutNotationPrintAsBeforeAndEscapesPrintTheirCharacters) {
+    Fixture f;
+    f.plain("JianDaTi", 3, 1, "Costs $5; write \\\\(x\\) and \\[image: a.png] literally", "ok");
+    f.paperRow("P1", 3, 1, 5);
+    ASSERT_TRUE(f.renderPaper("P1", 1));
+    EXPECT_TRUE(f.word.lastDocument().text().contains(
+        "   1. Costs $5; write \\(x\\) and [image: a.png] literally\r"));
+    EXPECT_EQ(f.word.log().filter("prepareFormulas").size(), 0);
+    EXPECT_EQ(f.messages.count(), 0);
+}
+
+TEST(NotationInPapers, BadInputIsMarkedWithoutStoppingThePaper) {
+    Fixture f;
+    // A BMP header claiming 8000 x 7000 pixels: 56 megapixels.
+    QByteArray bmp(54, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const auto put32 = [&bmp](int at, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            bmp[at + i] = char((v >> (8 * i)) & 0xff);
+    };
+    put32(2, 54);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, 8000);
+    put32(22, 7000);
+    bmp[26] = 1;
+    bmp[28] = 24;
+    f.bank.addDoc("huge.bmp", bmp);
+    QString many;
+    for (int i = 0; i < 200; ++i)
+        many += QString("\\(x_{%1}\\) ").arg(i);
+    f.plain("JianDaTi", 3, 1, "Huge [image: huge.bmp] and [image: ../DB/TiKu.mdb]", "a");
+    f.plain("JianDaTi", 3, 2, "Long \\(" + QString("x+").repeated(5000) + "1\\) end", "b");
+    f.plain("JianDaTi", 3, 3, many, "c");
+    f.paperRow("P1", 3, 1, 5);
+    f.paperRow("P1", 3, 2, 5);
+    f.paperRow("P1", 3, 3, 5);
+
+    ASSERT_TRUE(f.renderPaper("P1", 3));
+    const QString text = f.word.lastDocument().text();
+    EXPECT_TRUE(text.contains("1. Huge [not printed: [image: huge.bmp]] and [not printed: "
+                              "[image: ../DB/TiKu.mdb]]\r"));
+    EXPECT_TRUE(text.contains("2. Long [not printed: \\(x+x+"));
+    EXPECT_TRUE(text.contains(" end\r"));
+    // 200 formulas: converted in one go, each printed.
+    EXPECT_EQ(f.word.log().filter(QRegularExpression("^prepareFormulas 200$")).size(), 1);
+    EXPECT_EQ(f.word.log().filter(QRegularExpression("^formula x_")).size(), 200);
+    ASSERT_EQ(f.messages.count(), 1);
+    const QString message = f.messages.last().text;
+    EXPECT_TRUE(message.contains("\"huge.bmp\" is too large (8000 x 7000 pixels"))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains("folder part"));
+    EXPECT_TRUE(message.contains("a formula of 10001 characters is too long"));
+    // The rest of the paper is whole: the answers were collected.
+    EXPECT_EQ(f.answers.size(), 4);
 }

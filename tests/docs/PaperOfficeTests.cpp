@@ -3,6 +3,7 @@
 // read back. The office's document must be the recording's, with each
 // quoted document's own paragraphs where the recording marks the file.
 #include "core/Progress.h"
+#include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeProcess.h"
 #include "docs/PaperDocuments.h"
@@ -13,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -37,8 +39,12 @@ public:
     void setCheckSpellingAsYouType(bool on) override { m_office.setCheckSpellingAsYouType(on); }
     void setCheckGrammarAsYouType(bool on) override { m_office.setCheckGrammarAsYouType(on); }
     void setVisible(bool visible) override { m_office.setVisible(visible); }
+    QStringList prepareFormulas(const QStringList& tex) override {
+        return m_office.prepareFormulas(tex);
+    }
     void disconnect() override {
         if (m_document) {
+            objects = m_document->objects();
             paragraphs = m_document->paragraphs();
             caption = m_document->caption();
             spelling = m_office.checkSpellingAsYouType();
@@ -50,6 +56,7 @@ public:
 
     LibreOfficeApplication& office() { return m_office; }
     QList<WordParagraph> paragraphs;
+    QStringList objects; // pictures and formulas in the order of the text
     QString caption;
     bool spelling = true;
     // The document's own view: what decides whether words are marked.
@@ -244,4 +251,49 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
     EXPECT_TRUE(titles.contains("Tolvane Test")) << titles.join(", ").toStdString();
     EXPECT_TRUE(titles.contains("Tolvane Test Answers")) << titles.join(", ").toStdString();
     reader.disconnect();
+}
+
+TEST(PaperInOffice, PicturesAndFormulasOfAPaperAreEmbeddedObjects) {
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    QTemporaryDir scratch;
+    setFormulaCacheDir(scratch.filePath("formulas"));
+    QImage picture(96, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    ASSERT_TRUE(picture.save(bank.dir() + "Doc/graph.png"));
+    bank.exec("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES (1, 1, "
+              "'Read [image: graph.png] for \\(\\frac{a}{b}\\)', '\\(\\alpha\\)', 'b', "
+              "'[image: gone.png]', '\\[\\sqrt{2}\\]', 'B', '1', 12)");
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P', 'admin', 'Easy')");
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 1, 1, 2)");
+
+    OfficeOptions options;
+    options.pipeName = QString("tolvane_papertest_%1").arg(QCoreApplication::applicationPid());
+    options.headless = true;
+    options.profileDir = scratch.filePath("profile");
+    OfficeReaper reaper{options, {}};
+    ReadBackOffice office(options);
+    NullProgress progress;
+    db::Query paperQuery(&bank.connection());
+    db::Query questionQuery(&bank.connection());
+    AnswerLines answers;
+    ASSERT_TRUE(renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 1,
+                                 bank.dir() + "Doc/", answers));
+    reaper.started << office.office().startedOffice();
+    setFormulaCacheDir(QString());
+
+    ASSERT_EQ(office.objects.size(), 4) << office.objects.join(" | ").toStdString();
+    EXPECT_TRUE(office.objects[0].startsWith("picture 25")) << office.objects[0].toStdString();
+    EXPECT_EQ(office.objects[1], "formula frac { a } { b }");
+    EXPECT_EQ(office.objects[2], QString::fromUtf8("formula \u03b1"));
+    EXPECT_TRUE(office.objects[3].startsWith("formula sqrt")) << office.objects[3].toStdString();
+    QStringList texts;
+    for (const WordParagraph& p : office.paragraphs)
+        texts << p.text;
+    // Nothing of the notation is left but the mark of the missing picture.
+    const QString all = texts.join('|');
+    EXPECT_FALSE(all.contains("\\(")) << all.toStdString();
+    EXPECT_TRUE(all.contains("   C. [not printed: [image: gone.png]]")) << all.toStdString();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_TRUE(messages.last().text.contains("\"gone.png\" is missing"));
 }

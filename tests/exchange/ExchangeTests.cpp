@@ -869,3 +869,77 @@ TEST(ExchangeTool, ImportIntoAnOlderBankAddsTheColumnsFirst) {
     EXPECT_EQ(old.rows("SELECT TM, D, F, DA FROM XuanZeTi ORDER BY BH"),
               (QStringList{"Four|d||D", "Six|d|f|F"}));
 }
+
+TEST(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) {
+    Bank source;
+    const QByteArray circuit("\x89PNG\r\n\x1a\n circuit \0\xff", 20);
+    const QByteArray graph("GIF89a graph bytes");
+    source.addDoc("circuit.png", circuit);
+    source.addDoc("graph 1.gif", graph);
+    db::Query q(&source.c);
+    q.setSql("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, D, DA, CZ, NY) VALUES "
+             "(1, :TM, :A, :B, 'c', 'd', 'B', '', 12)");
+    const QString tm = "In [image: circuit.png], what is \\(\\frac{U}{R}\\) when $5 < x?";
+    q.bindText("TM", tm);
+    q.bindText("A", "[image: graph 1.gif]");
+    q.bindText("B", "\\[\\sum_{i=1}^{n} x_i \\le \\left( a \\right)\\]");
+    q.execSql();
+    q.setSql("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES (3, :TM, :DA, 14, '')");
+    q.bindText("TM", "Draw it: $$x^2$$ and \\[image: literal]");
+    q.bindText("DA", "See [image: circuit.png] again");
+    q.execSql();
+
+    ExportOptions options;
+    options.format = Format::MoodleXml;
+    const ExportReport exported = exportBank(source.c, source.docDir(), options);
+    const QString xml = QString::fromUtf8(exported.data);
+    // Moodle shows the pictures from the files embedded beside their text.
+    EXPECT_TRUE(xml.contains("<img src=\"@@PLUGINFILE@@/circuit.png\" alt=\"circuit.png\">"));
+    EXPECT_TRUE(xml.contains("<img src=\"@@PLUGINFILE@@/graph%201.gif\""));
+    EXPECT_TRUE(xml.contains(QString::fromLatin1(graph.toBase64())));
+
+    Bank target;
+    const ImportReport imported = target.import(exported.data);
+    EXPECT_EQ(imported.total(), 2) << imported.lines().join('\n').toStdString();
+    EXPECT_EQ(target.rows("SELECT TM, A, B FROM XuanZeTi"),
+              source.rows("SELECT TM, A, B FROM XuanZeTi"));
+    EXPECT_EQ(target.rows("SELECT TM, DA FROM JianDaTi"),
+              source.rows("SELECT TM, DA FROM JianDaTi"));
+    EXPECT_EQ(target.docs(), QStringList({"circuit.png", "graph 1.gif"}));
+    EXPECT_EQ(target.doc("circuit.png"), circuit);
+    EXPECT_EQ(target.doc("graph 1.gif"), graph);
+
+    // GIFT embeds no files: a question with a picture is left out, saying
+    // why; formulas travel with GIFT's escapes.
+    options.format = Format::Gift;
+    const ExportReport gift = exportBank(source.c, source.docDir(), options);
+    EXPECT_TRUE(gift.lines().join('\n').contains("GIFT embeds no files"))
+        << gift.lines().join('\n').toStdString();
+    Bank giftTarget;
+    EXPECT_EQ(giftTarget.import(gift.data).total(), 0);
+    source.c.execScript("DELETE FROM XuanZeTi");
+    source.c.execScript("UPDATE JianDaTi SET DA = '\\(a=\\frac{1}{2}\\)'");
+    const ExportReport formulas = exportBank(source.c, source.docDir(), options);
+    Bank formulaTarget;
+    EXPECT_EQ(formulaTarget.import(formulas.data).total(), 1);
+    EXPECT_EQ(formulaTarget.rows("SELECT TM, DA FROM JianDaTi"),
+              source.rows("SELECT TM, DA FROM JianDaTi"));
+}
+
+TEST(ExchangeImport, MathMLAndOutsidePicturesComeInAsFormulasOrTextWithANote) {
+    const QByteArray file = quiz(R"(
+<question type="essay"><name><text>mathml</text></name>
+ <questiontext format="html"><text><![CDATA[<p>Solve <math display="inline"><semantics><msup><mi>x</mi><mn>2</mn></msup><annotation encoding="application/x-tex">x^2 &lt; 4</annotation></semantics></math> then <math display="block"><mi>y</mi><mo>=</mo><mn>1</mn></math> and see <img src="https://example.org/a.png" alt="a.png"> or <img src="@@PLUGINFILE@@/b.png"></p>]]></text>
+ <file name="b.png" path="/" encoding="base64">iVBORw0K</file></questiontext>
+</question>)");
+    Bank target;
+    const ImportReport report = target.import(file);
+    ASSERT_EQ(report.total(), 1) << report.lines().join('\n').toStdString();
+    EXPECT_EQ(
+        target.rows("SELECT TM FROM JianDaTi"),
+        QStringList{"Solve \\(x^2 < 4\\) then y=1 and see \\[image: a.png] or [image: b.png]"});
+    const QString lines = report.lines().join('\n');
+    EXPECT_TRUE(lines.contains("a MathML formula without its TeX stays as its text \"y=1\""))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains("the picture at \"https://example.org/a.png\" is not in the file"));
+}

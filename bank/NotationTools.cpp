@@ -1,0 +1,143 @@
+#include "bank/NotationTools.h"
+
+#include "bank/FormParts.h"
+#include "core/AppPaths.h"
+#include "core/FileChooser.h"
+#include "core/Handler.h"
+#include "core/Messages.h"
+#include "core/Notation.h"
+#include "core/PictureFiles.h"
+#include "docs/QuestionPreview.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace tolvane::bank {
+
+namespace {
+
+// The texts that print; the boxes of quoted documents' names (…WJ…, …YY…)
+// hold file names, not texts.
+bool isTextField(const QWidget* w) {
+    if (const auto* line = qobject_cast<const QLineEdit*>(w)) {
+        const QString name = line->objectName();
+        if (name.contains(QLatin1String("WJ")) || name.contains(QLatin1String("YY")))
+            return false;
+        return !line->isReadOnly() && !qobject_cast<const QComboBox*>(line->parentWidget());
+    }
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w))
+        return !memo->isReadOnly();
+    return false;
+}
+
+} // namespace
+
+void typeAtCursor(QWidget* field, const QString& text) {
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        line->insert(text);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(field))
+        memo->insertPlainText(text);
+}
+
+NotationTools::NotationTools(QWidget* page, QString docDir)
+    : QObject(page), m_page(page), m_docDir(std::move(docDir)) {
+    setObjectName(QStringLiteral("NotationTools"));
+    InsertPicture_Button =
+        makeButton(page, "InsertPicture_Button", QStringLiteral("Insert Picture..."));
+    Preview_Button = makeButton(page, "Preview_Button", QStringLiteral("Preview"));
+    Preview_Label = new QLabel(page);
+    Preview_Label->setObjectName(QStringLiteral("Preview_Label"));
+    Preview_Label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Preview_Label->setFrameShape(QFrame::StyledPanel);
+    Preview_Label->hide();
+
+    auto* row = new QHBoxLayout;
+    row->addWidget(InsertPicture_Button);
+    row->addWidget(Preview_Button);
+    row->addStretch(1);
+    if (auto* grid = qobject_cast<QGridLayout*>(page->layout())) {
+        const int at = grid->rowCount();
+        grid->addLayout(row, at, 1, 1, 3);
+        grid->addWidget(Preview_Label, at + 1, 1, 1, 3);
+    }
+
+    // The text the lecturer was in when they reached for the button.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isTextField(now) && m_page->isAncestorOf(now))
+            m_last = now;
+    });
+    connectHandler(InsertPicture_Button, &QPushButton::clicked, this,
+                   [this] { InsertPicture_ButtonClick(); });
+    connectHandler(Preview_Button, &QPushButton::clicked, this, [this] { Preview_ButtonClick(); });
+}
+
+QList<QWidget*> NotationTools::textFields() const {
+    QList<QWidget*> fields;
+    for (QWidget* w : m_page->findChildren<QWidget*>())
+        if (isTextField(w))
+            fields << w;
+    return fields;
+}
+
+QWidget* NotationTools::target() const {
+    if (m_last)
+        return m_last;
+    const QList<QWidget*> fields = textFields();
+    return fields.isEmpty() ? nullptr : fields.first();
+}
+
+QStringList NotationTools::pageTexts() const {
+    QStringList texts;
+    for (QWidget* w : textFields()) {
+        QString text;
+        if (const auto* line = qobject_cast<const QLineEdit*>(w))
+            text = line->text();
+        else
+            text = memoText(qobject_cast<const QPlainTextEdit*>(w));
+        if (!text.trimmed().isEmpty())
+            texts << text;
+    }
+    return texts;
+}
+
+void NotationTools::InsertPicture_ButtonClick() {
+    QWidget* field = target();
+    if (!field)
+        return;
+    FileRequest request;
+    request.caption = QStringLiteral("Insert Picture");
+    request.filter = QStringLiteral("Pictures (*.png *.jpg *.jpeg *.gif *.bmp *.svg)");
+    const QString path = chooseFile(m_page->window(), request);
+    if (path.isEmpty())
+        return;
+    const QString folder = m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir;
+    QString name;
+    try {
+        name = addPictureToFolder(folder, path);
+    } catch (const std::runtime_error& e) {
+        showMessage(QString::fromUtf8(e.what()), QStringLiteral("Insert Picture"),
+                    MsgIcon::Warning);
+        return;
+    }
+    typeAtCursor(field, pictureNotation(name));
+    field->setFocus();
+}
+
+void NotationTools::Preview_ButtonClick() {
+    const QStringList texts = pageTexts();
+    if (texts.isEmpty()) {
+        showMessage(QStringLiteral("There is nothing to preview yet."), QStringLiteral("Preview"),
+                    MsgIcon::Information);
+        return;
+    }
+    docs::showQuestionPreview(Preview_Label, texts,
+                              m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir);
+}
+
+} // namespace tolvane::bank

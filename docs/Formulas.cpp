@@ -1,0 +1,242 @@
+#include "docs/Formulas.h"
+
+#include "docs/WordApi.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace tolvane::docs {
+
+namespace {
+
+QString& converterOverride() {
+    static QString program;
+    return program;
+}
+
+QString& cacheDirOverride() {
+    static QString dir;
+    return dir;
+}
+
+// How long one run of the converter may take for all formulas of a
+// document.
+constexpr int kConverterTimeoutMs = 60000;
+
+// What pandoc reads: each formula a displayed formula of its own paragraph
+// in Markdown, so that one formula that does not convert leaves the others
+// as they are (pandoc's LaTeX reader would give up on the whole input).
+QString markdownOf(const QString& tex) {
+    QString flat = tex;
+    // A line break inside TeX is a space; an empty line would end the
+    // formula's paragraph.
+    flat.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QStringLiteral("$$") + flat.trimmed() + QStringLiteral("$$\n\n");
+}
+
+struct RunResult {
+    QStringList paragraphs; // the HTML of each paragraph
+    QString error;          // when the converter could not run
+};
+
+RunResult runConverter(const QStringList& tex) {
+    RunResult result;
+    QString input;
+    for (const QString& t : tex)
+        input += markdownOf(t);
+    QProcess process;
+    process.setProgram(formulaConverterProgram());
+    process.setArguments({QStringLiteral("-f"), QStringLiteral("markdown-smart"),
+                          QStringLiteral("-t"), QStringLiteral("html"),
+                          QStringLiteral("--mathml")});
+    process.start();
+    if (!process.waitForStarted(kConverterTimeoutMs)) {
+        result.error = missingConverterText();
+        return result;
+    }
+    process.write(input.toUtf8());
+    process.closeWriteChannel();
+    if (!process.waitForFinished(kConverterTimeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+        result.error = QStringLiteral("the formula converter (%1) did not finish within %2 "
+                                      "seconds")
+                           .arg(formulaConverterProgram())
+                           .arg(kConverterTimeoutMs / 1000);
+        return result;
+    }
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
+        result.error =
+            QStringLiteral("the formula converter (%1) failed: %2")
+                .arg(formulaConverterProgram(),
+                     QString::fromUtf8(process.readAllStandardError()).trimmed().left(300));
+        return result;
+    }
+    const QString html = QString::fromUtf8(process.readAllStandardOutput());
+    static const QRegularExpression paragraph(QStringLiteral("<p>(.*?)</p>"),
+                                              QRegularExpression::DotMatchesEverythingOption);
+    for (auto it = paragraph.globalMatch(html); it.hasNext();)
+        result.paragraphs << it.next().captured(1);
+    return result;
+}
+
+// The MathML of one paragraph, the TeX annotation left out (the office
+// would show it as text); empty when the paragraph holds no MathML (pandoc
+// leaves a formula it cannot convert as its TeX).
+QString mathOf(const QString& paragraph) {
+    static const QRegularExpression math(QStringLiteral("^\\s*(<math[\\s>].*</math>)\\s*$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    const QRegularExpressionMatch m = math.match(paragraph);
+    if (!m.hasMatch())
+        return QString();
+    QString result = m.captured(1);
+    static const QRegularExpression annotation(QStringLiteral("<annotation[\\s>].*?</annotation>"),
+                                               QRegularExpression::DotMatchesEverythingOption);
+    result.remove(annotation);
+    return result;
+}
+
+} // namespace
+
+QString formulaConverterProgram() {
+    return converterOverride().isEmpty() ? QStringLiteral("pandoc") : converterOverride();
+}
+
+void setFormulaConverterProgram(const QString& program) {
+    converterOverride() = program;
+}
+
+QString missingConverterText() {
+    return QStringLiteral("the formula converter (%1) is not installed; formulas print once it "
+                          "is: sudo apt install pandoc")
+        .arg(formulaConverterProgram());
+}
+
+QString formulaCacheDir() {
+    if (!cacheDirOverride().isEmpty())
+        return cacheDirOverride();
+    return QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+           QStringLiteral("/tolvane/formulas");
+}
+
+void setFormulaCacheDir(const QString& dir) {
+    cacheDirOverride() = dir;
+}
+
+MathMLBatch texToMathML(const QStringList& tex) {
+    MathMLBatch batch;
+    if (tex.isEmpty())
+        return batch;
+    RunResult run = runConverter(tex);
+    if (!run.error.isEmpty()) {
+        for (qsizetype i = 0; i < tex.size(); ++i) {
+            batch.mathml << QString();
+            batch.problems << run.error;
+        }
+        return batch;
+    }
+    // Paragraphs that do not pair up with the formulas (TeX that pandoc
+    // read as more than one paragraph): each formula on a run of its own.
+    if (run.paragraphs.size() != tex.size() && tex.size() > 1) {
+        for (const QString& t : tex) {
+            const MathMLBatch one = texToMathML({t});
+            batch.mathml << one.mathml.value(0);
+            batch.problems << one.problems.value(0);
+        }
+        return batch;
+    }
+    for (qsizetype i = 0; i < tex.size(); ++i) {
+        const QString math = mathOf(run.paragraphs.value(i));
+        batch.mathml << math;
+        batch.problems << (math.isEmpty() ? QStringLiteral("the formula \\(%1\\) is no TeX the "
+                                                           "converter understands")
+                                                .arg(tex[i].left(200))
+                                          : QString());
+    }
+    return batch;
+}
+
+QString FormulaCache::cachePath(const QString& tex) const {
+    const QByteArray key =
+        QCryptographicHash::hash(tex.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return formulaCacheDir() + QLatin1Char('/') + QString::fromLatin1(key) +
+           QStringLiteral(".formula");
+}
+
+QStringList FormulaCache::prepare(const QStringList& tex, const Import& import) {
+    QStringList problems(tex.size(), QString());
+    QStringList missing;
+    QList<qsizetype> missingAt;
+    for (qsizetype i = 0; i < tex.size(); ++i) {
+        if (m_known.contains(tex[i]))
+            continue;
+        QFile file(cachePath(tex[i]));
+        if (file.open(QIODevice::ReadOnly)) {
+            // The file holds the TeX it was made from, then the formula:
+            // two texts of the same hash are told apart.
+            const QString content = QString::fromUtf8(file.readAll());
+            const qsizetype cut = content.indexOf(QChar(0));
+            if (cut >= 0 && content.left(cut) == tex[i]) {
+                m_known.insert(tex[i], content.mid(cut + 1));
+                continue;
+            }
+        }
+        missing << tex[i];
+        missingAt << i;
+    }
+    if (missing.isEmpty())
+        return problems;
+
+    const MathMLBatch batch = texToMathML(missing);
+    QStringList converted;
+    QList<qsizetype> convertedAt; // index into `missing`
+    for (qsizetype k = 0; k < missing.size(); ++k) {
+        if (!batch.problems[k].isEmpty()) {
+            problems[missingAt[k]] = batch.problems[k];
+            continue;
+        }
+        converted << batch.mathml[k];
+        convertedAt << k;
+    }
+    if (converted.isEmpty())
+        return problems;
+    QStringList formulas;
+    QString importError;
+    try {
+        formulas = import(converted);
+    } catch (const WordError& e) {
+        importError = e.text();
+    }
+    QDir().mkpath(formulaCacheDir());
+    for (qsizetype c = 0; c < converted.size(); ++c) {
+        const qsizetype k = convertedAt[c];
+        const QString formula = formulas.value(c);
+        if (formula.trimmed().isEmpty()) {
+            problems[missingAt[k]] =
+                QStringLiteral("the office could not read the formula \\(%1\\)%2")
+                    .arg(missing[k].left(200),
+                         importError.isEmpty() ? QString() : QStringLiteral(": ") + importError);
+            continue;
+        }
+        ++m_conversions;
+        m_known.insert(missing[k], formula);
+        // A cache that cannot be written only costs time next time.
+        QSaveFile out(cachePath(missing[k]));
+        if (out.open(QIODevice::WriteOnly)) {
+            out.write((missing[k] + QChar(0) + formula).toUtf8());
+            out.commit();
+        }
+    }
+    return problems;
+}
+
+QString FormulaCache::formula(const QString& tex) const {
+    return m_known.value(tex);
+}
+
+} // namespace tolvane::docs

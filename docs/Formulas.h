@@ -1,0 +1,62 @@
+#pragma once
+
+// TeX formulas made into the office's own formula language. No TeX is
+// parsed here: a converter program (pandoc, whose texmath turns TeX into
+// MathML) makes MathML of every formula in one run, and the office's MathML
+// import makes that the formula text of a formula object. Each formula
+// converted is kept in a cache on disk, so a paper printed again converts
+// nothing.
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace tolvane::docs {
+
+// The MathML of each TeX formula in one run of the converter. For each: the
+// MathML document (<math>...</math>), or empty, with why in `problems`.
+struct MathMLBatch {
+    QStringList mathml;
+    QStringList problems;
+};
+MathMLBatch texToMathML(const QStringList& tex);
+
+// The converter program: "pandoc" on the PATH unless set (tests set a
+// missing one).
+QString formulaConverterProgram();
+void setFormulaConverterProgram(const QString& program);
+
+// What the lecturer is told when the converter is missing.
+QString missingConverterText();
+
+// The folder of the cache: "formulas" in the user's cache folder of the
+// program; tests point it elsewhere (an empty text restores it).
+QString formulaCacheDir();
+void setFormulaCacheDir(const QString& dir);
+
+// Formula texts by TeX, backed by the cache on disk.
+class FormulaCache {
+public:
+    // MathML documents → the office's formula texts (empty for one it
+    // cannot read); raises WordError.
+    using Import = std::function<QStringList(const QStringList& mathml)>;
+
+    // For each TeX: empty when its formula text is known afterwards,
+    // otherwise why not. The converter runs once for all TeX not yet known;
+    // `import` once for each of those it converted.
+    QStringList prepare(const QStringList& tex, const Import& import);
+    // The formula text of a TeX prepared before, or empty.
+    QString formula(const QString& tex) const;
+
+    // How many formulas were converted (not taken from the cache) so far.
+    int conversions() const { return m_conversions; }
+
+private:
+    QString cachePath(const QString& tex) const;
+    QHash<QString, QString> m_known;
+    int m_conversions = 0;
+};
+
+} // namespace tolvane::docs

@@ -1,0 +1,175 @@
+#include "docs/NotatedDocument.h"
+
+#include "core/AppPaths.h"
+#include "core/Messages.h"
+#include "core/Notation.h"
+#include "core/PictureFiles.h"
+
+#include <QHash>
+
+namespace tolvane::docs {
+
+namespace {
+
+// Longer TeX than this is refused before it reaches the converter: no
+// formula of a paper is that long, and the converter may take very long.
+constexpr qsizetype kMaxFormulaLength = 4000;
+// Lines of the message after a document.
+constexpr int kMaxReportedProblems = 25;
+
+} // namespace
+
+QString notationMark(const QString& source) {
+    return QStringLiteral("[not printed: %1]").arg(source);
+}
+
+BufferedDocument::BufferedDocument(WordApplication& word, WordDocument& doc, QString docDir)
+    : m_word(word), m_doc(doc), m_docDir(std::move(docDir)) {}
+
+void BufferedDocument::text(const QString& text) {
+    if (text.isEmpty())
+        return;
+    if (!m_pending.isEmpty() && m_pending.last().kind == Piece::Kind::Text)
+        m_pending.last().content += text;
+    else
+        m_pending << Piece{Piece::Kind::Text, text, false, QString(), QString()};
+}
+
+void BufferedDocument::append(const QString& plain) {
+    text(plain);
+}
+
+void BufferedDocument::problem(const QString& where, const QString& source, const QString& why) {
+    m_problems << QStringLiteral("%1: %2").arg(where, why);
+    text(notationMark(source));
+}
+
+void BufferedDocument::appendText(const QString& stored, const QString& where) {
+    if (!hasNotation(stored)) {
+        text(notationAsText(stored));
+        return;
+    }
+    for (const NotationPiece& p : splitNotation(stored)) {
+        switch (p.kind) {
+        case NotationPiece::Kind::Text:
+            text(p.content);
+            break;
+        case NotationPiece::Kind::Broken:
+            problem(where, p.source, p.problem);
+            break;
+        case NotationPiece::Kind::Picture: {
+            const QString path = findInFolder(m_docDir, p.content);
+            const QString why = pictureFileProblem(path, p.content);
+            if (!why.isEmpty())
+                problem(where, p.source, why);
+            else
+                m_pending << Piece{Piece::Kind::Picture, path, false, p.source, where};
+            break;
+        }
+        case NotationPiece::Kind::InlineFormula:
+        case NotationPiece::Kind::DisplayFormula:
+            if (p.content.size() > kMaxFormulaLength)
+                problem(where, p.source.left(60) + QStringLiteral("..."),
+                        QStringLiteral("a formula of %1 characters is too long (at most %2)")
+                            .arg(p.content.size())
+                            .arg(kMaxFormulaLength));
+            else
+                m_pending << Piece{Piece::Kind::Formula, p.content.trimmed(),
+                                   p.kind == NotationPiece::Kind::DisplayFormula, p.source, where};
+            break;
+        }
+    }
+}
+
+void BufferedDocument::setFont(bool bold, double size) {
+    flush();
+    WordFont font;
+    font.bold = bold;
+    font.size = size;
+    m_doc.setLastSentenceFont(font);
+}
+
+void BufferedDocument::insertFile(const QString& path) {
+    flush();
+    m_doc.insertFileAfterLastSentence(path);
+}
+
+void BufferedDocument::setCaption(const QString& caption) {
+    flush();
+    m_doc.setCaption(caption);
+}
+
+void BufferedDocument::flush() {
+    if (m_pending.isEmpty())
+        return;
+    const QList<Piece> pieces = m_pending;
+    m_pending.clear();
+
+    // Every distinct formula converted in one go.
+    QStringList formulas;
+    for (const Piece& p : pieces)
+        if (p.kind == Piece::Kind::Formula && !formulas.contains(p.content))
+            formulas << p.content;
+    QHash<QString, QString> refused;
+    if (!formulas.isEmpty()) {
+        const QStringList why = m_word.prepareFormulas(formulas);
+        for (qsizetype i = 0; i < formulas.size() && i < why.size(); ++i)
+            if (!why[i].isEmpty())
+                refused.insert(formulas[i], why[i]);
+    }
+
+    // Text and marks go as one call up to the next picture or formula.
+    QString run;
+    const auto sendRun = [&] {
+        if (!run.isEmpty())
+            m_doc.insertAfter(run);
+        run.clear();
+    };
+    const auto mark = [&](const Piece& p, const QString& why) {
+        m_problems << QStringLiteral("%1: %2").arg(p.where, why);
+        run += notationMark(p.source);
+    };
+    for (const Piece& p : pieces) {
+        switch (p.kind) {
+        case Piece::Kind::Text:
+            run += p.content;
+            break;
+        case Piece::Kind::Picture:
+            sendRun();
+            try {
+                m_doc.insertPicture(p.content);
+            } catch (const WordError& e) {
+                mark(p, QStringLiteral("the picture could not be printed: %1").arg(e.text()));
+            }
+            break;
+        case Piece::Kind::Formula:
+            if (const auto it = refused.constFind(p.content); it != refused.constEnd()) {
+                mark(p, it.value());
+                break;
+            }
+            sendRun();
+            try {
+                m_doc.insertFormula(p.content, p.displayed);
+            } catch (const WordError& e) {
+                mark(p, e.text());
+            }
+            break;
+        }
+    }
+    sendRun();
+}
+
+void reportNotationProblems(const QStringList& problems) {
+    if (problems.isEmpty())
+        return;
+    QStringList lines = problems.mid(0, kMaxReportedProblems);
+    if (problems.size() > kMaxReportedProblems)
+        lines << QStringLiteral("... and %1 more.").arg(problems.size() - kMaxReportedProblems);
+    showMessage(QStringLiteral("The document has been written, but some pictures or formulas "
+                               "could not be printed; they stand in the document as "
+                               "[not printed: ...]:\n\n") +
+                    lines.join(QLatin1Char('\n')),
+                QStringLiteral("Pictures and formulas"), MsgIcon::Warning);
+}
+
+} // namespace tolvane::docs
