@@ -22,8 +22,10 @@ cmake --build "$ROOT/build-asan" -j"$(nproc)"
 cd "$ROOT/build-asan"
 # Left out of this run:
 # - office: these suites load LibreOffice's own libraries (UNO) into the test
-#   process; they are not built with the sanitizer and trip it in their own
-#   code (their allocator and bridges), which is none of ours to fix.
+#   process. Their objects, made by libraries built without the sanitizer,
+#   fail its type check in UNO's own header (Reference.hxx: "member call on
+#   address ... which does not point to an object of type 'XInterface'"),
+#   which is none of ours to fix.
 # - package: it builds and installs the Debian package from this folder, and
 #   a package of sanitized programs is no package anyone installs.
 export ASAN_OPTIONS="detect_leaks=1"
