@@ -3,8 +3,9 @@
 
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
 sqlcipher libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2"
-# desktop-file-utils: the packaging test validates the menu entry.
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils"
+# desktop-file-utils: the packaging test validates the menu entry; lintian:
+# it checks the package as Debian checks its own.
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils lintian"
 
 as_root() {
     if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
