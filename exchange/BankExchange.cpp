@@ -1,10 +1,10 @@
 #include "exchange/BankExchange.h"
 
 #include "core/Progress.h"
+#include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Schema.h"
-#include "widgets/ChapterTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -343,7 +343,7 @@ QString sectionCodeFor(const QString& chapterCode, const QList<double>& taken) {
         if (k % 10 == 0)
             continue;
         const QString code = chapterCode + QLocale().decimalPoint() + QString::number(k);
-        const double number = widgets::chapterNumber(code);
+        const double number = db::chapterNumber(code);
         if (!taken.contains(number))
             return code;
     }
@@ -390,11 +390,11 @@ private:
     QString add(const QString& code, const QString& name, bool made) {
         double number = 0;
         try {
-            number = widgets::chapterNumber(code);
+            number = db::chapterNumber(code);
         } catch (const std::exception&) {
             return QString(); // a malformed code names no tree node
         }
-        const QString shortest = widgets::chapterNumberText(number);
+        const QString shortest = db::chapterNumberText(number);
         const QString text = db::chapterItemText(shortest, name);
         m_codes.insert(text, shortest);
         m_numbers << number;
@@ -1017,9 +1017,9 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
     // The chapter tree, so that each question's category is its chapter and
     // section as the tree shows them.
     db::Query table(&connection);
-    QList<widgets::ChapterNode> nodes;
+    QList<db::ChapterNode> nodes;
     try {
-        nodes = widgets::chapterNodes(widgets::readChapterRows(table));
+        nodes = db::chapterNodes(db::readChapterRows(table));
     } catch (const std::exception&) {
         nodes.clear(); // a malformed code: every category is the question's own text
     }
@@ -1029,7 +1029,7 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
     QStringList order;
     QHash<QString, int> positionOf;
     QString chapter;
-    for (const widgets::ChapterNode& n : nodes) {
+    for (const db::ChapterNode& n : nodes) {
         if (!n.section || chapter.isEmpty()) {
             if (!n.section)
                 chapter = n.text;
@@ -1085,17 +1085,17 @@ namespace {
 
 // The item text of the row whose code is the same number as `code`, or
 // nothing.
-QString chapterTextIn(const QList<widgets::ChapterRow>& rows, const QString& code) {
+QString chapterTextIn(const QList<db::ChapterRow>& rows, const QString& code) {
     double number = 0;
     try {
-        number = widgets::chapterNumber(code);
+        number = db::chapterNumber(code);
     } catch (const std::exception&) {
         return QString();
     }
-    for (const widgets::ChapterRow& r : rows) {
+    for (const db::ChapterRow& r : rows) {
         try {
-            if (widgets::chapterNumber(r.code) == number)
-                return db::chapterItemText(widgets::chapterNumberText(number), r.name);
+            if (db::chapterNumber(r.code) == number)
+                return db::chapterItemText(db::chapterNumberText(number), r.name);
         } catch (const std::exception&) {
         }
     }
@@ -1106,13 +1106,13 @@ QString chapterTextIn(const QList<widgets::ChapterRow>& rows, const QString& cod
 
 QString chapterTextForCode(db::Connection& connection, const QString& code) {
     db::Query table(&connection);
-    return chapterTextIn(widgets::readChapterRows(table), code);
+    return chapterTextIn(db::readChapterRows(table), code);
 }
 
 QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes) {
     db::Query table(&connection);
-    const QList<widgets::ChapterRow> rows = widgets::readChapterRows(table);
-    const QList<widgets::ChapterNode> nodes = widgets::chapterNodes(rows);
+    const QList<db::ChapterRow> rows = db::readChapterRows(table);
+    const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     QStringList texts;
     for (const QString& code : codes) {
         const QString text = chapterTextIn(rows, code);
@@ -1122,7 +1122,7 @@ QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& 
         texts << text;
         // A chapter takes its sections with it.
         bool inside = false;
-        for (const widgets::ChapterNode& n : nodes) {
+        for (const db::ChapterNode& n : nodes) {
             if (!n.section)
                 inside = n.text == text;
             else if (inside)
