@@ -234,8 +234,8 @@ void TAutoGenPage::ZDBCSJ_FBtnClick() {
                                          const GeneratedTestList& test) {
         for (const GeneratedEntry& slot : test)
             if (slot.isFilled())
-                record.questions.append(
-                    {slot.TypeID, slot.BH, request.rows[setupRowOf(slot.TypeID)].mark});
+                record.questions.append({slot.TypeID, slot.BH,
+                                         request.rows[db::questionTypePosition(slot.TypeID)].mark});
     };
     addQuestions(paper, m_generatedTest);
     if (paper.questions.isEmpty()) {

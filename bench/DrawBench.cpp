@@ -48,7 +48,7 @@ struct BigBank {
         const int sectionCount = kChapters * kSectionsPerChapter;
         for (int s = 0; s < sectionCount; ++s)
             sections << sectionText(s);
-        for (const SetupRow& row : kSetupRows) {
+        for (const db::QuestionType& row : db::kQuestionTypes) {
             q.setSql(QString("INSERT INTO %1 (TypeID, TM, CZ, NY) VALUES (%2, :TM, :CZ, :NY)")
                          .arg(row.table)
                          .arg(row.typeId));
@@ -71,7 +71,7 @@ struct BigBank {
             q.execSql();
             t.bindText("SJDH", id);
             for (int r = 0; r < 6; ++r) {
-                t.bindInt("T", kSetupRows[r].typeId);
+                t.bindInt("T", db::kQuestionTypes[r].typeId);
                 for (int i = 0; i < (r < 2 ? 20 : 15); ++i) {
                     next = next * 1103515245u + 12345u;
                     t.bindInt("BH", 1 + (next >> 8) % (kQuestions / 6));

@@ -4,6 +4,7 @@
 #include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "db/Schema.h"
 
 #include <QDir>
@@ -25,9 +26,6 @@ namespace tolvane::exchange {
 
 namespace {
 
-const char* const kTables[7] = {
-    "", "XuanZeTi", "TianKong", "JianDaTi", "XiTongSheJi", "YuanLiLunShu", "XiTongCZ"};
-
 // The columns an import writes, besides BH and TypeID. Made once: the write
 // loop asks for them for every row.
 const QStringList& columnsOf(int typeId) {
@@ -45,26 +43,17 @@ const QStringList& columnsOf(int typeId) {
 }
 
 QString difficultyTag(int ny) {
-    switch (ny) {
-    case 12:
-        return QStringLiteral("difficulty:easy");
-    case 13:
-        return QStringLiteral("difficulty:medium");
-    case 14:
-        return QStringLiteral("difficulty:hard");
-    }
-    return QString();
+    const int d = db::difficultyOfCode(ny);
+    return d < 0 ? QString()
+                 : QStringLiteral("difficulty:") + QLatin1String(db::kDifficultyNames[size_t(d)]);
 }
 
 std::optional<int> difficultyOf(const QStringList& tags) {
     for (const QString& t : tags) {
         const QString v = t.trimmed().toLower();
-        if (v == QLatin1String("difficulty:easy"))
-            return 12;
-        if (v == QLatin1String("difficulty:medium"))
-            return 13;
-        if (v == QLatin1String("difficulty:hard"))
-            return 14;
+        for (size_t d = 0; d < db::kDifficultyNames.size(); ++d)
+            if (v == QStringLiteral("difficulty:") + QLatin1String(db::kDifficultyNames[d]))
+                return db::kDifficultyCodes[d];
     }
     return std::nullopt;
 }
@@ -599,31 +588,26 @@ int sum(const TypeCounts& counts) {
 
 } // namespace
 
-QString tableOf(int typeId) {
-    return typeId >= 1 && typeId <= 6 ? QString::fromLatin1(kTables[typeId]) : QString();
-}
-
 QString typeLabel(int typeId) {
-    switch (typeId) {
-    case 1:
-        return QStringLiteral("Multiple choice");
-    case 2:
-        return QStringLiteral("Fill-in-blank");
-    case 3:
-        return QStringLiteral("Type 3");
-    case 4:
-        return QStringLiteral("Type 5");
-    case 5:
-        return QStringLiteral("Type 4");
-    case 6:
-        return QStringLiteral("Type 6");
-    }
-    return QString();
+    const int r = db::questionTypePosition(typeId);
+    return r < 0 ? QString() : QString::fromLatin1(db::kQuestionTypes[size_t(r)].exchangeLabel);
 }
 
 const std::array<int, 6>& typeOrder() {
-    static const std::array<int, 6> order = {1, 2, 3, 5, 4, 6};
+    static const std::array<int, 6> order = [] {
+        std::array<int, 6> o{};
+        for (size_t r = 0; r < o.size(); ++r)
+            o[r] = db::kQuestionTypes[r].typeId;
+        return o;
+    }();
     return order;
+}
+
+int difficultyCodeOf(const QString& name) {
+    for (size_t d = 0; d < db::kDifficultyNames.size(); ++d)
+        if (name == QLatin1String(db::kDifficultyNames[d]))
+            return db::kDifficultyCodes[d];
+    return db::kDifficultyCodes[1];
 }
 
 int ImportReport::total() const {
@@ -686,7 +670,7 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
     std::array<qint64, 7> sequence{};
     for (int t = 1; t <= 6; ++t) {
         db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(t)));
+        q.setSql(QStringLiteral("SELECT TM FROM %1").arg(db::questionTable(t)));
         q.open();
         for (; !q.eof(); q.next())
             texts[t].insert(q.fieldText(QStringLiteral("TM")));
@@ -695,8 +679,8 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
         db::Query s(&connection);
         s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1 UNION ALL SELECT seq FROM "
                                 "sqlite_sequence WHERE name=:t")
-                     .arg(tableOf(t)));
-        s.bindText(QStringLiteral("t"), tableOf(t));
+                     .arg(db::questionTable(t)));
+        s.bindText(QStringLiteral("t"), db::questionTable(t));
         s.open();
         for (; !s.eof(); s.next())
             sequence[t] = std::max(sequence[t], s.fieldInt(QStringLiteral("N")));
@@ -811,8 +795,9 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
                     names.prepend(QStringLiteral("BH"));
                 for (const QString& c : names)
                     values << ':' + c;
-                slot->setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(tableOf(q.typeId), names.join(','), values.join(',')));
+                slot->setSql(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(db::questionTable(q.typeId), names.join(','), values.join(',')));
             }
             db::Query& insert = *slot;
             insert.bindInt(QStringLiteral("TypeID"), q.typeId);
@@ -851,7 +836,7 @@ QList<BankQuestion> readBankQuestions(db::Connection& connection) {
     QList<BankQuestion> list;
     for (int t = 1; t <= 6; ++t) {
         db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(tableOf(t)));
+        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(db::questionTable(t)));
         q.open();
         const QStringList& columns = columnsOf(t);
         for (; !q.eof(); q.next()) {

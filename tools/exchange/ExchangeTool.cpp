@@ -107,14 +107,6 @@ Command parse(const QStringList& arguments) {
     return c;
 }
 
-int difficultyCode(const QString& name) {
-    if (name == QLatin1String("easy"))
-        return 12;
-    if (name == QLatin1String("hard"))
-        return 14;
-    return 13;
-}
-
 } // namespace
 
 QString exchangeUsage() {
@@ -181,7 +173,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
         if (c.action == QLatin1String("import")) {
             exchange::ImportOptions options;
             options.dryRun = c.dryRun;
-            options.defaultDifficulty = difficultyCode(c.difficulty);
+            options.defaultDifficulty = exchange::difficultyCodeOf(c.difficulty);
             options.lockWaitMs = lockWaitMs;
             options.onWaiting = [&err](const QString& text) {
                 err << kMe << ": " << text << "\n";
