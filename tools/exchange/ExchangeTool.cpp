@@ -164,8 +164,8 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     // program in a portable copy, the user's data folder when installed).
     const QString dataDir =
         c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
-    const QString bankPath = dataDir + QStringLiteral("DB/TiKu.mdb");
-    const QString docDir = dataDir + QStringLiteral("Doc/");
+    const QString bankPath = AppPaths::bankFileIn(dataDir);
+    const QString docDir = AppPaths::docDirIn(dataDir);
 
     try {
         db::Connection bank;

@@ -1,4 +1,4 @@
 #pragma once
 
-#include "papers/Bad.h"
 #include "exchange/Exchange.h"
+#include "papers/Bad.h"
