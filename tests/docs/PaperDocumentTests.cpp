@@ -1,7 +1,7 @@
 // The three paper documents written into the recording word processor, from
 // a real bank, and read back paragraph by paragraph.
 #include "docs/PaperDocuments.h"
-#include "docs/RecordingWord.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 
