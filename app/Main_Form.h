@@ -1,11 +1,11 @@
 #pragma once
 
 #include "autogen/AutoGen_Page.h"
-#include "autogen/GeneratedTest.h"
 #include "db/Query.h"
 #include "docs/PaperDocuments.h"
 #include "docs/WordApi.h"
 #include "papers/AvailablePapers_Page.h"
+#include "papers/GeneratedTest.h"
 #include "papers/ManualGen_Page.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/FlatButton.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "autogen/Drawing.h"
-#include "autogen/GeneratedTest.h"
 #include "db/Query.h"
+#include "papers/GeneratedTest.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/FlatButton.h"
 #include "widgets/FlatSpinEdit.h"
@@ -36,7 +36,7 @@ public:
     widgets::TCheckTree* ZDZJ_CT;
     QGroupBox* Info_GB;  // "Question Bank Info:"
     QGroupBox* Setup_GB; // "Test Paper Setup:"
-    // Per setup row (in the order of kSetupRows): the easy, medium, hard
+    // Per setup row (in the order of db::kQuestionTypes): the easy, medium, hard
     // and total statistics labels (XZTRY_L ... XZTG_L), and the easy,
     // medium and hard counts and the mark (XZTRY_FSE ... XZTZDFZ_FSE).
     std::array<std::array<QLabel*, 4>, 6> InfoLabels;

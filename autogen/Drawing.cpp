@@ -13,75 +13,28 @@
 
 namespace tolvane::autogen {
 
-const std::array<SetupRow, 6> kSetupRows{{
-    {"XuanZeTi", 1, "Multiple-choice"},
-    {"TianKong", 2, "Fill-in-Blank"},
-    {"JianDaTi", 3, "Type 3"},
-    {"YuanLiLunShu", 5, "Type 4"},
-    {"XiTongSheJi", 4, "Type 5"},
-    {"XiTongCZ", 6, "Type 6"},
-}};
-
-int difficultyOfCode(qint64 code) {
-    for (int d = 0; d < 3; ++d)
-        if (kDifficultyCodes[d] == code)
-            return d;
-    return -1;
-}
-
-int setupRowOf(int typeId) {
-    for (int r = 0; r < 6; ++r)
-        if (kSetupRows[r].typeId == typeId)
-            return r;
-    return -1;
-}
-
 namespace {
-
-constexpr std::array<const char*, 3> kDifficultyNames{"easy", "medium", "hard"};
 
 // The difficulty of question `number` of setup row `r`, read from its table
 // through `query`; -1 for a question gone from it or of no known difficulty.
 int difficultyOf(db::Query& query, int r, int number) {
     query.setSql(QStringLiteral("SELECT NY FROM %1 WHERE BH=:BH")
-                     .arg(QLatin1String(kSetupRows[size_t(r)].table)));
+                     .arg(QLatin1String(db::kQuestionTypes[size_t(r)].table)));
     query.bindInt(QStringLiteral("BH"), number);
     query.open();
     if (query.isEmpty() || query.isNull(QStringLiteral("NY")))
         return -1;
-    return difficultyOfCode(query.fieldInt(QStringLiteral("NY")));
+    return db::difficultyOfCode(query.fieldInt(QStringLiteral("NY")));
 }
 
 } // namespace
-
-qint64 GenerationRequest::requestedCount() const {
-    qint64 n = 0;
-    for (const RowRequest& row : rows)
-        n += row.requested();
-    return n;
-}
-
-__int128 GenerationRequest::allocatedMarks() const {
-    __int128 sum = 0;
-    for (const RowRequest& row : rows)
-        sum += __int128(row.requested()) * row.mark;
-    return sum;
-}
-
-qint64 GenerationRequest::difficultyWeight() const {
-    __int128 weight = 0;
-    for (const RowRequest& row : rows)
-        for (int d = 0; d < 3; ++d)
-            weight += __int128(d + 1) * row.counts[d] * row.mark;
-    return papers::clampTo64(weight);
-}
 
 qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
                    const GenerationRequest& request) {
     __int128 weight = 0;
     db::Transaction snapshot(*query.connection());
     for (const GeneratedEntry& slot : test) {
-        const int r = setupRowOf(slot.TypeID);
+        const int r = db::questionTypePosition(slot.TypeID);
         if (r < 0)
             continue;
         if (const int d = difficultyOf(query, r, slot.BH); d >= 0)
@@ -90,21 +43,6 @@ qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
     query.close();
     snapshot.commit();
     return papers::clampTo64(weight);
-}
-
-QString GenerationRequest::negativeValue() const {
-    for (int r = 0; r < 6; ++r) {
-        const QString type = QString::fromLatin1(kSetupRows[r].typeText);
-        for (int d = 0; d < 3; ++d)
-            if (rows[r].counts[d] < 0)
-                return QStringLiteral("The number of %1 %2 questions cannot be negative.")
-                    .arg(QLatin1String(kDifficultyNames[d]), type);
-        if (rows[r].mark < 0)
-            return QStringLiteral("The mark of a %1 question cannot be negative.").arg(type);
-    }
-    if (totalMark < 0)
-        return QStringLiteral("The total mark cannot be negative.");
-    return QString();
 }
 
 QString markHint(const GenerationRequest& request) {
@@ -139,8 +77,8 @@ BankStatistics countQuestions(db::Query& query) {
         for (int d = 0; d < 3; ++d) {
             query.close();
             query.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE NY=%2")
-                             .arg(QLatin1String(kSetupRows[r].table))
-                             .arg(kDifficultyCodes[d]));
+                             .arg(QLatin1String(db::kQuestionTypes[r].table))
+                             .arg(db::kDifficultyCodes[d]));
             query.open();
             counts[r][d] = query.recordCount();
         }
@@ -156,7 +94,7 @@ BankStatistics countRecentQuestions(db::Query& query, int papers) {
     db::Transaction snapshot(*query.connection());
     const papers::RecentUse recent = papers::RecentUse::ofLastPapers(query, papers);
     for (auto it = recent.all().constBegin(); it != recent.all().constEnd(); ++it) {
-        const int r = setupRowOf(int(it.key() >> 32));
+        const int r = db::questionTypePosition(int(it.key() >> 32));
         if (r < 0)
             continue;
         if (const int d = difficultyOf(query, r, qint32(quint32(it.key()))); d >= 0)
@@ -184,8 +122,8 @@ QString shortfallText(const Shortfall& missing) {
             if (missing[r][d] > 0) {
                 parts << QStringLiteral("%1 %2 %3")
                              .arg(missing[r][d])
-                             .arg(QLatin1String(kDifficultyNames[d]),
-                                  QLatin1String(kSetupRows[r].typeText));
+                             .arg(QLatin1String(db::kDifficultyNames[d]),
+                                  QLatin1String(db::kQuestionTypes[r].label));
                 total += missing[r][d];
             }
     if (parts.isEmpty())
@@ -218,8 +156,8 @@ QString reuseText(const ReusedPlaces& reused, int papers) {
             if (reused[r][d] > 0) {
                 parts << QStringLiteral("%1 %2 %3")
                              .arg(reused[r][d])
-                             .arg(QLatin1String(kDifficultyNames[d]),
-                                  QLatin1String(kSetupRows[r].typeText));
+                             .arg(QLatin1String(db::kDifficultyNames[d]),
+                                  QLatin1String(db::kQuestionTypes[r].label));
                 total += reused[r][d];
             }
     if (parts.isEmpty())
@@ -294,9 +232,9 @@ private:
     }
 
     void drawRow(int r) {
-        const SetupRow& row = kSetupRows[r];
+        const db::QuestionType& row = db::kQuestionTypes[r];
         const QLatin1String table(row.table);
-        const QLatin1String type(row.typeText);
+        const QLatin1String type(row.label);
         const RowRequest& quota = m_request.rows[r];
         std::array<int, 3>& drawn = m_drawn[r];
 
@@ -350,7 +288,7 @@ private:
             m_draw.open();
             if (m_draw.eof())
                 continue;
-            const int d = difficultyOfCode(m_draw.fieldInt(QStringLiteral("NY")));
+            const int d = db::difficultyOfCode(m_draw.fieldInt(QStringLiteral("NY")));
             if (d < 0 || drawn[d] >= quota.counts[d])
                 continue;
             const QVariant chapter = m_draw.field(QStringLiteral("CZ"));
@@ -379,8 +317,9 @@ private:
             if (drawn[d] >= quota.counts[d])
                 continue;
             m_draw.close();
-            m_draw.setSql(
-                QStringLiteral("SELECT * FROM %1 WHERE NY=%2").arg(table).arg(kDifficultyCodes[d]));
+            m_draw.setSql(QStringLiteral("SELECT * FROM %1 WHERE NY=%2")
+                              .arg(table)
+                              .arg(db::kDifficultyCodes[d]));
             m_draw.open();
             // The questions left out, in table order.
             std::vector<std::pair<int, int>> avoided; // rank, number
@@ -407,7 +346,7 @@ private:
     // out, the least avoided first (for recent papers: the least recently
     // used), in table order among equals.
     void reuse(int r, int d, std::vector<std::pair<int, int>>& avoided, QSet<int>& taken) {
-        const int typeId = kSetupRows[r].typeId;
+        const int typeId = db::kQuestionTypes[r].typeId;
         std::stable_sort(avoided.begin(), avoided.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
         std::array<int, 3>& drawn = m_drawn[r];

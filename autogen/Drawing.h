@@ -1,9 +1,11 @@
 #pragma once
 
-#include "autogen/GeneratedTest.h"
 #include "core/Progress.h"
 #include "db/Query.h"
 #include "db/QuestionNumbers.h"
+#include "db/QuestionTypes.h"
+#include "papers/GeneratedTest.h"
+#include "papers/GenerationRequest.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,50 +16,9 @@
 
 namespace tolvane::autogen {
 
-// The difficulties in the order every request and every pass takes them,
-// and their codes (NY) in the bank.
+// The difficulties in the order every request and every pass takes them:
+// indexes of db::kDifficultyCodes.
 enum Difficulty { Easy = 0, Medium = 1, Hard = 2 };
-constexpr std::array<int, 3> kDifficultyCodes{12, 13, 14};
-// The difficulty of a code, or -1 for a code that is none of the three.
-int difficultyOfCode(qint64 code);
-
-// One setup row: a question type in the order the page shows the types and
-// a paper lists them (type codes 1, 2, 3, 5, 4, 6).
-struct SetupRow {
-    const char* table;
-    int typeId;
-    const char* typeText; // the type as the progress texts name it
-};
-extern const std::array<SetupRow, 6> kSetupRows;
-// The setup row of a type code, or -1 for none.
-int setupRowOf(int typeId);
-
-// What the lecturer asks of one type: how many easy, medium and hard
-// questions, and the mark of one question.
-struct RowRequest {
-    std::array<int, 3> counts{};
-    int mark = 0;
-    qint64 requested() const { return qint64(counts[0]) + counts[1] + counts[2]; }
-};
-
-// The whole request of a generation, as the page's spin edits hold it.
-struct GenerationRequest {
-    std::array<RowRequest, 6> rows{};
-    int totalMark = 100;
-
-    qint64 requestedCount() const;
-    // The sum over the rows of count times mark. Wide enough that no pair
-    // of 32-bit values can wrap it: a huge count must never make the marks
-    // appear to add up.
-    __int128 allocatedMarks() const;
-    bool marksAddUp() const { return allocatedMarks() == totalMark; }
-    // Easy marks, twice the medium marks and three times the hard marks,
-    // held at the limits of 64 bits.
-    qint64 difficultyWeight() const;
-    // A sentence naming the first negative count or mark, or an empty
-    // string when there is none.
-    QString negativeValue() const;
-};
 
 // The hint on the mark edits: the total mark and the marks not yet given
 // out (negative when more are given out than the total).

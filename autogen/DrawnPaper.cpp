@@ -2,7 +2,7 @@
 
 #include "db/Schema.h"
 #include "papers/UsageHistory.h"
-#include "widgets/ChapterTree.h"
+#include "db/ChapterCodes.h"
 
 namespace tolvane::autogen {
 
@@ -11,7 +11,7 @@ namespace {
 // The number of a chapter code, or none.
 std::optional<double> codeNumber(const QString& code) {
     try {
-        return widgets::chapterNumber(code);
+        return db::chapterNumber(code);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -20,12 +20,12 @@ std::optional<double> codeNumber(const QString& code) {
 } // namespace
 
 QStringList sectionsForCodes(db::Query& table, const QStringList& codes) {
-    const QList<widgets::ChapterRow> rows = widgets::readChapterRows(table);
-    const QList<widgets::ChapterNode> nodes = widgets::chapterNodes(rows);
+    const QList<db::ChapterRow> rows = db::readChapterRows(table);
+    const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     // Each node's number, in tree order.
     QList<double> numbers;
-    for (const widgets::ChapterNode& n : nodes)
-        numbers << widgets::chapterNumber(n.text.section(QStringLiteral("  "), 0, 0));
+    for (const db::ChapterNode& n : nodes)
+        numbers << db::chapterNumber(n.text.section(QStringLiteral("  "), 0, 0));
     QList<bool> chosen(nodes.size(), codes.isEmpty());
     for (const QString& code : codes) {
         const std::optional<double> number = codeNumber(code.trimmed());
@@ -66,7 +66,7 @@ PapersToSave papersOfDraw(db::Query& query, const QString& creator, const Genera
         for (const GeneratedEntry& slot : drawn)
             if (slot.isFilled())
                 record.questions.append(
-                    {slot.TypeID, slot.BH, request.rows[size_t(setupRowOf(slot.TypeID))].mark});
+                    {slot.TypeID, slot.BH, request.rows[size_t(db::questionTypePosition(slot.TypeID))].mark});
     };
     addQuestions(paper, test);
     if (paper.questions.isEmpty()) {

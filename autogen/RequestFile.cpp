@@ -10,7 +10,7 @@ namespace tolvane::autogen {
 
 namespace {
 
-// The sections of the types, in the order of kSetupRows (1, 2, 3, 5, 4, 6):
+// The sections of the types, in the order of db::kQuestionTypes (1, 2, 3, 5, 4, 6):
 // the page's labels of those rows.
 const std::array<const char*, 6> kTypeSections{"multiple-choice", "fill-in-blank", "type-3",
                                                "type-4",          "type-5",        "type-6"};

@@ -65,8 +65,7 @@ TImport_Form::TImport_Form(QWidget* parent) : QDialog(parent) {
     if (db::Connection* c = bankConnection()) {
         db::Query table(c);
         try {
-            for (const widgets::ChapterNode& n :
-                 widgets::chapterNodes(widgets::readChapterRows(table)))
+            for (const db::ChapterNode& n : db::chapterNodes(db::readChapterRows(table)))
                 ZJ_ComboBox->addItem(n.section ? QStringLiteral("    ") + n.text : n.text, n.text);
         } catch (const std::exception&) {
             // A malformed chapter code: the chapters can still come from the file.

@@ -1,6 +1,7 @@
 #include "bank/MakeBank.h"
 
 #include "bank/OfficeConvert.h"
+#include "core/AppPaths.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 
@@ -17,8 +18,6 @@
 namespace tolvane::bank {
 
 namespace {
-
-const QString kBankRelative = QStringLiteral("DB/TiKu.mdb");
 
 std::filesystem::path fsPath(const QString& path) {
     return std::filesystem::path(QFile::encodeName(path).toStdString());
@@ -123,8 +122,8 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
             QStringLiteral("The data folder \"%1\" does not exist.").arg(QDir::cleanPath(o.dir)));
 
     MakeBankResult result;
-    result.bankPath = QDir::cleanPath(dir.absoluteFilePath(kBankRelative));
-    result.docDir = QDir::cleanPath(dir.absoluteFilePath(QStringLiteral("Doc")));
+    result.bankPath = QDir::cleanPath(dir.absoluteFilePath(QLatin1String(datafolder::kBankFile)));
+    result.docDir = QDir::cleanPath(dir.absoluteFilePath(QLatin1String(datafolder::kDocFolder)));
     result.demo = o.demo;
     const QFileInfo bankInfo(result.bankPath);
     if (bankInfo.exists() && !bankInfo.isFile())
@@ -171,7 +170,7 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
         }
     }
 
-    for (const char* sub : {"DB", "Doc"})
+    for (const char* sub : {datafolder::kBankFolder, datafolder::kDocFolder})
         if (!dir.mkpath(QLatin1String(sub)))
             throw MakeBankError(QStringLiteral("Could not make the folder \"%1\".")
                                     .arg(dir.absoluteFilePath(QLatin1String(sub))));

@@ -49,7 +49,7 @@ struct BigBank {
         const int sectionCount = kChapters * kSectionsPerChapter;
         for (int s = 0; s < sectionCount; ++s)
             sections << sectionText(s);
-        for (const SetupRow& row : kSetupRows) {
+        for (const db::QuestionType& row : db::kQuestionTypes) {
             const bool choices = row.typeId == 1;
             // Multiple choice as courses write it: half the questions with
             // six choices, a tenth with several correct ones.
@@ -90,7 +90,7 @@ struct BigBank {
             q.execSql();
             t.bindText("SJDH", id);
             for (int r = 0; r < 6; ++r) {
-                t.bindInt("T", kSetupRows[r].typeId);
+                t.bindInt("T", db::kQuestionTypes[r].typeId);
                 for (int i = 0; i < (r < 2 ? 20 : 15); ++i) {
                     next = next * 1103515245u + 12345u;
                     t.bindInt("BH", 1 + (next >> 8) % (kQuestions / 6));

@@ -1,6 +1,7 @@
 // Question exchange with a course of realistic size: 10,000 questions of all
 // six types (question and answer texts of 400 characters) over 50 sections.
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "db/Schema.h"
 #include "exchange/BankExchange.h"
 
@@ -79,7 +80,7 @@ struct Bank {
                 break;
             default:
                 q.setSql(QString("INSERT INTO %1(TypeID,TM,DA,NY,CZ) VALUES(%2,:TM,:DA,:NY,:CZ)")
-                             .arg(exchange::tableOf(type))
+                             .arg(db::questionTable(type))
                              .arg(type));
             }
             q.bindText("TM", tm);

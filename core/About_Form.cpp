@@ -33,13 +33,17 @@ TAbout_F::TAbout_F(QWidget* parent) : QDialog(parent) {
     Label1->setFont(f);
     Label2 = new QLabel(QStringLiteral("Version 1.0"), this);
     Label2->setObjectName(QStringLiteral("Label2"));
-    for (QLabel* l : {Label1, Label2}) {
+    Label3 = new QLabel(
+        QStringLiteral("Free software under the GNU General Public License, version 3 or later"),
+        this);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    for (QLabel* l : {Label1, Label2, Label3}) {
         l->setAlignment(Qt::AlignCenter);
         l->setTextInteractionFlags(Qt::NoTextInteraction);
     }
     // Its contents do not react to the mouse.
     for (QWidget* w : {static_cast<QWidget*>(Image1), static_cast<QWidget*>(Label1),
-                       static_cast<QWidget*>(Label2)})
+                       static_cast<QWidget*>(Label2), static_cast<QWidget*>(Label3)})
         w->setAttribute(Qt::WA_TransparentForMouseEvents);
 
     auto* layout = new QVBoxLayout(this);
@@ -49,6 +53,7 @@ TAbout_F::TAbout_F(QWidget* parent) : QDialog(parent) {
     layout->addSpacing(6);
     layout->addWidget(Label1);
     layout->addWidget(Label2);
+    layout->addWidget(Label3);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -21,7 +21,7 @@ QString withSlash(QString dir) {
 
 // A program folder holding DB/ keeps its data beside itself.
 bool holdsData(const QString& programDir) {
-    return QFileInfo(withSlash(programDir) + QStringLiteral("DB")).isDir();
+    return QFileInfo(withSlash(programDir) + QLatin1String(datafolder::kBankFolder)).isDir();
 }
 } // namespace
 
@@ -56,11 +56,27 @@ QString AppPaths::dataDir() {
 }
 
 QString AppPaths::docDir() {
-    return dataDir() + QStringLiteral("Doc/");
+    return docDirIn(dataDir());
 }
 
 QString AppPaths::bankFile() {
-    return dataDir() + QStringLiteral("DB/TiKu.mdb");
+    return bankFileIn(dataDir());
+}
+
+QString AppPaths::bankFileIn(const QString& dir) {
+    return withSlash(dir) + QLatin1String(datafolder::kBankFile);
+}
+
+QString AppPaths::docDirIn(const QString& dir) {
+    return withSlash(dir) + QLatin1String(datafolder::kDocFolder) + QLatin1Char('/');
+}
+
+QString AppPaths::settingsFileIn(const QString& dir) {
+    return withSlash(dir) + QLatin1String(datafolder::kSettingsFile);
+}
+
+QString AppPaths::defaultBackupDirIn(const QString& dir) {
+    return withSlash(dir) + QLatin1String(datafolder::kBackupFolder);
 }
 
 QString AppPaths::helpFile() {

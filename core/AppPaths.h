@@ -4,6 +4,16 @@
 
 namespace tolvane {
 
+// The layout of every data folder, whichever program uses it and whether it
+// is the program's own or one named with --dir: these names relative to it.
+namespace datafolder {
+inline const char kBankFolder[] = "DB";
+inline const char kBankFile[] = "DB/TiKu.mdb";  // the question bank
+inline const char kDocFolder[] = "Doc";         // the documents questions quote
+inline const char kSettingsFile[] = "set.ini";  // backup settings and requests
+inline const char kBackupFolder[] = "BackupDB"; // backups, unless set.ini names another
+} // namespace datafolder
+
 // The one place that knows where the program's files are. Two kinds:
 //
 // - the program's own files (the help file, the backup program, the office
@@ -39,6 +49,13 @@ public:
 
     static QString docDir();   // the document folder Doc/, with a trailing '/'
     static QString bankFile(); // DB/TiKu.mdb in the data folder
+
+    // The parts of the data folder `dir` (with or without a trailing '/'),
+    // by the layout above.
+    static QString bankFileIn(const QString& dir);
+    static QString docDirIn(const QString& dir); // with a trailing '/'
+    static QString settingsFileIn(const QString& dir);
+    static QString defaultBackupDirIn(const QString& dir);
 
     // The help file Zenlo.chm: beside the executable, or where the package
     // installs it (share/tolvane of the installation), whichever exists;

@@ -1,6 +1,7 @@
 #include "db/Schema.h"
 
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 
 namespace tolvane::db {
 
@@ -113,10 +114,9 @@ void insertRequiredRows(Connection& connection) {
         q.execSql();
     }
     q.setSql(QStringLiteral("INSERT INTO Type (TypeID, TypeName) VALUES (:ID, :Name)"));
-    const char* types[] = {"Multi-choice", "Fill-in-Blank", "Type 3", "Type 4", "Type 5", "Type 6"};
-    for (int i = 0; i < 6; ++i) {
-        q.bindInt(QStringLiteral("ID"), i + 1);
-        q.bindText(QStringLiteral("Name"), QString::fromLatin1(types[i]));
+    for (const QuestionType& type : kQuestionTypes) {
+        q.bindInt(QStringLiteral("ID"), type.typeId);
+        q.bindText(QStringLiteral("Name"), QString::fromLatin1(type.typeName));
         q.execSql();
     }
     // Stored in this order: a user's QXID is the position of the chosen

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/Messages.h"
 #include "db/QuestionRules.h"
+#include "db/QuestionTypes.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/NotatedDocument.h"
 
@@ -19,11 +20,6 @@ namespace {
 const QString kConnecting = QStringLiteral("Connecting to Microsoft Office Word......");
 const QString kIndent = QStringLiteral("   ");
 
-// A section of a paper: its place is its index in kSetupRows (type codes 1,
-// 2, 3, 5, 4, 6), which also names its table and its type.
-const std::array<const char*, 6> kHeadingNames{"Multiple-choice (", "Fill-in-Blank (",
-                                               "Type 3 (",          "Type 4 Question(",
-                                               "Type 5 Question(",  "Type 6 Question("};
 const std::array<const char*, 10> kOrdinals{"1. ", "2. ", "3. ", "4. ", "5. ",
                                             "6. ", "7. ", "8. ", "9. ", "10. "};
 
@@ -31,9 +27,12 @@ QString repeated(const char* piece, int times) {
     return QString::fromLatin1(piece).repeated(times);
 }
 
+// A section of a paper: its place is its index in db::kQuestionTypes (type
+// codes 1, 2, 3, 5, 4, 6), which also names its table, its type and its
+// heading.
 QString questionSelect(int position) {
     return QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
-        .arg(QLatin1String(autogen::kSetupRows[size_t(position)].table));
+        .arg(QLatin1String(db::kQuestionTypes[size_t(position)].table));
 }
 
 // One rendering from connecting to disconnecting. A failure after the
@@ -166,8 +165,8 @@ private:
         return QStringLiteral("Question %1 of the %2 questions (table %3) has no value in "
                               "field %4.")
             .arg(m_row.fieldText(QStringLiteral("BH")),
-                 QLatin1String(autogen::kSetupRows[size_t(m_position)].typeText),
-                 QLatin1String(autogen::kSetupRows[size_t(m_position)].table), field);
+                 QLatin1String(db::kQuestionTypes[size_t(m_position)].label),
+                 QLatin1String(db::kQuestionTypes[size_t(m_position)].table), field);
     }
 
     const db::Query& m_row;
@@ -197,7 +196,7 @@ QString joinedBlanks(const QuestionRow& row) {
 // Where a question stands, for the message about what did not print.
 QString questionPlace(int position, int q, qint64 number) {
     return QStringLiteral("%1 question %2 (number %3)")
-        .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText))
+        .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label))
         .arg(q)
         .arg(number);
 }
@@ -357,8 +356,8 @@ QString sectionHeading(int position, int ordinal, qint64 count, qint64 mark) {
     const QString ordinalText = ordinal >= 1 && ordinal <= int(kOrdinals.size())
                                     ? QString::fromLatin1(kOrdinals[size_t(ordinal - 1)])
                                     : QString::number(ordinal) + QStringLiteral(". ");
-    return ordinalText + QLatin1String(kHeadingNames[size_t(position)]) + QString::number(count) +
-           QStringLiteral(" Questions, Each ") + QString::number(mark) +
+    return ordinalText + QLatin1String(db::kQuestionTypes[size_t(position)].heading) +
+           QString::number(count) + QStringLiteral(" Questions, Each ") + QString::number(mark) +
            QStringLiteral(" Mark, Total ") + QString::number(count * mark) +
            QStringLiteral(" Marks)");
 }
@@ -366,7 +365,7 @@ QString sectionHeading(int position, int ordinal, qint64 count, qint64 mark) {
 QString missingQuestionText(int position, qint64 number) {
     return QStringLiteral("[Missing question: %1 question number %2 is no longer in the question "
                           "bank]")
-        .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText))
+        .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label))
         .arg(number);
 }
 
@@ -397,9 +396,9 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
         BufferedDocument& doc = r.doc();
         int ordinal = 1;
         for (int position = 0; position < 6; ++position) {
-            const autogen::SetupRow& section = autogen::kSetupRows[size_t(position)];
+            const db::QuestionType& section = db::kQuestionTypes[size_t(position)];
             progress.setOperation(
-                QStringLiteral("Outputing %1 questions...").arg(QLatin1String(section.typeText)));
+                QStringLiteral("Outputing %1 questions...").arg(QLatin1String(section.label)));
             paperQuery.close();
             paperQuery.setSql(QStringLiteral("SELECT * FROM SJT WHERE SJDH=:DH AND TypeID=") +
                               QString::number(section.typeId));
@@ -418,7 +417,7 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
             if (paperQuery.isNull(QStringLiteral("FZ")))
                 throw RenderError(
                     QStringLiteral("A %1 question of the paper has no mark (field FZ).")
-                        .arg(QLatin1String(section.typeText)));
+                        .arg(QLatin1String(section.label)));
             const qint64 mark = paperQuery.fieldInt(QStringLiteral("FZ"));
             writeHeading(doc, position, ordinal, paperQuery.recordCount(), mark, answers);
             int q = 1;
@@ -426,7 +425,7 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
                 if (paperQuery.isNull(QStringLiteral("BH")))
                     throw RenderError(
                         QStringLiteral("A %1 question of the paper has no number (field BH).")
-                            .arg(QLatin1String(section.typeText)));
+                            .arg(QLatin1String(section.label)));
                 const qint64 number = paperQuery.fieldInt(QStringLiteral("BH"));
                 readQuestion(questionQuery, position, number);
                 writeQuestion(r, position, q, questionQuery, number, QStringLiteral(" \r"),
@@ -442,7 +441,7 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
 }
 
 bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                         const GeneratedTestList& test, const autogen::GenerationRequest& request,
+                         const GeneratedTestList& test, const GenerationRequest& request,
                          const QString& docDir, AnswerLines& answers, const QString& paperLabel) {
     if (test.isEmpty()) {
         showMessage(QStringLiteral("Test not generated yet, please generate test first!"),
@@ -475,13 +474,13 @@ bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& q
         // they carry.
         std::array<qint64, 6> drawn{};
         for (const GeneratedEntry& entry : entries)
-            if (const int position = autogen::setupRowOf(entry.TypeID); position >= 0)
+            if (const int position = db::questionTypePosition(entry.TypeID); position >= 0)
                 ++drawn[size_t(position)];
         std::array<bool, 6> headed{};
         std::array<int, 6> counters{1, 1, 1, 1, 1, 1};
         int ordinal = 1;
         for (const GeneratedEntry& entry : entries) {
-            const int position = autogen::setupRowOf(entry.TypeID);
+            const int position = db::questionTypePosition(entry.TypeID);
             if (position < 0)
                 continue; // an unfilled place
             if (!headed[size_t(position)]) {
@@ -603,7 +602,7 @@ bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& qu
         int ordinal = 0;
         for (int position = 0; position < 6; ++position) {
             ++ordinal;
-            const int typeId = autogen::kSetupRows[size_t(position)].typeId;
+            const int typeId = db::kQuestionTypes[size_t(position)].typeId;
             QList<VersionQuestion> section;
             qint64 mark = 0;
             for (const VersionQuestion& q : version.questions)
@@ -616,7 +615,7 @@ bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& qu
                 continue;
             progress.setOperation(
                 QStringLiteral("Outputing %1 questions...")
-                    .arg(QLatin1String(autogen::kSetupRows[size_t(position)].typeText)));
+                    .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label)));
             writeHeading(doc, position, ordinal, section.size(), mark, answers);
             int n = 1;
             for (const VersionQuestion& q : section) {
@@ -689,7 +688,7 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
         int ordinal = 0;
         for (int position = 0; position < 6; ++position) {
             ++ordinal;
-            const int typeId = autogen::kSetupRows[size_t(position)].typeId;
+            const int typeId = db::kQuestionTypes[size_t(position)].typeId;
             QList<QList<const VersionQuestion*>> columns;
             for (const PaperVersion& v : versions) {
                 QList<const VersionQuestion*> section;
@@ -704,7 +703,7 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
             doc.setFont(true, 12);
             doc.append(QStringLiteral("\r%1%2\r")
                            .arg(QString::number(ordinal) + QStringLiteral(". "),
-                                QString::fromLatin1(kHeadingNames[size_t(position)])
+                                QString::fromLatin1(db::kQuestionTypes[size_t(position)].heading)
                                     .remove(QLatin1Char('('))
                                     .trimmed()));
             QString header = QStringLiteral("No.");

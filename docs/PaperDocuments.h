@@ -5,12 +5,12 @@
 // processor. Plain code over WordApi.h and the bank; the windows hand in the
 // application, the progress and the queries.
 
-#include "autogen/Drawing.h"
-#include "autogen/GeneratedTest.h"
 #include "core/Progress.h"
 #include "db/Query.h"
 #include "docs/PaperVersions.h"
 #include "docs/WordApi.h"
+#include "papers/GeneratedTest.h"
+#include "papers/GenerationRequest.h"
 
 #include <QList>
 #include <QString>
@@ -92,7 +92,7 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
 // gives the type; unfilled places are skipped. An empty `test` is refused
 // with a message (returns false).
 bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                         const GeneratedTestList& test, const autogen::GenerationRequest& request,
+                         const GeneratedTestList& test, const GenerationRequest& request,
                          const QString& docDir, AnswerLines& answers,
                          const QString& paperLabel = QString());
 

@@ -1,6 +1,6 @@
 #include "docs/PaperVersions.h"
 
-#include "autogen/Drawing.h"
+#include "db/QuestionTypes.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "docs/ChoiceShuffle.h"
@@ -103,7 +103,7 @@ QList<VersionQuestion> savedQuestions(db::Connection& bank, const QString& paper
     if (query.eof())
         throw VersionError(QStringLiteral("There is no saved paper \"%1\".").arg(paperId));
     QList<VersionQuestion> questions;
-    for (const autogen::SetupRow& section : autogen::kSetupRows) {
+    for (const db::QuestionType& section : db::kQuestionTypes) {
         query.close();
         // In the order the rows were stored, as the saved paper prints them.
         query.setSql(QStringLiteral("SELECT BH, FZ FROM SJT WHERE SJDH=:DH AND TypeID=%1 "

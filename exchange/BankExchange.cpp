@@ -3,12 +3,13 @@
 #include "core/Notation.h"
 
 #include "core/Progress.h"
+#include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/QuestionNumbers.h"
 #include "db/QuestionRules.h"
+#include "db/QuestionTypes.h"
 #include "db/Schema.h"
-#include "widgets/ChapterTree.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -29,9 +30,6 @@ namespace tolvane::exchange {
 
 namespace {
 
-const char* const kTables[7] = {
-    "", "XuanZeTi", "TianKong", "JianDaTi", "XiTongSheJi", "YuanLiLunShu", "XiTongCZ"};
-
 // The columns an import writes, besides BH and TypeID. Made once: the write
 // loop asks for them for every row.
 const QStringList& columnsOf(int typeId) {
@@ -50,26 +48,17 @@ const QStringList& columnsOf(int typeId) {
 }
 
 QString difficultyTag(int ny) {
-    switch (ny) {
-    case 12:
-        return QStringLiteral("difficulty:easy");
-    case 13:
-        return QStringLiteral("difficulty:medium");
-    case 14:
-        return QStringLiteral("difficulty:hard");
-    }
-    return QString();
+    const int d = db::difficultyOfCode(ny);
+    return d < 0 ? QString()
+                 : QStringLiteral("difficulty:") + QLatin1String(db::kDifficultyNames[size_t(d)]);
 }
 
 std::optional<int> difficultyOf(const QStringList& tags) {
     for (const QString& t : tags) {
         const QString v = t.trimmed().toLower();
-        if (v == QLatin1String("difficulty:easy"))
-            return 12;
-        if (v == QLatin1String("difficulty:medium"))
-            return 13;
-        if (v == QLatin1String("difficulty:hard"))
-            return 14;
+        for (size_t d = 0; d < db::kDifficultyNames.size(); ++d)
+            if (v == QStringLiteral("difficulty:") + QLatin1String(db::kDifficultyNames[d]))
+                return db::kDifficultyCodes[d];
     }
     return std::nullopt;
 }
@@ -410,7 +399,7 @@ QString sectionCodeFor(const QString& chapterCode, const QList<double>& taken) {
         if (k % 10 == 0)
             continue;
         const QString code = chapterCode + QLocale().decimalPoint() + QString::number(k);
-        const double number = widgets::chapterNumber(code);
+        const double number = db::chapterNumber(code);
         if (!taken.contains(number))
             return code;
     }
@@ -454,11 +443,11 @@ private:
     QString add(const QString& code, const QString& name, bool made) {
         double number = 0;
         try {
-            number = widgets::chapterNumber(code);
+            number = db::chapterNumber(code);
         } catch (const std::exception&) {
             return QString(); // a malformed code names no tree node
         }
-        const QString shortest = widgets::chapterNumberText(number);
+        const QString shortest = db::chapterNumberText(number);
         const QString text = db::chapterItemText(shortest, name);
         m_codes.insert(text, shortest);
         m_numbers << number;
@@ -673,31 +662,26 @@ int sum(const TypeCounts& counts) {
 
 } // namespace
 
-QString tableOf(int typeId) {
-    return typeId >= 1 && typeId <= 6 ? QString::fromLatin1(kTables[typeId]) : QString();
-}
-
 QString typeLabel(int typeId) {
-    switch (typeId) {
-    case 1:
-        return QStringLiteral("Multiple choice");
-    case 2:
-        return QStringLiteral("Fill-in-blank");
-    case 3:
-        return QStringLiteral("Type 3");
-    case 4:
-        return QStringLiteral("Type 5");
-    case 5:
-        return QStringLiteral("Type 4");
-    case 6:
-        return QStringLiteral("Type 6");
-    }
-    return QString();
+    const int r = db::questionTypePosition(typeId);
+    return r < 0 ? QString() : QString::fromLatin1(db::kQuestionTypes[size_t(r)].exchangeLabel);
 }
 
 const std::array<int, 6>& typeOrder() {
-    static const std::array<int, 6> order = {1, 2, 3, 5, 4, 6};
+    static const std::array<int, 6> order = [] {
+        std::array<int, 6> o{};
+        for (size_t r = 0; r < o.size(); ++r)
+            o[r] = db::kQuestionTypes[r].typeId;
+        return o;
+    }();
     return order;
+}
+
+int difficultyCodeOf(const QString& name) {
+    for (size_t d = 0; d < db::kDifficultyNames.size(); ++d)
+        if (name == QLatin1String(db::kDifficultyNames[d]))
+            return db::kDifficultyCodes[d];
+    return db::kDifficultyCodes[1];
 }
 
 int ImportReport::total() const {
@@ -751,7 +735,7 @@ BankSnapshot readSnapshot(db::Connection& connection) {
     BankSnapshot bank;
     for (int t = 1; t <= 6; ++t) {
         db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(t)));
+        q.setSql(QStringLiteral("SELECT TM FROM %1").arg(db::questionTable(t)));
         q.open();
         for (; !q.eof(); q.next())
             bank.texts[t].insert(q.fieldText(QStringLiteral("TM")));
@@ -760,13 +744,13 @@ BankSnapshot readSnapshot(db::Connection& connection) {
         db::Query s(&connection);
         s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1 UNION ALL SELECT seq FROM "
                                 "sqlite_sequence WHERE name=:t")
-                     .arg(tableOf(t)));
-        s.bindText(QStringLiteral("t"), tableOf(t));
+                     .arg(db::questionTable(t)));
+        s.bindText(QStringLiteral("t"), db::questionTable(t));
         s.open();
         for (; !s.eof(); s.next())
             bank.sequence[t] = std::max(bank.sequence[t], s.fieldInt(QStringLiteral("N")));
         db::Query low(&connection);
-        low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(tableOf(t)));
+        low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(db::questionTable(t)));
         low.open();
         if (!low.isNull(QStringLiteral("N")))
             bank.lowest[t] = low.fieldInt(QStringLiteral("N"));
@@ -969,8 +953,9 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
                     names.prepend(QStringLiteral("BH"));
                 for (const QString& c : names)
                     values << ':' + c;
-                slot->setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                 .arg(tableOf(q.typeId), names.join(','), values.join(',')));
+                slot->setSql(
+                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(db::questionTable(q.typeId), names.join(','), values.join(',')));
             }
             db::Query& insert = *slot;
             insert.bindInt(QStringLiteral("TypeID"), q.typeId);
@@ -1009,7 +994,7 @@ QList<BankQuestion> readBankQuestions(db::Connection& connection) {
     QList<BankQuestion> list;
     for (int t = 1; t <= 6; ++t) {
         db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(tableOf(t)));
+        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(db::questionTable(t)));
         q.open();
         // A bank made by an earlier copy lacks the later columns: they read
         // as empty.
@@ -1193,9 +1178,9 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
     // The chapter tree, so that each question's category is its chapter and
     // section as the tree shows them.
     db::Query table(&connection);
-    QList<widgets::ChapterNode> nodes;
+    QList<db::ChapterNode> nodes;
     try {
-        nodes = widgets::chapterNodes(widgets::readChapterRows(table));
+        nodes = db::chapterNodes(db::readChapterRows(table));
     } catch (const std::exception&) {
         nodes.clear(); // a malformed code: every category is the question's own text
     }
@@ -1205,7 +1190,7 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
     QStringList order;
     QHash<QString, int> positionOf;
     QString chapter;
-    for (const widgets::ChapterNode& n : nodes) {
+    for (const db::ChapterNode& n : nodes) {
         if (!n.section || chapter.isEmpty()) {
             if (!n.section)
                 chapter = n.text;
@@ -1261,17 +1246,17 @@ namespace {
 
 // The item text of the row whose code is the same number as `code`, or
 // nothing.
-QString chapterTextIn(const QList<widgets::ChapterRow>& rows, const QString& code) {
+QString chapterTextIn(const QList<db::ChapterRow>& rows, const QString& code) {
     double number = 0;
     try {
-        number = widgets::chapterNumber(code);
+        number = db::chapterNumber(code);
     } catch (const std::exception&) {
         return QString();
     }
-    for (const widgets::ChapterRow& r : rows) {
+    for (const db::ChapterRow& r : rows) {
         try {
-            if (widgets::chapterNumber(r.code) == number)
-                return db::chapterItemText(widgets::chapterNumberText(number), r.name);
+            if (db::chapterNumber(r.code) == number)
+                return db::chapterItemText(db::chapterNumberText(number), r.name);
         } catch (const std::exception&) {
         }
     }
@@ -1282,13 +1267,13 @@ QString chapterTextIn(const QList<widgets::ChapterRow>& rows, const QString& cod
 
 QString chapterTextForCode(db::Connection& connection, const QString& code) {
     db::Query table(&connection);
-    return chapterTextIn(widgets::readChapterRows(table), code);
+    return chapterTextIn(db::readChapterRows(table), code);
 }
 
 QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes) {
     db::Query table(&connection);
-    const QList<widgets::ChapterRow> rows = widgets::readChapterRows(table);
-    const QList<widgets::ChapterNode> nodes = widgets::chapterNodes(rows);
+    const QList<db::ChapterRow> rows = db::readChapterRows(table);
+    const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     QStringList texts;
     for (const QString& code : codes) {
         const QString text = chapterTextIn(rows, code);
@@ -1298,7 +1283,7 @@ QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& 
         texts << text;
         // A chapter takes its sections with it.
         bool inside = false;
-        for (const widgets::ChapterNode& n : nodes) {
+        for (const db::ChapterNode& n : nodes) {
             if (!n.section)
                 inside = n.text == text;
             else if (inside)

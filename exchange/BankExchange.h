@@ -34,12 +34,14 @@ struct BankQuestion {
     }
 };
 
-QString tableOf(int typeId);
 // The type as the windows call it: "Multiple choice", "Fill-in-blank",
 // "Type 3" ... "Type 6" (type code 5 is "Type 4", code 4 "Type 5").
 QString typeLabel(int typeId);
 // Type codes in the order the windows list them: 1, 2, 3, 5, 4, 6.
 const std::array<int, 6>& typeOrder();
+// The difficulty code (NY) of "easy", "medium" or "hard", as a command line
+// and the files' tags name them; medium for any other word.
+int difficultyCodeOf(const QString& name);
 
 // A question not imported or not exported, and why.
 struct LeftOut {

@@ -3,6 +3,7 @@
 
 #include "options/BackupJob.h"
 
+#include "core/AppPaths.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "options/BackupSettings.h"
@@ -34,8 +35,8 @@ using options::IniFile;
 
 namespace {
 
-const char kBankFile[] = "DB/TiKu.mdb";
-const char kDocFolder[] = "Doc";
+using datafolder::kBankFile;
+using datafolder::kDocFolder;
 // Held by whoever is working on the bank's files: the backup program, or
 // Tolvane setting right an interrupted restore.
 const char kLockFile[] = "BackUp.exe.lock";
@@ -335,9 +336,7 @@ QString timeStamp() {
 // The backup folder set.ini names, or the default one, as a full path; a
 // relative one lies in the program folder.
 QString backupFolder(const IniFile& settings, const QString& programDir) {
-    QString folder = settings.value(ini::kSection, ini::kBackupPath);
-    if (folder.isEmpty())
-        folder = ini::defaultBackupPath(programDir);
+    const QString folder = ini::backupPath(settings, programDir);
     return QDir::cleanPath(QDir(programDir).absoluteFilePath(QDir::fromNativeSeparators(folder)));
 }
 
@@ -474,7 +473,7 @@ void finishRestore(const Journal& j) {
         for (const char* suffix : kBankCompanions)
             if (present(bank + QLatin1String(suffix)))
                 renameOrThrow(bank + QLatin1String(suffix), bankAside + QLatin1String(suffix));
-        syncToDisk(j.path("DB"));
+        syncToDisk(j.path(datafolder::kBankFolder));
     }
 
     if (j.withDocs && fileId(doc) != j.newDocId) {
@@ -499,7 +498,7 @@ void finishRestore(const Journal& j) {
                 QStringLiteral("The question bank of the backup prepared as \"%1\" is missing.")
                     .arg(native(newBank)));
         renameOrThrow(newBank, bank);
-        syncToDisk(j.path("DB"));
+        syncToDisk(j.path(datafolder::kBankFolder));
     }
     removeJournal(j);
 }
@@ -532,7 +531,7 @@ void undoRestore(const Journal& j) {
     for (const char* suffix : kBankCompanions)
         if (present(bankAside + QLatin1String(suffix)) && !present(bank + QLatin1String(suffix)))
             renameOrThrow(bankAside + QLatin1String(suffix), bank + QLatin1String(suffix));
-    syncToDisk(j.path("DB"));
+    syncToDisk(j.path(datafolder::kBankFolder));
 
     if (j.withDocs) {
         if (!j.newDocId.isEmpty() && fileId(doc) == j.newDocId) {
@@ -702,7 +701,7 @@ JobResult makeBackup(const JobOptions& options) {
     const QString doc = dir + QLatin1String(kDocFolder);
     QString partial;
     try {
-        IniFile settings(ini::filePath(dir));
+        IniFile settings(AppPaths::settingsFileIn(dir));
         const QString backupDir = backupFolder(settings, dir);
 
         if (!QFileInfo(bank).isFile())
@@ -802,7 +801,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
     j.label = label;
     QString folder; // the backup's
     try {
-        IniFile settings(ini::filePath(dir));
+        IniFile settings(AppPaths::settingsFileIn(dir));
         const int index = ini::labels(settings).indexOf(label);
         if (label.isEmpty() || index < 0)
             throw BackupError(
@@ -858,9 +857,9 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         // Everything is made ready beside its place first.
         tell(options, QStringLiteral("Copying the backup beside the question bank..."));
         writeJournal(j);
-        if (!QDir().mkpath(dir + QStringLiteral("DB")))
-            throw BackupError(
-                QStringLiteral("The folder \"%1\" cannot be made.").arg(native(dir + "DB")));
+        if (!QDir().mkpath(dir + QLatin1String(datafolder::kBankFolder)))
+            throw BackupError(QStringLiteral("The folder \"%1\" cannot be made.")
+                                  .arg(native(dir + QLatin1String(datafolder::kBankFolder))));
         step(QStringLiteral("copy the backup's question bank"));
         if (present(newBank))
             QFile::remove(newBank); // a copy of a backup, never anything else
@@ -997,7 +996,7 @@ void setStepHook(std::function<void(const QString& step)> hook) {
 JobResult runJob(const JobOptions& options, const Request& request) {
     try {
         const QString dir = withSlash(options.programDir);
-        const QString path = ini::filePath(dir);
+        const QString path = AppPaths::settingsFileIn(dir);
         if (request.kind == Request::FromSettings && !QFileInfo::exists(path))
             return failed(
                 QStringLiteral("The settings file \"%1\" does not exist: start the backup "

@@ -1,5 +1,7 @@
 #include "options/BackupSettings.h"
 
+#include "core/AppPaths.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -163,18 +165,9 @@ QString backupKey(int i) {
     return QStringLiteral("bak") + QString::number(i);
 }
 
-static QString withSlash(QString dir) {
-    if (!dir.endsWith('/'))
-        dir += '/';
-    return dir;
-}
-
-QString filePath(const QString& programDir) {
-    return withSlash(programDir) + QLatin1String(kFileName);
-}
-
-QString defaultBackupPath(const QString& programDir) {
-    return withSlash(programDir) + QStringLiteral("BackupDB");
+QString backupPath(const IniFile& file, const QString& dataDir) {
+    const QString path = file.value(kSection, kBackupPath);
+    return path.isEmpty() ? AppPaths::defaultBackupDirIn(dataDir) : path;
 }
 
 QStringList labels(const IniFile& file) {

@@ -508,11 +508,9 @@ void TSet_F::SJKGL_TBtnClick() {
     BF_FRBtnClick();
 
     const QString dataDir = AppPaths::dataDir();
-    IniFile ini(backupini::filePath(dataDir));
-    QString path = ini.value(backupini::kSection, backupini::kBackupPath);
-    const bool setDefault = path.isEmpty();
-    if (setDefault)
-        path = backupini::defaultBackupPath(dataDir);
+    IniFile ini(AppPaths::settingsFileIn(dataDir));
+    const bool setDefault = ini.value(backupini::kSection, backupini::kBackupPath).isEmpty();
+    const QString path = backupini::backupPath(ini, dataDir);
     LJ_FE->setText(path);
 
     SJD_FCB->clear();
@@ -537,7 +535,7 @@ void TSet_F::HY_FRBtnClick() {
 }
 
 void TSet_F::FlatButton1Click() {
-    IniFile ini(backupini::filePath(AppPaths::dataDir()));
+    IniFile ini(AppPaths::settingsFileIn(AppPaths::dataDir()));
     if (BF_FRBtn->isChecked()) {
         if (showMessage(
                 QStringLiteral("To ensure correct backup programme must be closed, confirm"),

@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "db/DataModule.h"
+#include "db/QuestionTypes.h"
 #include "docs/QuestionPreview.h"
 #include "papers/ManualPaper.h"
 #include "papers/PaperSave.h"
@@ -42,8 +43,10 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
     QuestionType_GB->setObjectName(QStringLiteral("QuestionType_GB"));
     auto* typeRow = new QHBoxLayout(QuestionType_GB);
     for (int i = 0; i < 6; ++i) {
-        auto* b = new QRadioButton(QString::fromLatin1(kManualTypes[i].caption), QuestionType_GB);
-        b->setObjectName(QString::fromLatin1(kManualTypes[i].namePart) + QStringLiteral("_FRBtn"));
+        auto* b = new QRadioButton(QString::fromLatin1(db::kQuestionTypes[size_t(i)].manualCaption),
+                                   QuestionType_GB);
+        b->setObjectName(QString::fromLatin1(kManualNameParts[size_t(i)]) +
+                         QStringLiteral("_FRBtn"));
         TypeButtons[i] = b;
         typeRow->addWidget(b);
     }
@@ -67,14 +70,16 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
         setup->addWidget(boldLabel(QStringLiteral("Mark"), TestSetup_GB), 0, col + 2);
     }
     for (int r = 0; r < 6; ++r) {
-        const QString part = QString::fromLatin1(kManualTypes[r].namePart);
+        const QString part = QString::fromLatin1(kManualNameParts[size_t(r)]);
         CountEdits[r] = pageSpinEdit(part + QStringLiteral("SL_FSE"), 0, TestSetup_GB);
         CountEdits[r]->setReadOnly(true);
         MarkEdits[r] = pageSpinEdit(part + QStringLiteral("FZ_FSE"), 0, TestSetup_GB);
         const int row = r % 3 + 1;
         const int col = (r / 3) * 4;
-        setup->addWidget(new QLabel(QString::fromLatin1(kManualTypes[r].rowLabel), TestSetup_GB),
-                         row, col);
+        setup->addWidget(
+            new QLabel(QString::fromLatin1(db::kQuestionTypes[size_t(r)].manualRowLabel),
+                       TestSetup_GB),
+            row, col);
         setup->addWidget(CountEdits[r], row, col + 1);
         setup->addWidget(MarkEdits[r], row, col + 2);
     }
@@ -176,7 +181,7 @@ void TManualGenPage::openPage() {
     for (; !q.eof(); q.next()) {
         const QString name = q.fieldText(QStringLiteral("TypeName"));
         for (int i = 0; i < 6; ++i)
-            if (name == QLatin1String(kManualTypes[i].typeName))
+            if (name == QLatin1String(db::kQuestionTypes[size_t(i)].typeName))
                 m_typeCodes[i] = static_cast<int>(q.fieldInt(QStringLiteral("TypeID")));
     }
     q.close();
@@ -192,7 +197,7 @@ void TManualGenPage::Preview_ButtonClick() {
     db::Query& q = query(m_previewQuery);
     q.close();
     q.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
-                 .arg(QLatin1String(kManualTypes[selectedButton()].table)));
+                 .arg(QLatin1String(db::kQuestionTypes[size_t(selectedButton())].table)));
     q.bindInt(QStringLiteral("BH"), ST_DBG->selectedField(0).toInt());
     q.open();
     const QStringList texts = docs::printedTexts(q);
@@ -250,7 +255,7 @@ void TManualGenPage::BrowseSelectedChapter() {
     QTreeWidgetItem* node = SDZJ_CT->Selected();
     if (!node)
         return;
-    const QString table = QString::fromLatin1(kManualTypes[selectedButton()].table);
+    const QString table = QString::fromLatin1(db::kQuestionTypes[size_t(selectedButton())].table);
     if (node->parent())
         BrowseSection(table, sectionFilter(node->text(0)));
     else

@@ -1,17 +1,11 @@
 #include "papers/ManualPaper.h"
 
+#include "db/QuestionTypes.h"
 #include "papers/PaperSave.h"
 
 namespace tolvane::papers {
 
-const std::array<ManualType, 6> kManualTypes{{
-    {"Multi-choice", "XuanZeTi", "XZT", "Multiple-Choice", "Multi-Choice"},
-    {"Fill-in-Blank", "TianKong", "TKT", "Fill-in-Blank", "Fill-in-Blank"},
-    {"Type 3", "JianDaTi", "JDT", "Type 3", "Type 3"},
-    {"Type 5", "YuanLiLunShu", "YLLST", "Type 4", "Type 4"},
-    {"Type 4", "XiTongSheJi", "XTSJT", "Type 5", "Type 5"},
-    {"Type 6", "XiTongCZ", "XTCZT", "Type 6", "Type 6"},
-}};
+const std::array<const char*, 6> kManualNameParts{"XZT", "TKT", "JDT", "YLLST", "XTSJT", "XTCZT"};
 
 namespace {
 const char kSelectColumns[] = "SELECT A.BH AS ID,TypeID as Type,TM as Question,CZ AS From_Chapter,";
@@ -50,8 +44,9 @@ QString chapterFilter(const QString& nodeText) {
 MarkProblem checkManualMarks(const ManualMarks& m) {
     for (int r = 0; r < 6; ++r)
         if (m.counts[r] != 0 && m.marks[r] == 0) {
-            const QString type = r == 0 ? QStringLiteral("Multiple choice")
-                                        : QString::fromLatin1(kManualTypes[r].rowLabel);
+            const QString type =
+                r == 0 ? QStringLiteral("Multiple choice")
+                       : QString::fromLatin1(db::kQuestionTypes[size_t(r)].manualRowLabel);
             return {QStringLiteral("Please set mark for %1 question!").arg(type),
                     QStringLiteral("Mark not entered")};
         }
@@ -64,7 +59,7 @@ MarkProblem checkManualMarks(const ManualMarks& m) {
     for (int r = 0; r < 6; ++r)
         if (m.counts[r] != 0 && m.marks[r] < 0)
             return {QStringLiteral("The mark of a %1 question cannot be negative.")
-                        .arg(QLatin1String(kManualTypes[r].rowLabel)),
+                        .arg(QLatin1String(db::kQuestionTypes[size_t(r)].manualRowLabel)),
                     QStringLiteral("Total mark error")};
     return {};
 }

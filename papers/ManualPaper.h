@@ -7,17 +7,10 @@
 
 namespace tolvane::papers {
 
-// The six type buttons of the manual page and the rows of its Test Setup, in
-// the order the page shows them: the type name whose code a button carries,
-// the table it browses, and the part its controls are named by.
-struct ManualType {
-    const char* typeName; // its TypeName in the bank's type list
-    const char* table;
-    const char* namePart; // XZT, TKT, ...
-    const char* caption;  // of the type button
-    const char* rowLabel; // of the Test Setup row
-};
-extern const std::array<ManualType, 6> kManualTypes;
+// The part the manual page's controls of each question type are named by
+// (XZT_FRBtn, XZT_SE, ...), in the order of db::kQuestionTypes, which gives
+// each type's table, its name in the bank and the page's captions.
+extern const std::array<const char*, 6> kManualNameParts;
 
 // The statement that shows the grid's titles and no row.
 QString emptyBrowseStatement();

@@ -1,5 +1,7 @@
 #include "papers/UsageHistory.h"
 
+#include "db/QuestionTypes.h"
+
 #include <QSet>
 
 #include <array>
@@ -7,19 +9,6 @@
 namespace tolvane::papers {
 
 namespace {
-
-// The types in the order the windows and the documents list them, with the
-// names they show them under.
-struct TypeLabel {
-    int typeId;
-    const char* label;
-};
-constexpr std::array<TypeLabel, 6> kTypeLabels{{{1, "Multiple-choice"},
-                                                {2, "Fill-in-Blank"},
-                                                {3, "Type 3"},
-                                                {5, "Type 4"},
-                                                {4, "Type 5"},
-                                                {6, "Type 6"}}};
 
 // The questions of one paper, each once, in the paper's order.
 QList<SharedQuestion> questionsOf(db::Query& query, const QString& paper) {
@@ -158,7 +147,7 @@ QString comparisonText(const PaperComparison& c) {
     if (shared == 0)
         return text;
     text += QStringLiteral("\n\nShared questions (by question number):");
-    for (const TypeLabel& type : kTypeLabels) {
+    for (const db::QuestionType& type : db::kQuestionTypes) {
         QStringList numbers;
         for (const SharedQuestion& q : c.shared)
             if (q.typeId == type.typeId)

@@ -1,8 +1,8 @@
 #!/bin/bash
 # Fails when a folder of the source includes from a folder above it. The
-# layers, bottom first:
-#   db/ core/  <  widgets/  <  docs/ papers/ autogen/ bank/ options/ exchange/
-#   <  app/  <  tools/
+# layers, bottom first, as the README's table lists them:
+#   db/ core/  <  widgets/  <  docs/ exchange/ papers/ options/
+#   <  autogen/ bank/  <  app/  <  tools/
 # A folder includes only from its own layer or the layers below it.
 # Usage: check-layers.sh [SOURCE_DIR]   (default: the repository)
 set -euo pipefail
@@ -13,9 +13,10 @@ rank() {
     case "$1" in
     db | core) RANK=0 ;;
     widgets) RANK=1 ;;
-    docs | papers | autogen | bank | options | exchange) RANK=2 ;;
-    app) RANK=3 ;;
-    tools) RANK=4 ;;
+    docs | exchange | papers | options) RANK=2 ;;
+    autogen | bank) RANK=3 ;;
+    app) RANK=4 ;;
+    tools) RANK=5 ;;
     *) RANK="" ;;
     esac
 }

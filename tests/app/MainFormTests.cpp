@@ -183,6 +183,7 @@ TEST(MainForm, AboutBox) {
     EXPECT_FALSE(about.Image1->pixmap().isNull()) << "the banner is a real picture";
     EXPECT_EQ(about.Label1->text(), "Tolvane Test Paper Generation System");
     EXPECT_EQ(about.Label2->text(), "Version 1.0");
+    EXPECT_TRUE(about.Label3->text().contains("GNU General Public License, version 3 or later"));
 }
 
 TEST(MainForm, AMalformedChapterCodeIsReportedAndTheWindowStaysUsable) {

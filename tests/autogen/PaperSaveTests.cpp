@@ -43,7 +43,7 @@ TEST(PaperSave, DifficultyFollowsTheWeight) {
          "Hard"},
     };
     for (const auto& r : requests) {
-        autogen::GenerationRequest request;
+        GenerationRequest request;
         for (const Row& row : r.rows) {
             request.rows[row.row].counts = {row.easy, row.medium, row.hard};
             request.rows[row.row].mark = row.mark;

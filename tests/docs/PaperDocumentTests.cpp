@@ -1,7 +1,7 @@
 // The three paper documents written into the recording word processor, from
 // a real bank, and read back paragraph by paragraph.
 #include "docs/PaperDocuments.h"
-#include "docs/RecordingWord.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 
@@ -440,7 +440,7 @@ TEST(GeneratedTestDocument, SectionsAsTheyFirstOccurCountingWhatWasDrawn) {
     f.plain("JianDaTi", 3, 1, "T1", "D1");
     f.question("XiTongSheJi", 5, "TypeID, TM, DA, NY, CZ, DABG, TMBG",
                "4, 'S5', 'D5', 12, '1', '', 'q.doc'");
-    autogen::GenerationRequest request;
+    GenerationRequest request;
     // The bank fell short: 2 of 10 multiple-choice questions, 1 of 2 of
     // type 5. The headings count what the paper prints, at the marks asked.
     request.rows[0] = {{3, 4, 3}, 2};

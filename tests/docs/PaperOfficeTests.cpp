@@ -7,7 +7,7 @@
 #include "docs/LibreOffice.h"
 #include "docs/OfficeProcess.h"
 #include "docs/PaperDocuments.h"
-#include "docs/RecordingWord.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 

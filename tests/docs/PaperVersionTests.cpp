@@ -5,7 +5,7 @@
 #include "docs/PaperDocuments.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
-#include "docs/RecordingWord.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 

@@ -1,6 +1,6 @@
 #!/bin/bash
 # Builds the Debian package from a built tree into a temporary folder and
-# checks what it holds and declares, then runs its programs from the
+# checks what it holds and declares (also with lintian), then runs its programs from the
 # unpacked tree as an installed copy (no DB/ beside them).
 # Usage: check-package.sh BUILD_DIR
 set -euo pipefail
@@ -56,6 +56,18 @@ else
 fi
 # The entry starts the command the package puts on the PATH.
 grep -qx 'Exec=tolvane' "$WORK/root/usr/share/applications/tolvane.desktop" || fail "Exec line"
+
+# Every command on the PATH has its manual page.
+for cmd in "$WORK"/root/usr/bin/*; do
+    page=/usr/share/man/man1/$(basename "$cmd").1.gz
+    grep -qx -- "$page" "$WORK/files" || fail "$page is not in the package"
+done
+
+# Debian's own checks: any error or warning not overridden in the package
+# (with its reason) fails.
+command -v lintian >/dev/null || fail "lintian is not installed (see scripts/packages.sh)"
+lintian --fail-on error,warning "$DEB" >"$WORK/lintian.log" 2>&1 ||
+    { cat "$WORK/lintian.log" >&2; fail "lintian"; }
 
 # Installed programs keep their data in the user's data folder.
 export XDG_DATA_HOME="$WORK/xdg"

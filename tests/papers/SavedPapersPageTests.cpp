@@ -3,8 +3,8 @@
 #include "app/Main_Form.h"
 #include "core/RateProcess_Form.h"
 #include "core/Session.h"
-#include "docs/RecordingWord.h"
 #include "papers/SaveFiles_Form.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 

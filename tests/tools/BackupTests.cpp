@@ -281,6 +281,12 @@ TEST_F(Backup, UnclearRequestsAreRefused) {
         {{}, false},
         {{"han_backup", "--wait", "soon"}, false},
         {{"han_backup", "--bogus"}, false},
+        {{"--restore", "Monday", "--dir=/tmp/x"}, true},
+        {{"--restore=Monday"}, true},
+        {{"--restore", "--no-window"}, false}, // the label is missing, not "--no-window"
+        {{"--backup", "--dir", "a", "--dir", "b"}, false},
+        {{"--backup=now"}, false},
+        {{"--backup", "--restore", "Monday"}, false},
     };
     for (const auto& l : lines)
         EXPECT_EQ(backup::parseArguments(l.args).error.isEmpty(), l.valid)

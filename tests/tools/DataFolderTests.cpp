@@ -101,6 +101,17 @@ TEST(DataFolder, FollowsTheProgramsFolder) {
     EXPECT_EQ(AppPaths::dataDir(), QDir::homePath() + "/.local/share/Tolvane/");
 }
 
+TEST(DataFolder, AnyFolderHasTheSameLayout) {
+    // A folder named on a command line, with or without its trailing slash.
+    for (const QString& dir : {QString("/srv/course"), QString("/srv/course/")}) {
+        SCOPED_TRACE(dir.toStdString());
+        EXPECT_EQ(AppPaths::bankFileIn(dir), "/srv/course/DB/TiKu.mdb");
+        EXPECT_EQ(AppPaths::docDirIn(dir), "/srv/course/Doc/");
+        EXPECT_EQ(AppPaths::settingsFileIn(dir), "/srv/course/set.ini");
+        EXPECT_EQ(AppPaths::defaultBackupDirIn(dir), "/srv/course/BackupDB");
+    }
+}
+
 TEST(DataFolder, TheHelpFileBesideTheProgramOrWhereThePackagePutsIt) {
     Layout l(false);
     const QString installed = l.tmp.path() + "/share/tolvane/Zenlo.chm";

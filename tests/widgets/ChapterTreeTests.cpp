@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 using namespace tolvane;
+using namespace tolvane::db;
 using namespace tolvane::widgets;
 
 namespace {

@@ -1,46 +1,77 @@
 #include "tools/backup/CommandLine.h"
 
+#include "core/ArgumentScanner.h"
+
+#include <stdexcept>
+
 namespace tolvane::backup {
+
+namespace {
+
+// What the shared reader refuses, turned into the command line's error.
+class ArgumentError : public std::runtime_error {
+public:
+    explicit ArgumentError(const QString& text) : std::runtime_error(text.toStdString()) {}
+};
+
+} // namespace
 
 Arguments parseArguments(const QStringList& arguments) {
     Arguments a;
     int operations = 0;
-    for (int i = 0; i < arguments.size() && a.error.isEmpty(); ++i) {
-        const QString& arg = arguments[i];
-        // An option's value never begins with "--": that is the next option.
-        const bool hasValue =
-            i + 1 < arguments.size() && !arguments[i + 1].startsWith(QLatin1String("--"));
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            a.help = true;
-        } else if (arg == QLatin1String("han_backup")) {
-            a.request.kind = Request::FromSettings;
-            ++operations;
-        } else if (arg == QLatin1String("--backup")) {
-            a.request.kind = Request::Backup;
-            ++operations;
-        } else if (arg == QLatin1String("--restore")) {
-            if (!hasValue)
-                a.error = QStringLiteral("--restore needs the label of a backup.");
-            else
-                a.request = {Request::Restore, arguments[++i]};
-            ++operations;
-        } else if (arg == QLatin1String("--no-window")) {
-            // Looked for before the application is made, which it decides.
-        } else if (arg == QLatin1String("--dir")) {
-            if (!hasValue || arguments[i + 1].isEmpty())
-                a.error = QStringLiteral("--dir needs a folder.");
-            else
-                a.dir = arguments[++i];
-        } else if (arg == QLatin1String("--wait")) {
-            bool ok = false;
-            a.waitSeconds = hasValue ? arguments[++i].toInt(&ok) : -1;
-            if (!ok || a.waitSeconds < 0)
-                a.error = QStringLiteral("--wait needs a number of seconds.");
-        } else {
-            a.error = QStringLiteral("Unknown argument \"%1\".").arg(arg);
+    bool dirGiven = false, waitGiven = false;
+    ArgumentScanner<ArgumentError> scan(arguments);
+    try {
+        // An option's value given apart never begins with "--": that is the
+        // next option, and the value is missing.
+        const auto valueOf = [&](bool* given, const QString& missing) {
+            const bool inlineValue = scan.argument().contains(QLatin1Char('='));
+            const QString value = scan.value(given);
+            if (!inlineValue && value.startsWith(QLatin1String("--")))
+                throw ArgumentError(missing);
+            return value;
+        };
+        while (scan.next()) {
+            const QString arg = scan.name();
+            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
+                scan.noValue();
+                a.help = true;
+            } else if (arg == QLatin1String("han_backup")) {
+                a.request.kind = Request::FromSettings;
+                ++operations;
+            } else if (arg == QLatin1String("--backup")) {
+                scan.noValue();
+                a.request.kind = Request::Backup;
+                ++operations;
+            } else if (arg == QLatin1String("--restore")) {
+                const QString missing = QStringLiteral("--restore needs the label of a backup.");
+                a.request = {Request::Restore, valueOf(nullptr, missing)};
+                ++operations;
+            } else if (arg == QLatin1String("--no-window")) {
+                // Looked for before the application is made, which it decides.
+                scan.noValue();
+            } else if (arg == QLatin1String("--dir")) {
+                const QString missing = QStringLiteral("--dir needs a folder.");
+                a.dir = valueOf(&dirGiven, missing);
+                if (a.dir.isEmpty())
+                    throw ArgumentError(missing);
+            } else if (arg == QLatin1String("--wait")) {
+                bool ok = false;
+                a.waitSeconds =
+                    valueOf(&waitGiven, QStringLiteral("--wait needs a number of seconds."))
+                        .toInt(&ok);
+                if (!ok || a.waitSeconds < 0)
+                    throw ArgumentError(QStringLiteral("--wait needs a number of seconds."));
+            } else {
+                throw ArgumentError(
+                    QStringLiteral("Unknown argument \"%1\".").arg(scan.argument()));
+            }
         }
+    } catch (const ArgumentError& e) {
+        a.error = QString::fromStdString(e.what());
+        return a;
     }
-    if (a.error.isEmpty() && !a.help) {
+    if (!a.help) {
         if (operations == 0)
             a.error = QStringLiteral("Nothing to do: give han_backup, --backup or --restore.");
         else if (operations > 1)

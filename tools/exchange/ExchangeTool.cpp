@@ -108,14 +108,6 @@ Command parse(const QStringList& arguments) {
     return c;
 }
 
-int difficultyCode(const QString& name) {
-    if (name == QLatin1String("easy"))
-        return 12;
-    if (name == QLatin1String("hard"))
-        return 14;
-    return 13;
-}
-
 } // namespace
 
 QString exchangeUsage() {
@@ -173,8 +165,8 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     // program in a portable copy, the user's data folder when installed).
     const QString dataDir =
         c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
-    const QString bankPath = dataDir + QStringLiteral("DB/TiKu.mdb");
-    const QString docDir = dataDir + QStringLiteral("Doc/");
+    const QString bankPath = AppPaths::bankFileIn(dataDir);
+    const QString docDir = AppPaths::docDirIn(dataDir);
 
     try {
         db::Connection bank;
@@ -186,7 +178,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
         if (c.action == QLatin1String("import")) {
             exchange::ImportOptions options;
             options.dryRun = c.dryRun;
-            options.defaultDifficulty = difficultyCode(c.difficulty);
+            options.defaultDifficulty = exchange::difficultyCodeOf(c.difficulty);
             options.lockWaitMs = lockWaitMs;
             options.onWaiting = [&err](const QString& text) {
                 err << kMe << ": " << text << "\n";

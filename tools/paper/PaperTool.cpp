@@ -338,13 +338,13 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
         for (const GeneratedEntry& e : *drawn) {
             if (!e.isFilled())
                 continue;
-            const int row = autogen::setupRowOf(e.TypeID);
+            const int row = db::questionTypePosition(e.TypeID);
             question.close();
             question.setSql(QStringLiteral("SELECT TM FROM %1 WHERE BH=:BH")
-                                .arg(QLatin1String(autogen::kSetupRows[size_t(row)].table)));
+                                .arg(QLatin1String(db::kQuestionTypes[size_t(row)].table)));
             question.bindInt(QStringLiteral("BH"), e.BH);
             question.open();
-            out << label << '\t' << autogen::kSetupRows[size_t(row)].typeText << '\t' << e.BH
+            out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH
                 << '\t' << request.request.rows[size_t(row)].mark << '\t'
                 << oneLine(question.fieldText(QStringLiteral("TM"))) << '\n';
         }

@@ -1,4 +1,4 @@
-#include "docs/RecordingWord.h"
+#include "tests/support/RecordingWord.h"
 
 #include <QFile>
 #include <QFileInfo>

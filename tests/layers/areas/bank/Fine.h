@@ -1,0 +1,4 @@
+#pragma once
+
+#include "exchange/Exchange.h"
+#include "papers/Bad.h"

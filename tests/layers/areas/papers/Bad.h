@@ -1,0 +1,3 @@
+#pragma once
+
+#include "autogen/Drawing.h"
