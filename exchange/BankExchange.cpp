@@ -440,6 +440,14 @@ public:
 private:
     QString codeOf(const QString& text) const { return m_codes.value(text); }
 
+    bool numberTaken(const QString& code) const {
+        try {
+            return m_numbers.contains(db::chapterNumber(code));
+        } catch (const std::exception&) {
+            return false;
+        }
+    }
+
     QString add(const QString& code, const QString& name, bool made) {
         double number = 0;
         try {
@@ -460,21 +468,27 @@ private:
     }
 
     // A segment names an existing node by its text; otherwise it is made, with
-    // its own code when it starts with one, or the next free code.
+    // its own code when it starts with one that is free, or the next free
+    // code: two chapters under one code would be one node of the trees and
+    // one section of a request.
     QString find(const QString& segment, const QString& parentCode) {
         if (m_codes.contains(segment))
             return segment;
-        // A name alone names the chapter of that name, or the section of that
-        // name in the chapter: importing a file again reuses what the first
-        // import made.
-        for (const Row& r : m_rows)
-            if (r.name == segment &&
-                (parentCode.isEmpty() ? !r.section
-                                      : r.section && wholeOf(r.code) == wholeOf(parentCode)))
-                return r.text;
         static const QRegularExpression coded(QStringLiteral("^([0-9]+(?:[.,][0-9]+)?)  (.+)$"));
         const auto m = coded.match(segment);
-        if (m.hasMatch()) {
+        // A name names the chapter of that name, or the section of that name
+        // in the chapter: importing a file again reuses what the first import
+        // made, also where a code it gave was taken and another was used.
+        for (const QString& named : {segment, m.hasMatch() ? m.captured(2) : segment})
+            for (const Row& r : m_rows)
+                if (r.name == named &&
+                    (parentCode.isEmpty() ? !r.section
+                                          : r.section && wholeOf(r.code) == wholeOf(parentCode)))
+                    return r.text;
+        // A code that is taken or that does not belong under the parent gives
+        // way to a free one; the name stays the name.
+        const QString name = m.hasMatch() ? m.captured(2) : segment;
+        if (m.hasMatch() && !numberTaken(m.captured(1))) {
             const QString code = m.captured(1);
             const bool section = code.contains('.') || code.contains(',');
             const QString whole = code.section(QRegularExpression(QStringLiteral("[.,]")), 0, 0);
@@ -492,9 +506,9 @@ private:
             for (double n : m_numbers)
                 if (n >= next)
                     next = static_cast<int>(std::floor(n)) + 1;
-            return add(QString::number(next), segment, true);
+            return add(QString::number(next), name, true);
         }
-        return add(sectionCodeFor(wholeOf(parentCode), m_numbers), segment, true);
+        return add(sectionCodeFor(wholeOf(parentCode), m_numbers), name, true);
     }
 
     static QString wholeOf(const QString& code) {

@@ -312,6 +312,34 @@ TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     EXPECT_EQ(r.perChapter.value(verbs)[2], 4);
 }
 
+// A category path whose codes the bank already gives to other chapters
+// makes its chapter under the next free code, not a second chapter 4; the
+// same file imported again finds what the first import made.
+TEST(ExchangeImport, ACodeTakenByAnotherChapterGivesTheNextFreeOne) {
+    Bank bank;
+    db::Query q(&bank.c);
+    q.setSql("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('4', 'Reading'), ('4.1', 'Comprehension')");
+    q.execSql();
+    const QByteArray file = quiz(R"(
+<question type="category"><category><text>$course$/top/4  Statistics/4.1  Regression</text></category></question>
+<question type="essay"><name><text>e</text></name><questiontext><text>Derive it.</text></questiontext></question>
+<question type="category"><category><text>$course$/top/4  Reading/4.1  Comprehension</text></category></question>
+<question type="essay"><name><text>f</text></name><questiontext><text>Read it.</text></questiontext></question>
+)");
+    const ImportReport r = bank.import(file);
+    EXPECT_EQ(r.newChapters, (QStringList{"5  Statistics", "5.1  Regression"}));
+    EXPECT_EQ(bank.rows("SELECT TM, CZ FROM JianDaTi ORDER BY BH"),
+              (QStringList{"Derive it.|5.1  Regression", "Read it.|4.1  Comprehension"}));
+    bank.import(quiz(R"(
+<question type="category"><category><text>$course$/top/4  Statistics/4.1  Regression</text></category></question>
+<question type="essay"><name><text>g</text></name><questiontext><text>Again.</text></questiontext></question>
+)"));
+    EXPECT_EQ(bank.rows("SELECT ZJ, ZJName FROM ZhangJie ORDER BY ID"),
+              (QStringList{"4|Reading", "4.1|Comprehension", "5|Statistics", "5.1|Regression"}));
+    EXPECT_EQ(bank.rows("SELECT CZ FROM JianDaTi WHERE TM = 'Again.'"),
+              QStringList{"5.1  Regression"});
+}
+
 TEST(ExchangeImport, GiftSyntaxWithEscapesCategoriesAndTags) {
     const QByteArray gift = R"(// a comment
 $CATEGORY: $course$/top/Grammar
