@@ -740,10 +740,15 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
             }
             if (position != 0) {
                 // Longer answers once, by the saved number the table gives.
-                for (const VersionQuestion* q : columns.first())
-                    doc.append(QStringLiteral("(%1) %2\r")
-                                   .arg(q->savedNumber)
-                                   .arg(texts.value(q->number)));
+                for (const VersionQuestion* q : columns.first()) {
+                    doc.append(QStringLiteral("(%1) ").arg(q->savedNumber));
+                    doc.appendText(
+                        texts.value(q->number),
+                        QStringLiteral("The key, %1, question %2")
+                            .arg(QString::fromLatin1(db::kQuestionTypes[size_t(position)].label))
+                            .arg(q->savedNumber));
+                    doc.append(QStringLiteral("\r"));
+                }
             }
         }
         r.finish();
