@@ -403,14 +403,20 @@ void TMain_F::previewVersions(int count) {
     m_answersOfPaperB = false;
 }
 
-void TMain_F::YLSJ_FBtnClick() {
-    // Until a paper has been listed there is nothing to preview.
+bool TMain_F::paperListed() {
+    // Until a paper has been listed there is nothing to print.
     if (CurrentTestID.isEmpty() || !AvailablePage->hasQuestionList()) {
         showMessage(QStringLiteral("No test paper selected yet, please select a test paper "
                                    "first!"),
                     QStringLiteral("No test selected"), MsgIcon::Information);
-        return;
+        return false;
     }
+    return true;
+}
+
+void TMain_F::YLSJ_FBtnClick() {
+    if (!paperListed())
+        return;
     const std::optional<int> versions = versionCount();
     if (!versions)
         return;
@@ -491,12 +497,8 @@ void TMain_F::BCDA_FBtnClick() {
 }
 
 void TMain_F::SaveFiles_FBtnClick() {
-    if (CurrentTestID.isEmpty() || !AvailablePage->hasQuestionList()) {
-        showMessage(QStringLiteral("No test paper selected yet, please select a test paper "
-                                   "first!"),
-                    QStringLiteral("No test selected"), MsgIcon::Information);
+    if (!paperListed())
         return;
-    }
     const std::optional<int> versions = versionCount();
     if (!versions)
         return;

@@ -137,6 +137,8 @@ private:
     QList<docs::AnswerLines> m_versionAnswers;
     // The number of versions on the page, or nothing (the lecturer told).
     std::optional<int> versionCount();
+    // Whether a saved paper is selected and listed; tells the lecturer when not.
+    bool paperListed();
     void previewVersions(int count);
 };
 
