@@ -422,6 +422,11 @@ public:
             table->initialize(sal_Int32(rows.size()), sal_Int32(columns));
             text->insertTextContent(Ref<css::text::XTextRange>(end().get()),
                                     Ref<css::text::XTextContent>(table.get()), false);
+            // A table that runs onto the next page shows its header there
+            // again, so the columns can still be told apart.
+            Ref<css::beans::XPropertySet> tableProps(table, UNO_QUERY_THROW);
+            tableProps->setPropertyValue("RepeatHeadline", Any(true));
+            tableProps->setPropertyValue("HeaderRowCount", Any(sal_Int32(1)));
             Ref<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
             for (int r = 0; r < rows.size(); ++r)
                 for (int c = 0; c < columns; ++c)
