@@ -50,6 +50,7 @@ public:
     void insertPicture(const QString& path) override;
     // Converts the formula first when it was not prepared.
     void insertFormula(const QString& tex, bool displayed) override;
+    void insertTable(const QList<QStringList>& rows) override;
 
     // The title of the document's frame.
     QString caption() const;
@@ -64,6 +65,9 @@ public:
     // The pictures and formula objects: "picture <width>x<height>" (1/100
     // mm) and "formula <the office's formula text>".
     QStringList objects() const;
+    // The text tables in the order of the text: each its rows of cell
+    // texts.
+    QList<QList<QStringList>> tables() const;
     // PDF is exported, ODT and DOCX stored, through the office's filters.
     void saveToFile(const QString& path, FileFormat format) override;
     void close() override;

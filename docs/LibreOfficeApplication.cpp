@@ -173,6 +173,24 @@ QStringList LibreOfficeDocument::objects() const {
     return d->doc->objects();
 }
 
+void LibreOfficeDocument::insertTable(const QList<QStringList>& rows) {
+    int columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, int(row.size()));
+    // The office refuses a table without cells; there is nothing to show.
+    if (columns == 0)
+        return;
+    QList<QStringList> full = rows;
+    for (QStringList& row : full)
+        while (row.size() < columns)
+            row << QString();
+    d->doc->insertTable(full, columns);
+}
+
+QList<QList<QStringList>> LibreOfficeDocument::tables() const {
+    return d->doc->tables();
+}
+
 QList<WordParagraph> LibreOfficeDocument::paragraphs() const {
     return d->doc->paragraphs();
 }

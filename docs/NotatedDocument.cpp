@@ -99,6 +99,11 @@ void BufferedDocument::setCaption(const QString& caption) {
     m_doc.setCaption(caption);
 }
 
+void BufferedDocument::table(const QList<QStringList>& rows) {
+    flush();
+    m_doc.insertTable(rows);
+}
+
 void BufferedDocument::flush() {
     if (m_pending.isEmpty())
         return;

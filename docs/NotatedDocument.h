@@ -36,6 +36,9 @@ public:
     void setFont(bool bold, double size);
     void insertFile(const QString& path);
     void setCaption(const QString& caption);
+    // A table of plain-text cells (WordDocument::insertTable) after what is
+    // held back.
+    void table(const QList<QStringList>& rows);
     void flush();
 
     // What could not print, one line each, in order.

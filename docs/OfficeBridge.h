@@ -57,6 +57,13 @@ public:
     // The document's pictures and formula objects in the order of the
     // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
     virtual QStringList objects() const = 0;
+    // Appends a table of `columns` columns, the rows' cells as plain text
+    // (rows already as wide as the table), the first row bold, on a
+    // paragraph of its own; the end of the document stays on a paragraph
+    // after it.
+    virtual void insertTable(const QList<QStringList>& rows, int columns) = 0;
+    // The cells' texts of each table in the order of the text, row by row.
+    virtual QList<QList<QStringList>> tables() const = 0;
     // Closes the document and its frame, unsaved.
     virtual void close() = 0;
 };
@@ -95,7 +102,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 3;
+constexpr int kInterfaceVersion = 4;
 
 } // namespace bridge
 

@@ -706,11 +706,14 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
                                 QString::fromLatin1(db::kQuestionTypes[size_t(position)].heading)
                                     .remove(QLatin1Char('('))
                                     .trimmed()));
-            QString header = QStringLiteral("No.");
-            for (const PaperVersion& v : versions)
-                header += QLatin1Char('\t') + QString(v.letter());
-            doc.append(header + QStringLiteral("\r"));
             doc.setFont(false, 12);
+            // A real table: the cells are wider than the tab stops, so
+            // tab-separated columns would not line up.
+            QList<QStringList> grid;
+            QStringList header{QStringLiteral("No.")};
+            for (const PaperVersion& v : versions)
+                header << QString(v.letter());
+            grid << header;
             // The answers of the saved questions, read once.
             QHash<qint64, QString> texts;
             for (const VersionQuestion* q : columns.first()) {
@@ -720,11 +723,11 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
                                             : keyAnswer(questionQuery, position, {}));
             }
             for (int n = 0; n < count; ++n) {
-                QString line = QString::number(n + 1);
+                QStringList row{QString::number(n + 1)};
                 for (const QList<const VersionQuestion*>& column : columns) {
                     const VersionQuestion* q = column.value(n);
                     if (!q) {
-                        line += QStringLiteral("\t-");
+                        row << QStringLiteral("-");
                         continue;
                     }
                     QString cell;
@@ -733,11 +736,12 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
                         cell =
                             keyAnswer(questionQuery, position, q->choiceOrder) + QLatin1Char(' ');
                     }
-                    line += QLatin1Char('\t') + cell + QStringLiteral("(%1)").arg(q->savedNumber);
+                    row << cell + QStringLiteral("(%1)").arg(q->savedNumber);
                 }
-                doc.append(line + QStringLiteral("\r"));
+                grid << row;
                 progress.advance(1);
             }
+            doc.table(grid);
             if (position != 0) {
                 // Longer answers once, by the saved number the table gives.
                 for (const VersionQuestion* q : columns.first()) {

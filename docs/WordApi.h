@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -57,6 +58,13 @@ public:
     // (the text goes on on the next one). Raises WordError, writing
     // nothing, when the formula cannot be converted.
     virtual void insertFormula(const QString& tex, bool displayed) = 0;
+    // Appends a table of plain-text cells, one list of cells a row, the
+    // first row its header (bold), in the font last set. It begins on a
+    // paragraph of its own; the text goes on on the paragraph after it. A
+    // row shorter than the longest is filled up with empty cells; without
+    // rows or cells nothing is written. The columns share the width of the
+    // text equally.
+    virtual void insertTable(const QList<QStringList>& rows) = 0;
 };
 
 // The word-processor application. Connect attaches to a running one or

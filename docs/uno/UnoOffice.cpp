@@ -39,6 +39,9 @@
 #include <com/sun/star/linguistic2/XLinguProperties.hpp>
 #include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
+#include <com/sun/star/table/XCellRange.hpp>
+#include <com/sun/star/table/XTableColumns.hpp>
+#include <com/sun/star/table/XTableRows.hpp>
 #include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
@@ -46,6 +49,7 @@
 #include <com/sun/star/text/XTextCursor.hpp>
 #include <com/sun/star/text/XTextDocument.hpp>
 #include <com/sun/star/text/XTextRange.hpp>
+#include <com/sun/star/text/XTextTable.hpp>
 #include <com/sun/star/util/URLTransformer.hpp>
 #include <com/sun/star/util/XChangesBatch.hpp>
 #include <com/sun/star/util/XCloseable.hpp>
@@ -403,6 +407,75 @@ public:
         });
     }
 
+    void insertTable(const QList<QStringList>& rows, int columns) override {
+        call([&] {
+            Ref<css::text::XText> text = m_document->getText();
+            // The table goes before the paragraph it is inserted in, which
+            // then follows it and takes the text appended afterwards; text
+            // already on the last paragraph stays above the table.
+            Ref<css::text::XParagraphCursor> at(end(), UNO_QUERY_THROW);
+            if (!at->isStartOfParagraph())
+                text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
+            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
+            Ref<css::text::XTextTable> table(factory->createInstance("com.sun.star.text.TextTable"),
+                                             UNO_QUERY_THROW);
+            table->initialize(sal_Int32(rows.size()), sal_Int32(columns));
+            text->insertTextContent(Ref<css::text::XTextRange>(end().get()),
+                                    Ref<css::text::XTextContent>(table.get()), false);
+            // A table that runs onto the next page shows its header there
+            // again, so the columns can still be told apart.
+            Ref<css::beans::XPropertySet> tableProps(table, UNO_QUERY_THROW);
+            tableProps->setPropertyValue("RepeatHeadline", Any(true));
+            tableProps->setPropertyValue("HeaderRowCount", Any(sal_Int32(1)));
+            Ref<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+            for (int r = 0; r < rows.size(); ++r)
+                for (int c = 0; c < columns; ++c)
+                    if (!rows[r][c].isEmpty())
+                        Ref<css::text::XText>(cells->getCellByPosition(c, r), UNO_QUERY_THROW)
+                            ->setString(toOU(rows[r][c]));
+            // The cells' own style has a font of its own: they are given the
+            // document's, the header row bold.
+            WordFont font = m_font.value_or(WordFont());
+            font.bold = false;
+            applyFont(
+                Ref<css::beans::XPropertySet>(
+                    cells->getCellRangeByPosition(0, 0, columns - 1, sal_Int32(rows.size()) - 1),
+                    UNO_QUERY_THROW),
+                font);
+            font.bold = true;
+            applyFont(Ref<css::beans::XPropertySet>(
+                          cells->getCellRangeByPosition(0, 0, columns - 1, 0), UNO_QUERY_THROW),
+                      font);
+        });
+    }
+
+    QList<QList<QStringList>> tables() const override {
+        return call([&] {
+            QList<QList<QStringList>> result;
+            Ref<css::container::XEnumerationAccess> access(m_document->getText(), UNO_QUERY_THROW);
+            Ref<css::container::XEnumeration> items = access->createEnumeration();
+            while (items->hasMoreElements()) {
+                Ref<css::text::XTextTable> table(items->nextElement(), UNO_QUERY);
+                if (!table.is())
+                    continue;
+                Ref<css::table::XCellRange> cells(table, UNO_QUERY_THROW);
+                const sal_Int32 rowCount = table->getRows()->getCount();
+                const sal_Int32 columnCount = table->getColumns()->getCount();
+                QList<QStringList> rows;
+                for (sal_Int32 r = 0; r < rowCount; ++r) {
+                    QStringList row;
+                    for (sal_Int32 c = 0; c < columnCount; ++c)
+                        row << fromOU(
+                            Ref<css::text::XText>(cells->getCellByPosition(c, r), UNO_QUERY_THROW)
+                                ->getString());
+                    rows << row;
+                }
+                result << rows;
+            }
+            return result;
+        });
+    }
+
     void close() override {
         call([&] { Ref<css::util::XCloseable>(m_document, UNO_QUERY_THROW)->close(true); });
     }
@@ -442,7 +515,10 @@ private:
 
     // Sets the font at the end, where the next text goes.
     void applyFont(const WordFont& font) const {
-        Ref<css::beans::XPropertySet> props(end(), UNO_QUERY_THROW);
+        applyFont(Ref<css::beans::XPropertySet>(end(), UNO_QUERY_THROW), font);
+    }
+
+    static void applyFont(const Ref<css::beans::XPropertySet>& props, const WordFont& font) {
         const float weight = font.bold ? css::awt::FontWeight::BOLD : css::awt::FontWeight::NORMAL;
         const css::awt::FontSlant slant =
             font.italic ? css::awt::FontSlant_ITALIC : css::awt::FontSlant_NONE;

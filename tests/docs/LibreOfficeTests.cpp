@@ -255,6 +255,41 @@ TEST_F(LibreOffice, AMissingFileIsAnErrorNotASilentGap) {
     EXPECT_EQ(doc.text(), "still usable\r");
 }
 
+// A table begins on a paragraph of its own and the text goes on after it;
+// short rows are filled up, and a table without cells writes nothing.
+TEST_F(LibreOffice, ATableHoldsItsCellsBetweenTheTextBeforeAndAfterIt) {
+    LibreOfficeApplication app(*s_options);
+    connect(app);
+    LibreOfficeDocument& doc = app.addDocument();
+    doc.setLastSentenceFont(font(false, 12));
+    doc.insertAfter("Before the table");
+    doc.insertTable({{"No.", "A", "B"}, {"1", "A, C (4)"}, {"2", "B (1)", "D (2)"}});
+    doc.insertTable({});
+    doc.insertTable({{}, {}});
+    doc.insertAfter("After the table\r");
+
+    const QList<QList<QStringList>> expected{
+        {{"No.", "A", "B"}, {"1", "A, C (4)", ""}, {"2", "B (1)", "D (2)"}}};
+    EXPECT_EQ(doc.tables(), expected);
+    EXPECT_EQ(doc.text(), "Before the table\rAfter the table\r");
+    const QList<WordParagraph> paragraphs = doc.paragraphs();
+    ASSERT_GE(paragraphs.size(), 2);
+    EXPECT_EQ(paragraphs[1].font, font(false, 12));
+
+    // In that order on the page.
+    const QString pdf = s_dir->filePath("table.pdf");
+    doc.saveToFile(pdf, FileFormat::Pdf);
+    QProcess text;
+    text.start("pdftotext", {pdf, "-"});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const qsizetype before = printed.indexOf("Before the table");
+    const qsizetype cell = printed.indexOf("A, C (4)");
+    const qsizetype after = printed.indexOf("After the table");
+    EXPECT_TRUE(before >= 0 && before < cell && cell < after) << printed.toStdString();
+    app.disconnect();
+}
+
 // The lecturer may quit the office at any time: calls on its documents fail
 // with the office's (bridge's) message, and the next connect starts it anew.
 TEST_F(LibreOffice, AnOfficeThatWentAwayFailsLoudlyAndTheNextConnectStartsAnother) {

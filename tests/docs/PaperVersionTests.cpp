@@ -5,8 +5,8 @@
 #include "docs/PaperDocuments.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
-#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
 
 #include <QDir>
@@ -253,15 +253,29 @@ TEST(PaperVersions, EachVersionsAnswersMatchTheKey) {
     ASSERT_TRUE(renderVersionKey(word, progress, questions, versions, f.docDir(), "P1"));
     const QString key = word.lastDocument().text();
     EXPECT_TRUE(key.startsWith("English Final Test Key\r"));
-    // Row n of the multiple-choice table: each version's answer line n and
-    // its saved number.
+    // A table a section, a column a version. Row n of the multiple-choice
+    // table: each version's answer line n and its saved number.
+    const QList<QList<QStringList>>& tables = word.lastDocument().tables();
+    ASSERT_EQ(tables.size(), 2);
+    ASSERT_EQ(tables[0].size(), 9);
+    EXPECT_EQ(tables[0][0], (QStringList{"No.", "A", "B", "C"}));
     for (int n = 0; n < 8; ++n) {
-        QString row = QString::number(n + 1);
+        QStringList row{QString::number(n + 1)};
         for (int v = 0; v < 3; ++v)
-            row += "\t" + answers[v][1 + n].text +
-                   QString(" (%1)").arg(versions[v].questions[n].savedNumber);
-        EXPECT_TRUE(key.contains("\r" + row + "\r")) << row.toStdString();
+            row << answers[v][1 + n].text +
+                       QString(" (%1)").arg(versions[v].questions[n].savedNumber);
+        EXPECT_EQ(tables[0][1 + n], row);
     }
+    ASSERT_EQ(tables[1].size(), 4);
+    for (int n = 0; n < 3; ++n) {
+        QStringList row{QString::number(n + 1)};
+        for (int v = 0; v < 3; ++v)
+            row << QString("(%1)").arg(versions[v].questions[8 + n].savedNumber);
+        EXPECT_EQ(tables[1][1 + n], row);
+    }
+    // The longer answers follow their section's table.
+    EXPECT_TRUE(key.contains("\r" + tables[1][3].join('\t') + "\r(1) essay answer 1\r"))
+        << key.toStdString();
     EXPECT_TRUE(key.contains("\r(2) essay answer 2\r"));
     EXPECT_EQ(f.messages.count(), 0);
 }

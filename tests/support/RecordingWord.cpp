@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace tolvane::docs {
 
 namespace {
@@ -135,6 +137,33 @@ void RecordingWordDocument::insertFormula(const QString& tex, bool displayed) {
     if (!m_paragraphs.last().text.isEmpty())
         append(QStringLiteral("\r"));
     append(formulaMarker(tex) + QStringLiteral("\r"));
+}
+
+void RecordingWordDocument::insertTable(const QList<QStringList>& rows) {
+    check(QStringLiteral("InsertTable"));
+    qsizetype columns = 0;
+    for (const QStringList& row : rows)
+        columns = std::max(columns, row.size());
+    m_app->m_log << QStringLiteral("table %1x%2").arg(columns ? rows.size() : 0).arg(columns);
+    if (columns == 0)
+        return;
+    QList<QStringList> table = rows;
+    for (QStringList& row : table)
+        while (row.size() < columns)
+            row << QString();
+    m_tables << table;
+    if (!m_paragraphs.last().text.isEmpty())
+        m_paragraphs.append(WordParagraph{QString(), m_font});
+    WordFont header = m_font;
+    header.bold = true;
+    WordFont body = m_font;
+    body.bold = false;
+    for (qsizetype r = 0; r < table.size(); ++r) {
+        WordParagraph& last = m_paragraphs.last();
+        last.text = table[r].join(QLatin1Char('\t'));
+        last.font = r == 0 ? header : body;
+        m_paragraphs.append(WordParagraph{QString(), m_font});
+    }
 }
 
 RecordingWordApplication::RecordingWordApplication() = default;

@@ -43,6 +43,9 @@ public:
     // a paragraph of its own. A formula the application was told to refuse
     // raises WordError and writes nothing.
     void insertFormula(const QString& tex, bool displayed) override;
+    // A table stands in the text as one paragraph a row, its cells joined by
+    // tabs (the header row bold), and is kept whole in tables().
+    void insertTable(const QList<QStringList>& rows) override;
 
     static QString fileMarker(const QString& path);
     static QString pictureMarker(const QString& path);
@@ -57,6 +60,8 @@ public:
     QStringList insertedFiles() const { return m_files; }
     // Each font set, in order.
     const QList<WordFont>& fontCalls() const { return m_fontCalls; }
+    // Each table inserted, its rows filled up to the widest.
+    const QList<QList<QStringList>>& tables() const { return m_tables; }
 
 private:
     friend class RecordingWordApplication;
@@ -70,6 +75,7 @@ private:
     WordFont m_font;
     QStringList m_files;
     QList<WordFont> m_fontCalls;
+    QList<QList<QStringList>> m_tables;
     bool m_closed = false;
 };
 
@@ -120,7 +126,8 @@ public:
     // "insertAfter <text>", "insertAfterLastSentence <text>", "insertFile
     // <path>", "font <name> bold <0|1> italic <0|1> shadow <0|1> size <n>",
     // "visible <0|1>", "disconnect", "picture <path>", "formula <tex>",
-    // "displayed formula <tex>". A failed connect logs "connect failed".
+    // "displayed formula <tex>", "table <rows>x<columns>". A failed connect
+    // logs "connect failed".
     const QStringList& log() const { return m_log; }
 
 private:

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -22,6 +23,26 @@ QString pdfText(const QString& path) {
     p.start("pdftotext", {path, "-"});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The key of two versions of four choice questions and one essay: a table
+// a section, the saved paper's own order in A, a shuffled one in B.
+void checkKeyTables(const QList<QList<QStringList>>& tables) {
+    ASSERT_EQ(tables.size(), 2);
+    ASSERT_EQ(tables[0].size(), 5);
+    EXPECT_EQ(tables[0][0], (QStringList{"No.", "A", "B"}));
+    QStringList numbersInB;
+    for (int n = 1; n <= 4; ++n) {
+        ASSERT_EQ(tables[0][n].size(), 3);
+        EXPECT_EQ(tables[0][n][0], QString::number(n));
+        EXPECT_EQ(tables[0][n][1], QString("B (%1)").arg(n));
+        EXPECT_TRUE(QRegularExpression("^[A-C] \\([1-4]\\)$").match(tables[0][n][2]).hasMatch())
+            << tables[0][n][2].toStdString();
+        numbersInB << tables[0][n][2].mid(2);
+    }
+    numbersInB.sort();
+    EXPECT_EQ(numbersInB, (QStringList{"(1)", "(2)", "(3)", "(4)"}));
+    EXPECT_EQ(tables[1], (QList<QStringList>{{"No.", "A", "B"}, {"1", "(1)", "(1)"}}));
 }
 
 } // namespace
@@ -90,6 +111,8 @@ TEST(PaperToolOffice, RendersVersionsAnswersAndKeyInEveryFormat) {
             EXPECT_TRUE(text.contains(QString(name).contains("key") ? "English Final Test Key"
                                                                     : "Version B"))
                 << name << ": " << text.toStdString();
+            if (QString(name).contains("key"))
+                checkKeyTables(doc.tables());
             doc.close();
         }
         reader.disconnect();
