@@ -137,8 +137,8 @@ TEST(Notation, ListsPictureNamesAndLongTextsStayLinear) {
     EXPECT_EQ(splitNotation(open).size(), 2);
 
     // Many openings that never close: each is marked broken without the
-    // rest of the text being walked again for it (found by fuzzing, where
-    // 64 KiB of them took minutes).
+    // rest of the text being walked again for it (64 KiB of them took
+    // minutes).
     const struct {
         QString text;
         qsizetype broken;
