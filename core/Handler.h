@@ -14,15 +14,22 @@ void runHandler(const std::function<void()>& handler);
 
 // Connects a signal to a handler through runHandler, so that no exception
 // crosses a Qt signal. The handler takes the signal's arguments, or none.
+namespace detail {
+// A function template of its own rather than a branch inside the lambda:
+// clang checks a call that depends on nothing but the captured handler while
+// it instantiates connectHandler, even in the branch not taken.
+template <typename Fn, typename... Args> void callHandler(const Fn& fn, Args&&... args) {
+    if constexpr (std::is_invocable_v<const Fn&, Args&&...>)
+        fn(std::forward<Args>(args)...);
+    else
+        fn();
+}
+} // namespace detail
+
 template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection connectHandler(Sender* sender, Signal signal, QObject* context, Fn fn) {
     return QObject::connect(sender, signal, context, [fn = std::move(fn)](auto&&... args) {
-        runHandler([&] {
-            if constexpr (std::is_invocable_v<const Fn&, decltype(args)...>)
-                fn(std::forward<decltype(args)>(args)...);
-            else
-                fn();
-        });
+        runHandler([&] { detail::callHandler(fn, std::forward<decltype(args)>(args)...); });
     });
 }
 

@@ -1,5 +1,9 @@
 #include "core/Notation.h"
 
+#include <QHash>
+
+#include <vector>
+
 namespace tolvane {
 
 namespace {
@@ -68,8 +72,15 @@ private:
         const qsizetype n = m_text.size();
         int depth = 0;
         bool unbalanced = false;
+        std::vector<bool>& unclosed = m_unclosed[close];
+        if (unclosed.empty())
+            unclosed.resize(size_t(n) + 2, false);
         qsizetype j = start;
         for (; j < n; ++j) {
+            if (unclosed[size_t(j)]) {
+                j = n; // joins a walk known to find no closing
+                break;
+            }
             if (at(j, close))
                 break;
             const QChar c = m_text[j];
@@ -83,6 +94,14 @@ private:
             }
         }
         if (j >= n) {
+            // Every position this walk stepped on leads to the end without a
+            // closing; a later opening whose walk reaches one stops there, so
+            // many unclosed openings cost one walk, not one each.
+            for (qsizetype k = start; k < n && !unclosed[size_t(k)]; ++k) {
+                unclosed[size_t(k)] = true;
+                if (m_text[k] == QLatin1Char('\\'))
+                    ++k;
+            }
             // Only the opening is marked; the rest of the text prints on.
             piece(NotationPiece::Kind::Broken, open, open,
                   QStringLiteral("%1 has no closing %2").arg(open, close));
@@ -107,9 +126,15 @@ private:
     qsizetype picture(qsizetype i) {
         const qsizetype n = m_text.size();
         qsizetype j = i + kImageOpen.size();
+        // The end of the name only depends on where the search starts: an
+        // opening inside the stretch searched last ends where it ended, so a
+        // line of unclosed openings is searched once.
+        if (j <= m_pictureEnd)
+            j = m_pictureEnd;
         while (j < n && m_text[j] != QLatin1Char(']') && m_text[j] != QLatin1Char('\n') &&
                m_text[j] != QLatin1Char('\r'))
             ++j;
+        m_pictureEnd = j;
         if (j >= n || m_text[j] != QLatin1Char(']')) {
             piece(NotationPiece::Kind::Broken, kImageOpen, kImageOpen,
                   QStringLiteral("[image: has no closing ]"));
@@ -127,6 +152,10 @@ private:
 
     const QString& m_text;
     QList<NotationPiece> m_pieces;
+    // Per closing: the positions from which a formula's walk meets none.
+    QHash<QString, std::vector<bool>> m_unclosed;
+    // Where the last search for the end of a picture name stopped.
+    qsizetype m_pictureEnd = -1;
 };
 
 } // namespace

@@ -1,7 +1,11 @@
 // The finder of pictures and formulas in stored texts, on a table of cases.
 #include "core/Notation.h"
 
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace tolvane;
 using Kind = NotationPiece::Kind;
@@ -131,6 +135,32 @@ TEST(Notation, ListsPictureNamesAndLongTextsStayLinear) {
     EXPECT_EQ(formulas, 200);
     const QString open = "\\(" + QString("{").repeated(100000);
     EXPECT_EQ(splitNotation(open).size(), 2);
+
+    // Many openings that never close: each is marked broken without the
+    // rest of the text being walked again for it (64 KiB of them took
+    // minutes).
+    const struct {
+        QString text;
+        qsizetype broken;
+    } unclosed[] = {
+        {QString("\\(").repeated(100000), 100000},
+        {QString("\\[").repeated(100000), 100000},
+        {QString("\\(a \\\\)").repeated(50000), 50000},
+        {QString("[image:").repeated(50000) + "\n[image: a.png]", 50000},
+    };
+    for (const auto& c : unclosed) {
+        QElapsedTimer timer;
+        timer.start();
+        const QList<NotationPiece> pieces = splitNotation(c.text);
+        EXPECT_LT(timer.elapsed(), 10000) << c.text.left(20).toStdString();
+        EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(),
+                                [](const NotationPiece& p) { return p.kind == Kind::Broken; }),
+                  c.broken)
+            << c.text.left(20).toStdString();
+    }
+    EXPECT_EQ(pictureNames(QString("[image:").repeated(1000) + "[image: z.png]"), QStringList());
+    EXPECT_EQ(pictureNames(QString("[image:").repeated(1000) + "\n[image: z.png]"),
+              QStringList({"z.png"}));
 }
 
 } // namespace
