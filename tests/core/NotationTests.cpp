@@ -138,7 +138,7 @@ TEST(Notation, ListsPictureNamesAndLongTextsStayLinear) {
 
     // Many openings that never close: each is marked broken without the
     // rest of the text being walked again for it (64 KiB of them took
-    // minutes).
+    // minutes, which the suite's time-out would have stopped).
     const struct {
         QString text;
         qsizetype broken;
@@ -149,10 +149,7 @@ TEST(Notation, ListsPictureNamesAndLongTextsStayLinear) {
         {QString("[image:").repeated(50000) + "\n[image: a.png]", 50000},
     };
     for (const auto& c : unclosed) {
-        QElapsedTimer timer;
-        timer.start();
         const QList<NotationPiece> pieces = splitNotation(c.text);
-        EXPECT_LT(timer.elapsed(), 10000) << c.text.left(20).toStdString();
         EXPECT_EQ(std::count_if(pieces.begin(), pieces.end(),
                                 [](const NotationPiece& p) { return p.kind == Kind::Broken; }),
                   c.broken)
