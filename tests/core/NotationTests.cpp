@@ -1,7 +1,6 @@
 // The finder of pictures and formulas in stored texts, on a table of cases.
 #include "core/Notation.h"
 
-#include <QElapsedTimer>
 
 #include <gtest/gtest.h>
 
