@@ -50,6 +50,8 @@ public:
     void insertPicture(const QString& path) override;
     // Converts the formula first when it was not prepared.
     void insertFormula(const QString& tex, bool displayed) override;
+    void beginUpdate() override;
+    void endUpdate() override;
 
     // The title of the document's frame.
     QString caption() const;

@@ -118,6 +118,20 @@ void BufferedDocument::flush() {
                 refused.insert(formulas[i], why[i]);
     }
 
+    // The office would lay the document out again after every object;
+    // held back, it does so once for the whole run.
+    struct Held {
+        WordDocument& doc;
+        explicit Held(WordDocument& d) : doc(d) { doc.beginUpdate(); }
+        ~Held() {
+            // A failed end leaves nothing lost: the text is written.
+            try {
+                doc.endUpdate();
+            } catch (...) {
+            }
+        }
+    } held(m_doc);
+
     // Text and marks go as one call up to the next picture or formula.
     QString run;
     const auto sendRun = [&] {

@@ -57,6 +57,12 @@ public:
     // (the text goes on on the next one). Raises WordError, writing
     // nothing, when the formula cannot be converted.
     virtual void insertFormula(const QString& tex, bool displayed) = 0;
+    // Around a run of many appends: the word processor may hold back laying
+    // out and showing the document until the run ends, instead of doing it
+    // after each. Each begin is matched by an end, also when an append
+    // fails; the document reads the same either way.
+    virtual void beginUpdate() {}
+    virtual void endUpdate() {}
 };
 
 // The word-processor application. Connect attaches to a running one or
