@@ -19,6 +19,8 @@
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -398,11 +400,21 @@ public:
     }
 
     void beginUpdate() override {
-        call([&] { Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->lockControllers(); });
+        call([&] {
+            Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->lockControllers();
+            Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                ->getUndoManager()
+                ->lock();
+        });
     }
 
     void endUpdate() override {
-        call([&] { Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->unlockControllers(); });
+        call([&] {
+            Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                ->getUndoManager()
+                ->unlock();
+            Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->unlockControllers();
+        });
     }
 
     QStringList objects() const override {
