@@ -137,6 +137,20 @@ void RecordingWordDocument::insertFormula(const QString& tex, bool displayed) {
     append(formulaMarker(tex) + QStringLiteral("\r"));
 }
 
+void RecordingWordDocument::beginUpdate() {
+    check(QStringLiteral("BeginUpdate"));
+    m_app->m_log << QStringLiteral("begin update");
+    ++m_updateDepth;
+}
+
+void RecordingWordDocument::endUpdate() {
+    check(QStringLiteral("EndUpdate"));
+    m_app->m_log << QStringLiteral("end update");
+    if (m_updateDepth == 0)
+        throw WordError(QStringLiteral("An update was ended that had not begun."));
+    --m_updateDepth;
+}
+
 RecordingWordApplication::RecordingWordApplication() = default;
 RecordingWordApplication::~RecordingWordApplication() = default;
 

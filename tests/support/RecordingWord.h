@@ -43,6 +43,11 @@ public:
     // a paragraph of its own. A formula the application was told to refuse
     // raises WordError and writes nothing.
     void insertFormula(const QString& tex, bool displayed) override;
+    // Logged as "begin update" and "end update"; they must pair up.
+    void beginUpdate() override;
+    void endUpdate() override;
+    // Begins not yet ended.
+    int updateDepth() const { return m_updateDepth; }
 
     static QString fileMarker(const QString& path);
     static QString pictureMarker(const QString& path);
@@ -71,6 +76,7 @@ private:
     QStringList m_files;
     QList<WordFont> m_fontCalls;
     bool m_closed = false;
+    int m_updateDepth = 0;
 };
 
 // A stand-in for the office that records what a renderer asks of it. Calls
