@@ -399,21 +399,37 @@ public:
         });
     }
 
+    // The undo manager records nothing meanwhile either: undo steps for
+    // hundreds of objects cost time and no one undoes a written paper step
+    // by step. A half-done begin or end is undone or finished, so the
+    // document is never left locked.
     void beginUpdate() override {
         call([&] {
-            Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->lockControllers();
-            Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
-                ->getUndoManager()
-                ->lock();
+            Ref<css::frame::XModel> model(m_document, UNO_QUERY_THROW);
+            model->lockControllers();
+            try {
+                Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                    ->getUndoManager()
+                    ->lock();
+            } catch (...) {
+                model->unlockControllers();
+                throw;
+            }
         });
     }
 
     void endUpdate() override {
         call([&] {
-            Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
-                ->getUndoManager()
-                ->unlock();
-            Ref<css::frame::XModel>(m_document, UNO_QUERY_THROW)->unlockControllers();
+            Ref<css::frame::XModel> model(m_document, UNO_QUERY_THROW);
+            try {
+                Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                    ->getUndoManager()
+                    ->unlock();
+            } catch (...) {
+                model->unlockControllers();
+                throw;
+            }
+            model->unlockControllers();
         });
     }
 
