@@ -51,6 +51,8 @@ public:
     // Converts the formula first when it was not prepared.
     void insertFormula(const QString& tex, bool displayed) override;
     void insertTable(const QList<QStringList>& rows) override;
+    void beginUpdate() override;
+    void endUpdate() override;
 
     // The title of the document's frame.
     QString caption() const;

@@ -169,6 +169,14 @@ void LibreOfficeDocument::insertPicture(const QString& path) {
         QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
 }
 
+void LibreOfficeDocument::beginUpdate() {
+    d->doc->beginUpdate();
+}
+
+void LibreOfficeDocument::endUpdate() {
+    d->doc->endUpdate();
+}
+
 QStringList LibreOfficeDocument::objects() const {
     return d->doc->objects();
 }

@@ -7,6 +7,8 @@
 
 #include <QHash>
 
+#include <algorithm>
+
 namespace tolvane::docs {
 
 namespace {
@@ -122,6 +124,28 @@ void BufferedDocument::flush() {
             if (!why[i].isEmpty())
                 refused.insert(formulas[i], why[i]);
     }
+
+    // The office would lay the document out again after every object;
+    // held back, it does so once for the whole run. Plain text goes in one
+    // call and needs no holding.
+    struct Held {
+        WordDocument* doc = nullptr;
+        explicit Held(WordDocument& d, bool hold) {
+            if (hold) {
+                d.beginUpdate();
+                doc = &d;
+            }
+        }
+        ~Held() {
+            // A failed end leaves nothing lost: the text is written.
+            try {
+                if (doc)
+                    doc->endUpdate();
+            } catch (...) {
+            }
+        }
+    } held(m_doc, std::any_of(pieces.begin(), pieces.end(),
+                              [](const Piece& p) { return p.kind != Piece::Kind::Text; }));
 
     // Text and marks go as one call up to the next picture or formula.
     QString run;

@@ -54,6 +54,10 @@ public:
     // Appends a formula object holding `formula` (the office's formula
     // language): inline, or centred on a paragraph of its own.
     virtual void insertFormula(const QString& formula, bool displayed) = 0;
+    // Holds back the views' layout and painting from begin to end (calls
+    // nest); the text is the same either way.
+    virtual void beginUpdate() = 0;
+    virtual void endUpdate() = 0;
     // The document's pictures and formula objects in the order of the
     // text: "picture <width>x<height>" (1/100 mm) and "formula <text>".
     virtual QStringList objects() const = 0;
@@ -102,7 +106,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 4;
+constexpr int kInterfaceVersion = 5;
 
 } // namespace bridge
 

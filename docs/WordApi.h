@@ -65,6 +65,12 @@ public:
     // rows or cells nothing is written. The columns share the width of the
     // text equally.
     virtual void insertTable(const QList<QStringList>& rows) = 0;
+    // Around a run of many appends: the word processor may hold back laying
+    // out and showing the document until the run ends, instead of doing it
+    // after each. Each begin is matched by an end, also when an append
+    // fails; the document reads the same either way.
+    virtual void beginUpdate() {}
+    virtual void endUpdate() {}
 };
 
 // The word-processor application. Connect attaches to a running one or

@@ -19,6 +19,8 @@
 #include <com/sun/star/container/XNameReplace.hpp>
 #include <com/sun/star/document/XDocumentInsertable.hpp>
 #include <com/sun/star/document/XEmbeddedObjectSupplier.hpp>
+#include <com/sun/star/document/XUndoManager.hpp>
+#include <com/sun/star/document/XUndoManagerSupplier.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/DispatchHelper.hpp>
 #include <com/sun/star/frame/XController.hpp>
@@ -194,14 +196,16 @@ public:
 
     void append(const QString& s) override {
         call([&] {
-            Ref<css::text::XTextCursor> cursor = end();
             // insertString ends a paragraph at each "\r".
-            m_document->getText()->insertString(Ref<css::text::XTextRange>(cursor.get()), toOU(s),
-                                                false);
+            text()->insertString(appendPoint(), toOU(s), false);
         });
     }
 
     void insertFile(const QString& url) override {
+        // The inserted file may rebuild the last paragraph, where the
+        // appending cursor stands: it is made anew afterwards.
+        m_appendPoint.clear();
+        m_appendParagraph.clear();
         call([&] {
             // The office puts the file's first paragraph on a paragraph of
             // its own, so an empty last paragraph would stay behind as an
@@ -354,45 +358,82 @@ public:
                 size.Height = sal_Int32(qint64(size.Height) * width / size.Width);
                 size.Width = width;
             }
-            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
             Ref<css::text::XTextContent> object(
-                factory->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
+                factory()->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
             Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
             // The graphic itself, not its URL: the picture is embedded.
             props->setPropertyValue("Graphic", Any(graphic));
             props->setPropertyValue("AnchorType",
                                     Any(css::text::TextContentAnchorType_AS_CHARACTER));
             props->setPropertyValue("Size", Any(size));
-            m_document->getText()->insertTextContent(Ref<css::text::XTextRange>(end().get()),
-                                                     object, false);
+            text()->insertTextContent(appendPoint(), object, false);
         });
     }
 
     void insertFormula(const QString& formula, bool displayed) override {
+        // Each call is a round trip to the office, and a paper has hundreds
+        // of formulas: the text, its factory and the appending cursor are
+        // kept rather than asked for again.
         call([&] {
-            Ref<css::text::XText> text = m_document->getText();
+            const Ref<css::text::XTextRange> at = appendPoint();
             if (displayed) {
-                Ref<css::text::XParagraphCursor> at(end(), UNO_QUERY_THROW);
-                if (!at->isStartOfParagraph())
-                    text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
-                setAdjust(css::style::ParagraphAdjust_CENTER);
+                if (!m_appendParagraph->isStartOfParagraph()) {
+                    text()->insertString(at, "\r", false);
+                    appendPoint();
+                }
+                setAdjust(at, css::style::ParagraphAdjust_CENTER);
             }
-            Ref<css::lang::XMultiServiceFactory> factory(m_document, UNO_QUERY_THROW);
-            Ref<css::text::XTextContent> object(
-                factory->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
-            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
-            // LibreOffice Math's class.
-            props->setPropertyValue("CLSID", Any(rtl::OUString(kMathClassId)));
-            props->setPropertyValue("AnchorType",
-                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
-            text->insertTextContent(Ref<css::text::XTextRange>(end().get()), object, false);
-            Ref<css::document::XEmbeddedObjectSupplier> supplier(object, UNO_QUERY_THROW);
-            Ref<css::beans::XPropertySet> model(supplier->getEmbeddedObject(), UNO_QUERY_THROW);
+            Ref<css::beans::XPropertySet> object(
+                factory()->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
+            // LibreOffice Math's class. (The object takes no XMultiPropertySet.)
+            object->setPropertyValue("CLSID", Any(rtl::OUString(kMathClassId)));
+            object->setPropertyValue("AnchorType",
+                                     Any(css::text::TextContentAnchorType_AS_CHARACTER));
+            const Ref<css::text::XTextContent> content(object, UNO_QUERY_THROW);
+            text()->insertTextContent(appendPoint(), content, false);
+            Ref<css::beans::XPropertySet> model(
+                Ref<css::document::XEmbeddedObjectSupplier>(object, UNO_QUERY_THROW)
+                    ->getEmbeddedObject(),
+                UNO_QUERY_THROW);
             model->setPropertyValue("Formula", Any(toOU(formula)));
             if (displayed) {
-                text->insertString(Ref<css::text::XTextRange>(end().get()), "\r", false);
-                setAdjust(css::style::ParagraphAdjust_LEFT);
+                text()->insertString(appendPoint(), "\r", false);
+                setAdjust(at, css::style::ParagraphAdjust_LEFT);
             }
+        });
+    }
+
+    // The undo manager records nothing meanwhile either: undo steps for
+    // hundreds of objects cost time and no one undoes a written paper step
+    // by step. A half-done begin or end is undone or finished, so the
+    // document is never left locked.
+    void beginUpdate() override {
+        call([&] {
+            Ref<css::frame::XModel> model(m_document, UNO_QUERY_THROW);
+            model->lockControllers();
+            try {
+                Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                    ->getUndoManager()
+                    ->lock();
+            } catch (...) {
+                model->unlockControllers();
+                throw;
+            }
+        });
+    }
+
+    void endUpdate() override {
+        call([&] {
+            Ref<css::frame::XModel> model(m_document, UNO_QUERY_THROW);
+            try {
+                Ref<css::document::XUndoManagerSupplier>(m_document, UNO_QUERY_THROW)
+                    ->getUndoManager()
+                    ->unlock();
+            } catch (...) {
+                model->unlockControllers();
+                throw;
+            }
+            model->unlockControllers();
         });
     }
 
@@ -500,9 +541,35 @@ private:
         return width - left - right;
     }
 
-    void setAdjust(css::style::ParagraphAdjust adjust) const {
-        Ref<css::beans::XPropertySet>(end(), UNO_QUERY_THROW)
+    // Sets the adjustment of the paragraph at `at`.
+    static void setAdjust(const Ref<css::text::XTextRange>& at,
+                          css::style::ParagraphAdjust adjust) {
+        Ref<css::beans::XPropertySet>(at, UNO_QUERY_THROW)
             ->setPropertyValue("ParaAdjust", Any(sal_Int16(adjust)));
+    }
+
+    Ref<css::text::XText> text() {
+        if (!m_text.is())
+            m_text = m_document->getText();
+        return m_text;
+    }
+
+    Ref<css::lang::XMultiServiceFactory> factory() {
+        if (!m_factory.is())
+            m_factory.set(m_document, UNO_QUERY_THROW);
+        return m_factory;
+    }
+
+    // The cursor that appends, moved to the very end of the text (again
+    // after each insertion: it need not move with it). Unlike
+    // end(), the same cursor each time; nothing else moves it.
+    Ref<css::text::XTextRange> appendPoint() {
+        if (!m_appendPoint.is()) {
+            m_appendPoint = text()->createTextCursor();
+            m_appendParagraph.set(m_appendPoint, UNO_QUERY_THROW);
+        }
+        m_appendPoint->gotoEnd(false);
+        return Ref<css::text::XTextRange>(m_appendPoint.get());
     }
 
     // A cursor at the very end of the text, where everything is appended.
@@ -542,6 +609,10 @@ private:
     Ref<css::uno::XComponentContext> m_office;
     Ref<css::text::XTextDocument> m_document;
     Ref<css::frame::XFrame> m_frame;
+    Ref<css::text::XText> m_text;
+    Ref<css::lang::XMultiServiceFactory> m_factory;
+    Ref<css::text::XTextCursor> m_appendPoint;
+    Ref<css::text::XParagraphCursor> m_appendParagraph;
     // The font last set: text appended after an inserted file carries it
     // too, not the file's own.
     std::optional<WordFont> m_font;

@@ -1,8 +1,8 @@
 // The three paper documents written into the recording word processor, from
 // a real bank, and read back paragraph by paragraph.
 #include "docs/PaperDocuments.h"
-#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
 
 #include <QBuffer>
@@ -606,6 +606,14 @@ TEST(NotationInPapers, PicturesAndFormulasPrintInOrderAndWhatCannotIsMarkedAndTo
     EXPECT_EQ(log.filter(QRegularExpression("^(displayed )?formula ")).size(), 4);
     EXPECT_LT(prepared, int(log.indexOf("formula \\frac{1}{2}")));
     EXPECT_TRUE(log.contains("displayed formula \\sqrt{2}"));
+    // The objects are written while the office holds back its layout, and
+    // it is let go of again.
+    const int formula = int(log.indexOf("formula \\frac{1}{2}"));
+    const int begin = int(log.lastIndexOf("begin update", formula));
+    EXPECT_GE(begin, 0);
+    EXPECT_LT(begin, formula);
+    EXPECT_GT(int(log.indexOf("end update", formula)), formula);
+    EXPECT_EQ(doc.updateDepth(), 0);
 
     // One message, after the document is shown, naming each question.
     ASSERT_EQ(f.messages.count(), 1);

@@ -166,6 +166,20 @@ void RecordingWordDocument::insertTable(const QList<QStringList>& rows) {
     }
 }
 
+void RecordingWordDocument::beginUpdate() {
+    check(QStringLiteral("BeginUpdate"));
+    m_app->m_log << QStringLiteral("begin update");
+    ++m_updateDepth;
+}
+
+void RecordingWordDocument::endUpdate() {
+    check(QStringLiteral("EndUpdate"));
+    m_app->m_log << QStringLiteral("end update");
+    if (m_updateDepth == 0)
+        throw WordError(QStringLiteral("An update was ended that had not begun."));
+    --m_updateDepth;
+}
+
 RecordingWordApplication::RecordingWordApplication() = default;
 RecordingWordApplication::~RecordingWordApplication() = default;
 

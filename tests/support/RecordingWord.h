@@ -46,6 +46,11 @@ public:
     // A table stands in the text as one paragraph a row, its cells joined by
     // tabs (the header row bold), and is kept whole in tables().
     void insertTable(const QList<QStringList>& rows) override;
+    // Logged as "begin update" and "end update"; they must pair up.
+    void beginUpdate() override;
+    void endUpdate() override;
+    // Begins not yet ended.
+    int updateDepth() const { return m_updateDepth; }
 
     static QString fileMarker(const QString& path);
     static QString pictureMarker(const QString& path);
@@ -77,6 +82,7 @@ private:
     QList<WordFont> m_fontCalls;
     QList<QList<QStringList>> m_tables;
     bool m_closed = false;
+    int m_updateDepth = 0;
 };
 
 // A stand-in for the office that records what a renderer asks of it. Calls
