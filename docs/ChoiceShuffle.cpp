@@ -1,17 +1,10 @@
 #include "docs/ChoiceShuffle.h"
 
-#include "db/QuestionRules.h"
-
 #include <QRegularExpression>
 
 #include <algorithm>
 
 namespace tolvane::docs {
-
-QuestionChoices readChoices(const db::Query& row) {
-    const db::ChoiceQuestion question = db::readChoiceQuestion(row);
-    return {question.choices, question.answer};
-}
 
 QChar choiceLetter(int index) {
     return QChar(u'A' + index);

@@ -1,10 +1,8 @@
 #pragma once
 
 // The choices of a multiple-choice question as a list, and how a version of
-// a paper reorders them. Plain code over texts and letters: it knows nothing
-// of the bank but the one function that reads a question row's choices.
-
-#include "db/Query.h"
+// a paper reorders them. Plain code over texts and letters; a question
+// row's choices are read by db::readChoiceQuestion.
 
 #include <QList>
 #include <QString>
@@ -13,17 +11,6 @@
 #include <random>
 
 namespace tolvane::docs {
-
-// A multiple-choice question's choices in their stored order (A first) and
-// its answer: the letters of the correct choices, e.g. "C" or "AC".
-struct QuestionChoices {
-    QStringList texts;
-    QString answer;
-};
-
-// The choices and the answer of the multiple-choice row `row` holds. Every
-// reader of a question's choices goes through this one function.
-QuestionChoices readChoices(const db::Query& row);
 
 // The letter of the choice at `index` (0: "A").
 QChar choiceLetter(int index);

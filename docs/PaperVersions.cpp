@@ -1,7 +1,8 @@
 #include "docs/PaperVersions.h"
 
-#include "db/QuestionTypes.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
+#include "db/QuestionTypes.h"
 #include "db/Schema.h"
 #include "docs/ChoiceShuffle.h"
 
@@ -35,7 +36,7 @@ QHash<qint64, QStringList> choiceTexts(db::Connection& bank, const QList<Version
         query.bindInt(QStringLiteral("BH"), q.number);
         query.open();
         // A question gone from the bank prints as missing: nothing to order.
-        texts.insert(q.number, query.eof() ? QStringList() : readChoices(query).texts);
+        texts.insert(q.number, query.eof() ? QStringList() : db::readChoiceQuestion(query).choices);
     }
     return texts;
 }
