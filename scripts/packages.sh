@@ -2,11 +2,14 @@
 # test.sh.
 
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
-sqlcipher libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2"
+sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.
-TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils lintian poppler-utils"
+# postgresql: a throwaway server for the tests of a department's bank (it
+# brings pg_dump and pg_restore, which the backup of such a bank uses).
+TEST_PACKAGES="libgtest-dev libgmock-dev libbenchmark-dev desktop-file-utils lintian poppler-utils \
+postgresql"
 # clang and its runtime (libFuzzer, the sanitizers): the fuzz targets.
 FUZZ_PACKAGES="clang libclang-rt-14-dev"
 

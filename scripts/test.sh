@@ -9,6 +9,13 @@ ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 # shellcheck disable=SC2086
 install_packages $BUILD_PACKAGES $TEST_PACKAGES $FUZZ_PACKAGES $(office_packages)
 build_tolvane -DTOLVANE_BUILD_TESTS=ON -DTOLVANE_BUILD_BENCH=ON
+
+# The tests of a department's bank run against a throwaway PostgreSQL server
+# of their own, stopped whatever happens.
+PG_TEST_DIR=$(mktemp -d /tmp/tolvane-pg.XXXXXX)
+trap 'bash "$ROOT/scripts/pg-test-server.sh" stop "$PG_TEST_DIR"' EXIT
+TOLVANE_TEST_PG_URI=$(bash "$ROOT/scripts/pg-test-server.sh" start "$PG_TEST_DIR")
+export TOLVANE_TEST_PG_URI
 cd "$ROOT/build"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900
 
