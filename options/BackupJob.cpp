@@ -6,6 +6,8 @@
 #include "core/AppPaths.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/Schema.h"
+#include "db/ServerSessions.h"
 #include "options/BackupSettings.h"
 
 #include <QCoreApplication>
@@ -18,7 +20,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLockFile>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 #include <QThread>
 
 #include <cerrno>
@@ -31,6 +36,7 @@
 namespace tolvane::backup {
 
 namespace ini = options::backupini;
+namespace databaseini = tolvane::databaseini;
 using options::IniFile;
 
 namespace {
@@ -344,6 +350,205 @@ JobResult failed(const QString& text) {
     JobResult r;
     r.ok = false;
     r.message = text;
+    return r;
+}
+
+// A bank on a server: set.ini names it by a connection URI, and its backup is
+// the server's own dump of the database, documents included (they are rows
+// of the bank there).
+const char kServerDump[] = "bank.dump";
+const char kClientPackage[] = "postgresql-client";
+
+// The URI of the bank's server, or empty for the bank file.
+QString serverOf(const IniFile& settings) {
+    return settings.value(databaseini::kSection, databaseini::kServer).trimmed();
+}
+
+// The other copies of Tolvane connected to the bank, or a failure to reach
+// its server as a BackupError.
+QList<db::ServerSession> tolvaneSessions(const QString& uri) {
+    QList<db::ServerSession> tolvane;
+    try {
+        for (const db::ServerSession& s : db::otherSessions(uri))
+            if (db::tolvaneUserOf(s.application))
+                tolvane << s;
+    } catch (const db::DbError& e) {
+        throw BackupError(e.text());
+    }
+    return tolvane;
+}
+
+QString describeSessions(const QList<db::ServerSession>& sessions) {
+    QStringList who;
+    for (const db::ServerSession& s : sessions) {
+        const QString user = *db::tolvaneUserOf(s.application);
+        QString one = user.isEmpty() ? QStringLiteral("a copy not yet logged in")
+                                     : QStringLiteral("\"%1\"").arg(user);
+        if (!s.client.isEmpty())
+            one += QStringLiteral(" at %1").arg(s.client);
+        who << one;
+    }
+    return who.join(QStringLiteral(", "));
+}
+
+// Waits until no other copy of Tolvane is connected to the bank: the one
+// that asked for the restore is ending. Those still there when the wait is
+// over are named.
+void waitForTolvaneToLeave(const JobOptions& options, const QString& uri) {
+    QElapsedTimer waited;
+    waited.start();
+    bool told = false;
+    for (;;) {
+        const QList<db::ServerSession> sessions = tolvaneSessions(uri);
+        if (sessions.isEmpty())
+            return;
+        if (waited.elapsed() >= qint64(options.waitSeconds) * 1000)
+            throw BackupError(QStringLiteral("Other copies of Tolvane are still connected to the "
+                                             "bank after %1 seconds: %2. Ask them to close "
+                                             "Tolvane, then restore again.")
+                                  .arg(options.waitSeconds)
+                                  .arg(describeSessions(sessions)));
+        if (!told) {
+            tell(options, QStringLiteral("Waiting for the copies of Tolvane connected to the "
+                                         "bank to close..."));
+            told = true;
+        }
+        QThread::msleep(300);
+    }
+}
+
+// Runs one of the server's tools (pg_dump, pg_restore) and returns what it
+// printed; a failure is a BackupError with what the tool said. The password
+// reaches it the client library's way (~/.pgpass, PGPASSWORD); it never
+// asks for one, which would wait for ever behind a window.
+QByteArray runServerTool(const QString& tool, const QStringList& arguments,
+                         const QStringList& serverOptions = {}) {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("PGAPPNAME"), QLatin1String(db::kBackupApplicationName));
+    if (env.value(QStringLiteral("PGCONNECT_TIMEOUT")).isEmpty())
+        env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
+    if (!serverOptions.isEmpty())
+        env.insert(QStringLiteral("PGOPTIONS"),
+                   (QStringList{env.value(QStringLiteral("PGOPTIONS"))} + serverOptions)
+                       .join(QLatin1Char(' '))
+                       .trimmed());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::SeparateChannels);
+    p.start(tool, QStringList{QStringLiteral("--no-password")} + arguments);
+    if (!p.waitForStarted(-1)) {
+        if (p.error() == QProcess::FailedToStart)
+            throw BackupError(QStringLiteral("The server's tool %1 was not found: install the "
+                                             "package %2 (apt-get install %2), then try again.")
+                                  .arg(tool, QLatin1String(kClientPackage)));
+        throw BackupError(QStringLiteral("The server's tool %1 cannot be started: %2")
+                              .arg(tool, p.errorString()));
+    }
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    const QByteArray out = p.readAllStandardOutput();
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
+    if (p.exitStatus() != QProcess::NormalExit)
+        throw BackupError(QStringLiteral("%1 ended abnormally. %2").arg(tool, err));
+    if (p.exitCode() != 0)
+        throw BackupError(
+            err.isEmpty() ? QStringLiteral("%1 failed (exit code %2).").arg(tool).arg(p.exitCode())
+                          : err);
+    return out;
+}
+
+// Checks that a file is a dump of a question bank: the server's tool reads
+// its table of contents, which lists every table of a bank.
+void verifyDump(const QString& path) {
+    if (!QFileInfo(path).isFile())
+        throw BackupError(QStringLiteral("\"%1\" does not exist.").arg(native(path)));
+    const QByteArray listing =
+        runServerTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
+    // "id; catalog oid TABLE schema name owner", one line per entry.
+    static const QRegularExpression table(
+        QStringLiteral(R"re(^\d+; \d+ \d+ TABLE \S+ "?([^" ]+)"? )re"));
+    QSet<QString> tables;
+    for (const QByteArray& line : listing.split('\n')) {
+        const QRegularExpressionMatch m = table.match(QString::fromUtf8(line));
+        if (m.hasMatch())
+            tables.insert(m.captured(1).toLower());
+    }
+    QStringList missing;
+    for (const QString& name : db::tableNames())
+        if (!tables.contains(name.toLower()))
+            missing << name;
+    if (!missing.isEmpty())
+        throw BackupError(QStringLiteral("\"%1\" holds no question bank: the tables %2 are "
+                                         "missing from it.")
+                              .arg(native(path), missing.join(QStringLiteral(", "))));
+}
+
+// The server's dump of the bank, written into the folder of a backup being
+// made and checked.
+void dumpServerBank(const JobOptions& options, const QString& uri, const QString& folder) {
+    tell(options, QStringLiteral("Dumping the bank from its server..."));
+    const QString dump = folder + '/' + QLatin1String(kServerDump);
+    runServerTool(QStringLiteral("pg_dump"),
+                  {QStringLiteral("--format=custom"),
+                   QStringLiteral("--lock-wait-timeout=%1").arg(qint64(options.waitSeconds) * 1000),
+                   QStringLiteral("--file=") + dump, QStringLiteral("--dbname=") + uri});
+    tell(options, QStringLiteral("Checking the dump..."));
+    verifyDump(dump);
+    syncToDisk(dump);
+}
+
+// Puts the dump of a backup back into the bank on its server, as one
+// transaction: a restore that fails anywhere leaves the bank as it was.
+JobResult restoreServerBank(const JobOptions& options, const QString& uri, const QString& label,
+                            const QString& folder) {
+    const QString refused = QStringLiteral("Restore refused:");
+    const QString dump = folder + '/' + QLatin1String(kServerDump);
+    try {
+        tell(options, QStringLiteral("Checking the backup \"%1\"...").arg(label));
+        if (!QFileInfo(dump).isFile()) {
+            if (QFileInfo(folder + '/' + QLatin1String(kBankFile)).isFile())
+                throw BackupError(QStringLiteral("The backup \"%1\" is of a bank file, and the "
+                                                 "bank is now on the server \"%2\". Move it there "
+                                                 "with tolvane-makebank --from instead.")
+                                      .arg(label, uri));
+            throw BackupError(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
+                                  .arg(label, native(dump)));
+        }
+        try {
+            verifyDump(dump);
+        } catch (const BackupError& e) {
+            throw BackupError(QStringLiteral("The backup \"%1\" is damaged or is not a question "
+                                             "bank of this programme: %2")
+                                  .arg(label, e.text()));
+        }
+        waitForTolvaneToLeave(options, uri);
+    } catch (const std::exception& e) {
+        return failed(
+            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
+    }
+
+    try {
+        tell(options, QStringLiteral("Restoring the bank on its server..."));
+        // --clean drops what the dump puts back first; in one transaction,
+        // so that an error anywhere (a damaged dump, a lost connection, a
+        // table someone holds beyond the wait) undoes all of it.
+        runServerTool(
+            QStringLiteral("pg_restore"),
+            {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
+             QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error"),
+             QStringLiteral("--dbname=") + uri, dump},
+            {QStringLiteral("-c lock_timeout=%1").arg(qint64(options.waitSeconds) * 1000)});
+    } catch (const std::exception& e) {
+        return failed(QStringLiteral("Restore failed: %1 The restore is one transaction, which "
+                                     "the server undid: the bank is as it was. Nothing was "
+                                     "changed.")
+                          .arg(QString::fromUtf8(e.what())));
+    }
+    JobResult r;
+    r.ok = true;
+    r.label = label;
+    r.message = QStringLiteral("Backup \"%1\" restored into the bank on the server \"%2\".")
+                    .arg(label, uri);
     return r;
 }
 
@@ -703,23 +908,33 @@ JobResult makeBackup(const JobOptions& options) {
     try {
         IniFile settings(AppPaths::settingsFileIn(dir));
         const QString backupDir = backupFolder(settings, dir);
+        const QString server = serverOf(settings);
 
-        if (!QFileInfo(bank).isFile())
-            throw BackupError(
-                QStringLiteral("The question bank \"%1\" does not exist.").arg(native(bank)));
-        documentsUnder(doc); // refuses what cannot be copied, before anything is made
-        waitForRelease(options, bank);
+        if (!server.isEmpty()) {
+            // The server is asked first, so that one that does not answer
+            // or wants a password leaves nothing behind.
+            tell(options, QStringLiteral("Connecting to the bank's server..."));
+            tolvaneSessions(server);
+        } else {
+            if (!QFileInfo(bank).isFile())
+                throw BackupError(
+                    QStringLiteral("The question bank \"%1\" does not exist.").arg(native(bank)));
+            documentsUnder(doc); // refuses what cannot be copied, before anything is made
+            waitForRelease(options, bank);
 
-        // Doc is copied into the backup: a backup folder inside it would be
-        // copied into itself.
-        const QString docReal =
-            QFileInfo(doc).exists() ? QFileInfo(doc).canonicalFilePath() : QDir::cleanPath(doc);
-        const QString backupReal =
-            QFileInfo(backupDir).exists() ? QFileInfo(backupDir).canonicalFilePath() : backupDir;
-        if ((backupReal + '/').startsWith(docReal + '/'))
-            throw BackupError(QStringLiteral("The backup folder \"%1\" lies inside Doc, which the "
-                                             "backup copies. Choose another backup folder.")
-                                  .arg(native(backupDir)));
+            // Doc is copied into the backup: a backup folder inside it would
+            // be copied into itself.
+            const QString docReal =
+                QFileInfo(doc).exists() ? QFileInfo(doc).canonicalFilePath() : QDir::cleanPath(doc);
+            const QString backupReal = QFileInfo(backupDir).exists()
+                                           ? QFileInfo(backupDir).canonicalFilePath()
+                                           : backupDir;
+            if ((backupReal + '/').startsWith(docReal + '/'))
+                throw BackupError(QStringLiteral("The backup folder \"%1\" lies inside Doc, which "
+                                                 "the backup copies. Choose another backup "
+                                                 "folder.")
+                                      .arg(native(backupDir)));
+        }
 
         tell(options,
              QStringLiteral("Preparing the backup folder \"%1\"...").arg(native(backupDir)));
@@ -746,17 +961,24 @@ JobResult makeBackup(const JobOptions& options) {
         partial =
             freeName(withSlash(backupDir) + '.' + folderNameOf(label) + QStringLiteral(".partial"));
 
-        tell(options, QStringLiteral("Copying the question bank..."));
-        if (!QDir().mkpath(partial + QStringLiteral("/DB")))
-            throw BackupError(QStringLiteral("The backup folder \"%1\" cannot be written.")
-                                  .arg(native(backupDir)));
-        copyBank(bank, partial + '/' + QLatin1String(kBankFile));
-        tell(options, QStringLiteral("Copying the documents of Doc..."));
-        copyTree(doc, partial + '/' + QLatin1String(kDocFolder));
+        if (!server.isEmpty()) {
+            if (!QDir().mkpath(partial))
+                throw BackupError(QStringLiteral("The backup folder \"%1\" cannot be written.")
+                                      .arg(native(backupDir)));
+            dumpServerBank(options, server, partial);
+        } else {
+            tell(options, QStringLiteral("Copying the question bank..."));
+            if (!QDir().mkpath(partial + QStringLiteral("/DB")))
+                throw BackupError(QStringLiteral("The backup folder \"%1\" cannot be written.")
+                                      .arg(native(backupDir)));
+            copyBank(bank, partial + '/' + QLatin1String(kBankFile));
+            tell(options, QStringLiteral("Copying the documents of Doc..."));
+            copyTree(doc, partial + '/' + QLatin1String(kDocFolder));
 
-        tell(options, QStringLiteral("Checking the copy..."));
-        verifyBank(partial + '/' + QLatin1String(kBankFile));
-        syncToDisk(partial + QStringLiteral("/DB"));
+            tell(options, QStringLiteral("Checking the copy..."));
+            verifyBank(partial + '/' + QLatin1String(kBankFile));
+            syncToDisk(partial + QStringLiteral("/DB"));
+        }
         syncToDisk(partial);
 
         // Complete and checked: only now does it get its name.
@@ -800,6 +1022,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
     j.dir = dir;
     j.label = label;
     QString folder; // the backup's
+    QString server; // the bank's, when it is on one
     try {
         IniFile settings(AppPaths::settingsFileIn(dir));
         const int index = ini::labels(settings).indexOf(label);
@@ -811,13 +1034,26 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
             folder = withSlash(backupFolder(settings, dir)) + folderNameOf(label);
         }
         folder = QDir::cleanPath(QDir(dir).absoluteFilePath(QDir::fromNativeSeparators(folder)));
+        server = serverOf(settings);
+    } catch (const std::exception& e) {
+        return failed(
+            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
+    }
+    if (!server.isEmpty())
+        return restoreServerBank(options, server, label, folder);
+
+    try {
         const QString savedBank = folder + '/' + QLatin1String(kBankFile);
         const QString savedDoc = folder + '/' + QLatin1String(kDocFolder);
-
         tell(options, QStringLiteral("Checking the backup \"%1\"...").arg(label));
-        if (!QFileInfo(savedBank).isFile())
+        if (!QFileInfo(savedBank).isFile()) {
+            if (QFileInfo(folder + '/' + QLatin1String(kServerDump)).isFile())
+                throw BackupError(QStringLiteral("The backup \"%1\" is of a bank on a server, "
+                                                 "and the bank is now the file \"%2\".")
+                                      .arg(label, native(bank)));
             throw BackupError(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
                                   .arg(label, native(savedBank)));
+        }
         try {
             verifyBank(savedBank);
         } catch (const BackupError& e) {

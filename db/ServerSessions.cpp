@@ -1,0 +1,122 @@
+#include "db/ServerSessions.h"
+
+#include "db/Database.h"
+
+#include <libpq-fe.h>
+
+#include <memory>
+
+namespace tolvane::db {
+
+namespace {
+
+struct ConnectionCloser {
+    void operator()(PGconn* c) const { PQfinish(c); }
+};
+struct ResultClearer {
+    void operator()(PGresult* r) const { PQclear(r); }
+};
+using ConnectionPtr = std::unique_ptr<PGconn, ConnectionCloser>;
+using ResultPtr = std::unique_ptr<PGresult, ResultClearer>;
+
+// The client library's text, on one line.
+QString libraryText(const char* text) {
+    return QString::fromUtf8(text).simplified();
+}
+
+ConnectionPtr connectTo(const QString& uri) {
+    checkServerUri(uri);
+    const QByteArray dbname = uri.toUtf8();
+    // A server that does not answer is given up on rather than waited for
+    // as long as the network would; a URI or PGCONNECT_TIMEOUT may say
+    // otherwise. The URI comes after the defaults and before the name,
+    // which it must not override.
+    const bool timeoutSet = !qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT");
+    const char* keywords[] = {"connect_timeout", "dbname", "application_name", nullptr};
+    const char* values[] = {"10", dbname.constData(), kBackupApplicationName, nullptr};
+    const int first = timeoutSet ? 1 : 0;
+    ConnectionPtr c(PQconnectdbParams(keywords + first, values + first, 1));
+    if (!c)
+        throw DbError(QStringLiteral("The client library is out of memory."));
+    if (PQstatus(c.get()) == CONNECTION_OK)
+        return c;
+    const QString role = QString::fromUtf8(PQuser(c.get()));
+    const QString error = libraryText(PQerrorMessage(c.get()));
+    if (PQconnectionNeedsPassword(c.get()))
+        throw DbError(QStringLiteral("The server of the bank \"%1\" asks for the password of "
+                                     "\"%2\", and none was found. Put it in ~/.pgpass (or "
+                                     "PGPASSWORD), never in set.ini.")
+                          .arg(uri, role));
+    if (PQconnectionUsedPassword(c.get()))
+        throw DbError(QStringLiteral("The server of the bank \"%1\" refused the password of "
+                                     "\"%2\": %3")
+                          .arg(uri, role, error));
+    throw DbError(
+        QStringLiteral("The server of the bank \"%1\" cannot be reached: %2").arg(uri, error));
+}
+
+} // namespace
+
+QString applicationNameFor(const QString& user) {
+    const QString name = QLatin1String(kApplicationName);
+    return user.isEmpty() ? name : name + QLatin1Char(' ') + user;
+}
+
+std::optional<QString> tolvaneUserOf(const QString& applicationName) {
+    const QString name = QLatin1String(kApplicationName);
+    if (applicationName == name)
+        return QString();
+    if (applicationName.startsWith(name + QLatin1Char(' ')))
+        return applicationName.mid(name.size() + 1);
+    return std::nullopt;
+}
+
+void checkServerUri(const QString& uri) {
+    if (!uri.startsWith(QLatin1String("postgresql://")) &&
+        !uri.startsWith(QLatin1String("postgres://")))
+        throw DbError(QStringLiteral("The bank's server \"%1\" is not a connection URI: it must "
+                                     "begin with postgresql://.")
+                          .arg(uri));
+    char* error = nullptr;
+    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+    if (!options) {
+        const QString why = error ? libraryText(error) : QStringLiteral("out of memory");
+        PQfreemem(error);
+        throw DbError(
+            QStringLiteral("The bank's server \"%1\" is not a connection URI: %2").arg(uri, why));
+    }
+    bool password = false;
+    for (PQconninfoOption* o = options; o->keyword; ++o)
+        if (qstrcmp(o->keyword, "password") == 0 && o->val)
+            password = true;
+    PQconninfoFree(options);
+    if (password)
+        throw DbError(QStringLiteral("The bank's server in set.ini holds a password. Remove it "
+                                     "from the URI and put it in ~/.pgpass (or PGPASSWORD)."));
+}
+
+QList<ServerSession> otherSessions(const QString& uri) {
+    const ConnectionPtr c = connectTo(uri);
+    // Only client sessions: the server's own workers are no one's.
+    const ResultPtr r(PQexec(c.get(), "SELECT pid, usename, application_name, client_addr "
+                                      "FROM pg_stat_activity "
+                                      "WHERE datname = current_database() "
+                                      "AND pid <> pg_backend_pid() "
+                                      "AND backend_type = 'client backend' "
+                                      "ORDER BY pid"));
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
+        throw DbError(QStringLiteral("The sessions of the bank's server cannot be read: %1")
+                          .arg(libraryText(PQerrorMessage(c.get()))));
+    QList<ServerSession> sessions;
+    for (int row = 0; row < PQntuples(r.get()); ++row) {
+        ServerSession s;
+        s.pid = QByteArray(PQgetvalue(r.get(), row, 0)).toInt();
+        s.role = QString::fromUtf8(PQgetvalue(r.get(), row, 1));
+        s.application = QString::fromUtf8(PQgetvalue(r.get(), row, 2));
+        s.client = QString::fromUtf8(PQgetvalue(r.get(), row, 3));
+        sessions << s;
+    }
+    return sessions;
+}
+
+} // namespace tolvane::db
