@@ -1,0 +1,358 @@
+#include "options/BackupJob.h"
+
+#include "core/IniFile.h"
+#include "db/Schema.h"
+#include "db/ServerSessions.h"
+#include "tests/support/PgTestServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using namespace tolvane;
+using backup::JobOptions;
+using backup::JobResult;
+
+namespace {
+
+QByteArray readFile(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void writeFile(const QString& path, const QByteArray& content) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+// Sets an environment variable for the life of the object.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name)) {
+        qputenv(name, value);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+// A connection held open by psql under an application_name, as a copy of
+// Tolvane holds one while a lecturer works.
+class HeldConnection {
+public:
+    HeldConnection(const test::PgTestDatabase& db, const QString& application) : m_db(db) {
+        QUrl url(db.uri());
+        url.setQuery(QStringLiteral("application_name=") +
+                     QString::fromUtf8(QUrl::toPercentEncoding(application)));
+        m_application = application;
+        m_psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"),
+                                              QStringLiteral("-d"), url.toString()});
+        EXPECT_TRUE(m_psql.waitForStarted());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return connected(); }, 30000));
+    }
+    ~HeldConnection() {
+        m_psql.closeWriteChannel();
+        m_psql.waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !connected(); }, 30000));
+    }
+
+private:
+    bool connected() const {
+        return m_db.psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                        "current_database() AND pid <> pg_backend_pid() AND "
+                                        "application_name = '%1'")
+                             .arg(m_application)) != QLatin1String("0");
+    }
+    const test::PgTestDatabase& m_db;
+    QString m_application;
+    QProcess m_psql;
+};
+
+// A data folder whose set.ini names a bank on the test server: every table
+// of a bank, a few questions, and a document in WJ.
+class ServerBackup : public ::testing::Test {
+protected:
+    std::unique_ptr<test::PgTestDatabase> db;
+    QTemporaryDir folder;
+
+    void SetUp() override {
+        if (!test::PgTestDatabase::available())
+            GTEST_SKIP() << test::PgTestDatabase::unavailableReason();
+        db = std::make_unique<test::PgTestDatabase>();
+        QStringList sql;
+        for (const QString& table : db::tableNames())
+            sql << QStringLiteral("CREATE TABLE %1 (BH serial PRIMARY KEY, TM text)").arg(table);
+        sql << "CREATE TABLE WJ (WJM text PRIMARY KEY, NR bytea, JYM text)";
+        sql << "INSERT INTO JianDaTi (TM) VALUES ('What is a noun?'), ('What is a verb?')";
+        // A document large and random enough that most of a dump is its
+        // compressed data.
+        sql << "INSERT INTO WJ SELECT 'q1.doc', decode(string_agg(md5(i::text), '' ORDER BY i), "
+               "'hex'), 'sum' FROM generate_series(1, 16384) i";
+        db->psql(sql.join(';'));
+        writeSettings("[database]\nServer=" + db->uri().toUtf8() +
+                      "\n[bakup]\nBakPath=" + dir().toUtf8() + "backups\n");
+    }
+
+    QString dir() const { return folder.path() + '/'; }
+    void writeSettings(const QByteArray& text) { writeFile(dir() + "set.ini", text); }
+    IniFile settings() const { return IniFile(dir() + "set.ini"); }
+    void setServer(const QString& uri) { settings().write("database", "Server", uri); }
+
+    JobResult run(const QByteArray& operation, const QString& label = QString()) {
+        settings().write({{"bakup", "CZ", QString::fromLatin1(operation)}, {"bakup", "RQ", label}});
+        JobOptions o;
+        o.programDir = dir();
+        o.waitSeconds = 1;
+        return backup::runJob(o);
+    }
+    JobResult backupMade() {
+        const JobResult made = run("0");
+        EXPECT_TRUE(made.ok) << made.message.toStdString();
+        return made;
+    }
+
+    // As text a failure shows readably.
+    std::string questions() const {
+        return db->psql("SELECT string_agg(BH || ' ' || TM, '|' ORDER BY BH) FROM JianDaTi")
+            .toStdString();
+    }
+    std::string documents() const {
+        return db->psql("SELECT string_agg(WJM || ' ' || md5(NR), '|' ORDER BY WJM) FROM WJ")
+            .toStdString();
+    }
+    // What a restore replaces: a question lost, another added, a document
+    // changed.
+    void changeTheBank() {
+        db->psql("DELETE FROM JianDaTi WHERE TM = 'What is a verb?';"
+                 "INSERT INTO JianDaTi (TM) VALUES ('Later');"
+                 "UPDATE WJ SET NR = 'changed'");
+    }
+    QStringList backupFolders() const {
+        return QDir(dir() + "backups")
+            .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+};
+
+} // namespace
+
+TEST_F(ServerBackup, ABackupOfTheServerBankPutsBackALostQuestionAndItsDocuments) {
+    const std::string savedQuestions = questions();
+    const std::string savedDocuments = documents();
+    const JobResult made = backupMade();
+    ASSERT_TRUE(made.ok);
+
+    IniFile s = settings();
+    EXPECT_EQ(s.value("bakup", "num"), "1");
+    EXPECT_EQ(s.value("bakupdian", "bak1"), made.label);
+    const QString saved = s.value("bakupdir", "bak1");
+    EXPECT_EQ(saved, dir() + "backups/" + backup::folderNameOf(made.label));
+    EXPECT_EQ(QDir(saved).entryList(QDir::Files), QStringList{"bank.dump"});
+    EXPECT_TRUE(readFile(saved + "/bank.dump").startsWith("PGDMP")) << "the server's custom format";
+    EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made.label)})
+        << "nothing left under its temporary name";
+    EXPECT_FALSE(QFile::exists(dir() + "DB")) << "no bank file is made beside a server bank";
+
+    changeTheBank();
+    const JobResult restored = run("1", made.label);
+    ASSERT_TRUE(restored.ok) << restored.message.toStdString();
+    EXPECT_EQ(questions(), savedQuestions);
+    EXPECT_EQ(documents(), savedDocuments);
+    EXPECT_EQ(db->psql("INSERT INTO JianDaTi (TM) VALUES ('next') RETURNING BH"), "3")
+        << "auto-numbers continue from where the backup left them";
+    EXPECT_EQ(settings().value("bakup", "CZ"), "0");
+    EXPECT_EQ(settings().value("bakup", "RQ"), "");
+    EXPECT_EQ(settings().value("bakup", "num"), "1") << "a restore records nothing";
+}
+
+TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
+    const JobResult made = backupMade();
+    ASSERT_TRUE(made.ok);
+    changeTheBank();
+    const std::string changed = questions();
+
+    // Other programs (an administrator's psql) are no copies of Tolvane.
+    HeldConnection admin(*db, "psql");
+    {
+        HeldConnection lecturer(*db, db::applicationNameFor("lecturer"));
+        HeldConnection atLogin(*db, db::applicationNameFor(""));
+        const JobResult r = run("1", made.label);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith("Restore refused:")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("\"lecturer\"")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.contains("a copy not yet logged in")) << r.message.toStdString();
+        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        EXPECT_EQ(questions(), changed);
+    }
+    const JobResult r = run("1", made.label);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    EXPECT_NE(questions(), changed);
+}
+
+TEST_F(ServerBackup, ADamagedOrForeignDumpLeavesTheBankAsItWas) {
+    const JobResult made = backupMade();
+    ASSERT_TRUE(made.ok);
+    const QString dump = settings().value("bakupdir", "bak1") + "/bank.dump";
+    const QByteArray good = readFile(dump);
+    changeTheBank();
+    const std::string questionsBefore = questions();
+    const std::string documentsBefore = documents();
+
+    QByteArray changedData = good;
+    for (int i = good.size() * 3 / 5; i < good.size() * 3 / 5 + 64; ++i)
+        changedData[i] = char(changedData[i] ^ 0x5a);
+    QByteArray noBank;
+    {
+        test::PgTestDatabase empty;
+        empty.psql("CREATE TABLE JianDaTi (TM text)");
+        QTemporaryDir tmp;
+        QProcess p;
+        p.start("pg_dump", {"--format=custom", "--file=" + tmp.filePath("x"), empty.uri()});
+        ASSERT_TRUE(p.waitForFinished());
+        noBank = readFile(tmp.filePath("x"));
+        ASSERT_FALSE(noBank.isEmpty());
+    }
+
+    const struct {
+        const char* what;
+        QByteArray file;
+        const char* says; // the restore had begun ("failed") or not ("refused")
+    } cases[] = {
+        // The table of contents reads well: the server had begun.
+        {"a dump cut short", good.left(good.size() - 4096), "Restore failed:"},
+        {"a dump whose data changed", changedData, "Restore failed:"},
+        {"no dump at all", "not a dump", "Restore refused:"},
+        {"the dump of a database without a bank", noBank, "Restore refused:"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        writeFile(dump, c.file);
+        const JobResult r = run("1", made.label);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.startsWith(c.says)) << r.message.toStdString();
+        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        EXPECT_EQ(questions(), questionsBefore);
+        EXPECT_EQ(documents(), documentsBefore);
+    }
+    writeFile(dump, good);
+    const JobResult r = run("1", made.label);
+    EXPECT_TRUE(r.ok) << r.message.toStdString();
+}
+
+TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged) {
+    const JobResult made = backupMade();
+    ASSERT_TRUE(made.ok);
+    changeTheBank();
+    const std::string before = questions();
+    const QString withPassword = [&] {
+        QUrl url(db->uri());
+        url.setUserName("tolvane_pw");
+        return url.toString();
+    }();
+    QUrl closed(db->uri());
+    closed.setPort(1); // nothing listens there
+
+    const struct {
+        const char* what;
+        QString uri;
+        QByteArray password; // PGPASSWORD; empty: none
+        const char* says;
+    } cases[] = {
+        {"a server that does not answer", closed.toString(), {}, "cannot be reached"},
+        {"a wrong password", withPassword, "wrong", "refused the password of \"tolvane_pw\""},
+        {"no password", withPassword, {}, "asks for the password of \"tolvane_pw\""},
+        {"a password in set.ini",
+         "postgresql://tolvane_pw:secret@127.0.0.1/x",
+         {},
+         "holds a password"},
+        {"no URI", "host=127.0.0.1 dbname=x", {}, "is not a connection URI"},
+        {"a URI that does not parse", "postgresql://[::1/x", {}, "is not a connection URI"},
+    };
+    const ScopedEnv noPassFile("PGPASSFILE", "/nonexistent/pgpass");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<ScopedEnv> password;
+        if (!c.password.isEmpty())
+            password = std::make_unique<ScopedEnv>("PGPASSWORD", c.password);
+        setServer(c.uri);
+        const JobResult b = run("0");
+        EXPECT_FALSE(b.ok);
+        EXPECT_TRUE(b.message.startsWith("Backup failed:")) << b.message.toStdString();
+        EXPECT_TRUE(b.message.contains(c.says)) << b.message.toStdString();
+        EXPECT_FALSE(b.message.contains("secret")) << b.message.toStdString();
+        EXPECT_EQ(settings().value("bakup", "num"), "1");
+        EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made.label)});
+
+        const JobResult r = run("1", made.label);
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.message.contains(c.says)) << r.message.toStdString();
+        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        EXPECT_EQ(questions(), before);
+    }
+}
+
+TEST_F(ServerBackup, TheProgramNamesTheClientPackageWhenTheServersToolsAreMissing) {
+    const auto runProgram = [&](const QStringList& args, const QString& path, QString* out) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        if (!path.isNull())
+            env.insert("PATH", path);
+        p.setProcessEnvironment(env);
+        p.start(TOLVANE_BACKUP_EXE, args + QStringList{"--no-window", "--dir", dir()});
+        EXPECT_TRUE(p.waitForFinished(120000));
+        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
+        return p.exitCode();
+    };
+    QString out;
+    ASSERT_EQ(runProgram({"--backup"}, {}, &out), 0) << out.toStdString();
+    const QString label = settings().value("bakupdian", "bak1");
+    changeTheBank();
+    const std::string changed = questions();
+
+    QTemporaryDir emptyPath;
+    for (const QStringList& args : {QStringList{"--backup"}, QStringList{"--restore", label}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        EXPECT_EQ(runProgram(args, emptyPath.path(), &out), 1) << out.toStdString();
+        EXPECT_TRUE(out.contains("install the package postgresql-client")) << out.toStdString();
+        EXPECT_EQ(settings().value("bakup", "num"), "1");
+        EXPECT_EQ(questions(), changed);
+    }
+    EXPECT_EQ(runProgram({"--restore", label}, {}, &out), 0) << out.toStdString();
+    EXPECT_NE(questions(), changed);
+}
+
+TEST(ServerSessionNames, ACopyOfTolvaneIsToldFromOtherPrograms) {
+    EXPECT_EQ(db::applicationNameFor("lecturer"), "Tolvane lecturer");
+    EXPECT_EQ(db::applicationNameFor(""), "Tolvane");
+    const struct {
+        const char* application;
+        std::optional<QString> user;
+    } cases[] = {
+        {"Tolvane lecturer", QString("lecturer")},
+        {"Tolvane Ann Smith", QString("Ann Smith")},
+        {"Tolvane", QString()},
+        {db::kBackupApplicationName, std::nullopt},
+        {"Tolvanex", std::nullopt},
+        {"psql", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(db::tolvaneUserOf(c.application), c.user) << c.application;
+}
