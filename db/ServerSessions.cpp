@@ -1,5 +1,6 @@
 #include "db/ServerSessions.h"
 
+#include "db/BankFolder.h"
 #include "db/Database.h"
 
 #include <libpq-fe.h>
@@ -25,7 +26,9 @@ QString libraryText(const char* text) {
 }
 
 ConnectionPtr connectTo(const QString& uri) {
-    checkServerUri(uri);
+    const QString problem = serverUriProblem(uri);
+    if (!problem.isEmpty())
+        throw DbError(problem);
     const QByteArray dbname = uri.toUtf8();
     // A server that does not answer is given up on rather than waited for
     // as long as the network would; a URI or PGCONNECT_TIMEOUT may say
@@ -46,7 +49,8 @@ ConnectionPtr connectTo(const QString& uri) {
         throw DbError(QStringLiteral("The server of the bank \"%1\" asks for the password of "
                                      "\"%2\", and none was found. Put it in ~/.pgpass (or "
                                      "PGPASSWORD), never in set.ini.")
-                          .arg(uri, role));
+                          .arg(uri, role),
+                      DbError::Reason::PasswordNeeded);
     if (PQconnectionUsedPassword(c.get()))
         throw DbError(QStringLiteral("The server of the bank \"%1\" refused the password of "
                                      "\"%2\": %3")
@@ -69,30 +73,6 @@ std::optional<QString> tolvaneUserOf(const QString& applicationName) {
     if (applicationName.startsWith(name + QLatin1Char(' ')))
         return applicationName.mid(name.size() + 1);
     return std::nullopt;
-}
-
-void checkServerUri(const QString& uri) {
-    if (!uri.startsWith(QLatin1String("postgresql://")) &&
-        !uri.startsWith(QLatin1String("postgres://")))
-        throw DbError(QStringLiteral("The bank's server \"%1\" is not a connection URI: it must "
-                                     "begin with postgresql://.")
-                          .arg(uri));
-    char* error = nullptr;
-    PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
-    if (!options) {
-        const QString why = error ? libraryText(error) : QStringLiteral("out of memory");
-        PQfreemem(error);
-        throw DbError(
-            QStringLiteral("The bank's server \"%1\" is not a connection URI: %2").arg(uri, why));
-    }
-    bool password = false;
-    for (PQconninfoOption* o = options; o->keyword; ++o)
-        if (qstrcmp(o->keyword, "password") == 0 && o->val)
-            password = true;
-    PQconninfoFree(options);
-    if (password)
-        throw DbError(QStringLiteral("The bank's server in set.ini holds a password. Remove it "
-                                     "from the URI and put it in ~/.pgpass (or PGPASSWORD)."));
 }
 
 QList<ServerSession> otherSessions(const QString& uri) {

@@ -21,13 +21,6 @@ std::optional<QString> tolvaneUserOf(const QString& applicationName);
 // of Tolvane, whatever user names exist.
 inline const char kBackupApplicationName[] = "BackUp.exe (Tolvane)";
 
-// Checks that `uri` is a connection URI this program accepts for a bank on a
-// server: postgresql:// or postgres://, parsed by the client library, with
-// no password in it (passwords come from ~/.pgpass or PGPASSWORD, so that
-// set.ini and the process list never show one). Throws DbError saying what
-// is wrong.
-void checkServerUri(const QString& uri);
-
 // Another session connected to the same database.
 struct ServerSession {
     int pid = 0;
@@ -39,8 +32,8 @@ struct ServerSession {
 // Connects to the database `uri` names, the password found the client
 // library's way, and lists the sessions connected to that database other
 // than its own. Throws DbError with a message for the user when the URI is
-// refused, the server does not answer, a password is needed or wrong, or the
-// database does not exist.
+// refused (serverUriProblem), the server does not answer, a password is
+// needed or wrong, or the database does not exist.
 QList<ServerSession> otherSessions(const QString& uri);
 
 } // namespace tolvane::db

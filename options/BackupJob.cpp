@@ -4,6 +4,7 @@
 #include "options/BackupJob.h"
 
 #include "core/AppPaths.h"
+#include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Schema.h"
@@ -36,7 +37,6 @@
 namespace tolvane::backup {
 
 namespace ini = options::backupini;
-namespace databaseini = tolvane::databaseini;
 using options::IniFile;
 
 namespace {
@@ -359,9 +359,14 @@ JobResult failed(const QString& text) {
 const char kServerDump[] = "bank.dump";
 const char kClientPackage[] = "postgresql-client";
 
-// The URI of the bank's server, or empty for the bank file.
-QString serverOf(const IniFile& settings) {
-    return settings.value(databaseini::kSection, databaseini::kServer).trimmed();
+// The URI of the bank's server, or empty for the bank file. A Server= that
+// is no URI this program accepts is refused as Tolvane's start refuses it.
+QString serverOf(const QString& dataDir) {
+    try {
+        return db::bankLocationOf(dataDir).serverUri;
+    } catch (const db::DbError& e) {
+        throw BackupError(e.text());
+    }
 }
 
 // The other copies of Tolvane connected to the bank, or a failure to reach
@@ -908,7 +913,7 @@ JobResult makeBackup(const JobOptions& options) {
     try {
         IniFile settings(AppPaths::settingsFileIn(dir));
         const QString backupDir = backupFolder(settings, dir);
-        const QString server = serverOf(settings);
+        const QString server = serverOf(dir);
 
         if (!server.isEmpty()) {
             // The server is asked first, so that one that does not answer
@@ -1034,7 +1039,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
             folder = withSlash(backupFolder(settings, dir)) + folderNameOf(label);
         }
         folder = QDir::cleanPath(QDir(dir).absoluteFilePath(QDir::fromNativeSeparators(folder)));
-        server = serverOf(settings);
+        server = serverOf(dir);
     } catch (const std::exception& e) {
         return failed(
             QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));

@@ -1,9 +1,10 @@
 #include "options/BackupJob.h"
 
 #include "core/IniFile.h"
-#include "db/Schema.h"
+#include "db/Database.h"
 #include "db/ServerSessions.h"
 #include "tests/support/PgTestServer.h"
+#include "tests/support/TestBank.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,65 +55,77 @@ private:
     QByteArray m_old;
 };
 
-// A connection held open by psql under an application_name, as a copy of
-// Tolvane holds one while a lecturer works.
+// Runs SQL through psql on the database `uri` names; its output, rows
+// unaligned.
+QString psql(const QString& uri, const QString& sql) {
+    QProcess p;
+    p.start("psql", {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", uri, "-c", sql});
+    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
+        ADD_FAILURE() << "psql failed: " << p.readAllStandardError().toStdString();
+        return QString();
+    }
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// How many sessions other than psql's own are connected to the database
+// under application names like `pattern`.
+int sessions(const QString& uri, const QString& pattern) {
+    return psql(uri, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                    "current_database() AND pid <> pg_backend_pid() AND "
+                                    "application_name LIKE '%1'")
+                         .arg(pattern))
+        .toInt();
+}
+
+// A connection another program (an administrator's psql) holds open.
 class HeldConnection {
 public:
-    HeldConnection(const test::PgTestDatabase& db, const QString& application) : m_db(db) {
-        QUrl url(db.uri());
+    HeldConnection(const QString& uri, const QString& application)
+        : m_uri(uri), m_application(application) {
+        QUrl url(uri);
         url.setQuery(QStringLiteral("application_name=") +
                      QString::fromUtf8(QUrl::toPercentEncoding(application)));
-        m_application = application;
-        m_psql.start(QStringLiteral("psql"), {QStringLiteral("-X"), QStringLiteral("-q"),
-                                              QStringLiteral("-d"), url.toString()});
+        m_psql.start("psql", {"-X", "-q", "-d", url.toString()});
         EXPECT_TRUE(m_psql.waitForStarted());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return connected(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sessions(m_uri, m_application) > 0; }, 30000));
     }
     ~HeldConnection() {
         m_psql.closeWriteChannel();
         m_psql.waitForFinished();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !connected(); }, 30000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return sessions(m_uri, m_application) == 0; }, 30000));
     }
 
 private:
-    bool connected() const {
-        return m_db.psql(QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                        "current_database() AND pid <> pg_backend_pid() AND "
-                                        "application_name = '%1'")
-                             .arg(m_application)) != QLatin1String("0");
-    }
-    const test::PgTestDatabase& m_db;
+    QString m_uri;
     QString m_application;
     QProcess m_psql;
 };
 
-// A data folder whose set.ini names a bank on the test server: every table
-// of a bank, a few questions, and a document in WJ.
+// A data folder whose set.ini names a bank on the test server, with two
+// questions and a document.
 class ServerBackup : public ::testing::Test {
 protected:
-    std::unique_ptr<test::PgTestDatabase> db;
-    QTemporaryDir folder;
+    std::unique_ptr<test::TestBank> bank;
 
     void SetUp() override {
         if (!test::PgTestDatabase::available())
             GTEST_SKIP() << test::PgTestDatabase::unavailableReason();
-        db = std::make_unique<test::PgTestDatabase>();
-        QStringList sql;
-        for (const QString& table : db::tableNames())
-            sql << QStringLiteral("CREATE TABLE %1 (BH serial PRIMARY KEY, TM text)").arg(table);
-        sql << "CREATE TABLE WJ (WJM text PRIMARY KEY, NR bytea, JYM text)";
-        sql << "INSERT INTO JianDaTi (TM) VALUES ('What is a noun?'), ('What is a verb?')";
+        bank = std::make_unique<test::TestBank>(test::BankKind::Server, false);
         // A document large and random enough that most of a dump is its
         // compressed data.
-        sql << "INSERT INTO WJ SELECT 'q1.doc', decode(string_agg(md5(i::text), '' ORDER BY i), "
-               "'hex'), 'sum' FROM generate_series(1, 16384) i";
-        db->psql(sql.join(';'));
-        writeSettings("[database]\nServer=" + db->uri().toUtf8() +
-                      "\n[bakup]\nBakPath=" + dir().toUtf8() + "backups\n");
+        sql("CREATE TABLE IF NOT EXISTS WJ (WJM text PRIMARY KEY, NR bytea, JYM text);"
+            "INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES "
+            "(3, 'What is a noun?', 'A word for a thing.', 12, '1  Basics'),"
+            "(3, 'What is a verb?', 'A word for a deed.', 12, '1  Basics');"
+            "INSERT INTO WJ (WJM, NR, JYM) SELECT 'q1.doc', "
+            "decode(string_agg(md5(i::text), '' ORDER BY i), 'hex'), 'sum' "
+            "FROM generate_series(1, 16384) i");
+        settings().write("bakup", "BakPath", dir() + "backups");
     }
 
-    QString dir() const { return folder.path() + '/'; }
-    void writeSettings(const QByteArray& text) { writeFile(dir() + "set.ini", text); }
+    QString uri() const { return bank->serverUri(); }
+    QString sql(const QString& statements) const { return psql(uri(), statements); }
+    QString dir() const { return bank->dir(); }
     IniFile settings() const { return IniFile(dir() + "set.ini"); }
     void setServer(const QString& uri) { settings().write("database", "Server", uri); }
 
@@ -131,19 +144,19 @@ protected:
 
     // As text a failure shows readably.
     std::string questions() const {
-        return db->psql("SELECT string_agg(BH || ' ' || TM, '|' ORDER BY BH) FROM JianDaTi")
+        return sql("SELECT string_agg(BH || ' ' || TM, '|' ORDER BY BH) FROM JianDaTi")
             .toStdString();
     }
     std::string documents() const {
-        return db->psql("SELECT string_agg(WJM || ' ' || md5(NR), '|' ORDER BY WJM) FROM WJ")
+        return sql("SELECT string_agg(WJM || ' ' || md5(NR), '|' ORDER BY WJM) FROM WJ")
             .toStdString();
     }
     // What a restore replaces: a question lost, another added, a document
     // changed.
     void changeTheBank() {
-        db->psql("DELETE FROM JianDaTi WHERE TM = 'What is a verb?';"
-                 "INSERT INTO JianDaTi (TM) VALUES ('Later');"
-                 "UPDATE WJ SET NR = 'changed'");
+        sql("DELETE FROM JianDaTi WHERE TM = 'What is a verb?';"
+            "INSERT INTO JianDaTi (TM) VALUES ('Later');"
+            "UPDATE WJ SET NR = 'changed'");
     }
     QStringList backupFolders() const {
         return QDir(dir() + "backups")
@@ -168,14 +181,19 @@ TEST_F(ServerBackup, ABackupOfTheServerBankPutsBackALostQuestionAndItsDocuments)
     EXPECT_TRUE(readFile(saved + "/bank.dump").startsWith("PGDMP")) << "the server's custom format";
     EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made.label)})
         << "nothing left under its temporary name";
-    EXPECT_FALSE(QFile::exists(dir() + "DB")) << "no bank file is made beside a server bank";
+    EXPECT_FALSE(QFile::exists(dir() + "DB/TiKu.mdb")) << "no bank file beside a server bank";
 
     changeTheBank();
     const JobResult restored = run("1", made.label);
     ASSERT_TRUE(restored.ok) << restored.message.toStdString();
     EXPECT_EQ(questions(), savedQuestions);
     EXPECT_EQ(documents(), savedDocuments);
-    EXPECT_EQ(db->psql("INSERT INTO JianDaTi (TM) VALUES ('next') RETURNING BH"), "3")
+    db::Connection tolvane;
+    EXPECT_NO_THROW(tolvane.openServer(uri())) << "Tolvane opens the restored bank";
+    tolvane.close();
+    EXPECT_EQ(sql("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES "
+                  "(3, 'next', 'x', 12, '1') RETURNING BH"),
+              "3")
         << "auto-numbers continue from where the backup left them";
     EXPECT_EQ(settings().value("bakup", "CZ"), "0");
     EXPECT_EQ(settings().value("bakup", "RQ"), "");
@@ -189,10 +207,13 @@ TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
     const std::string changed = questions();
 
     // Other programs (an administrator's psql) are no copies of Tolvane.
-    HeldConnection admin(*db, "psql");
+    HeldConnection admin(uri(), "psql");
     {
-        HeldConnection lecturer(*db, db::applicationNameFor("lecturer"));
-        HeldConnection atLogin(*db, db::applicationNameFor(""));
+        db::Connection lecturer;
+        lecturer.openServer(uri());
+        lecturer.setSessionUser("lecturer");
+        db::Connection atLogin; // a copy of Tolvane showing its login window
+        atLogin.openServer(uri());
         const JobResult r = run("1", made.label);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.message.startsWith("Restore refused:")) << r.message.toStdString();
@@ -201,6 +222,7 @@ TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
         EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
         EXPECT_EQ(questions(), changed);
     }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sessions(uri(), "Tolvane%") == 0; }, 30000));
     const JobResult r = run("1", made.label);
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_NE(questions(), changed);
@@ -262,11 +284,11 @@ TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged)
     changeTheBank();
     const std::string before = questions();
     const QString withPassword = [&] {
-        QUrl url(db->uri());
+        QUrl url(uri());
         url.setUserName("tolvane_pw");
         return url.toString();
     }();
-    QUrl closed(db->uri());
+    QUrl closed(uri());
     closed.setPort(1); // nothing listens there
 
     const struct {
@@ -283,7 +305,8 @@ TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged)
          {},
          "holds a password"},
         {"no URI", "host=127.0.0.1 dbname=x", {}, "is not a connection URI"},
-        {"a URI that does not parse", "postgresql://[::1/x", {}, "is not a connection URI"},
+        {"a URI that does not parse", "postgresql://[::1/x", {}, "not a valid connection URI"},
+        {"an empty one", "", {}, "The server of the bank is empty"},
     };
     const ScopedEnv noPassFile("PGPASSFILE", "/nonexistent/pgpass");
     for (const auto& c : cases) {
