@@ -41,11 +41,14 @@ if grep -E '/DB/|TiKu|/tests?/|set\.ini' "$WORK/files"; then fail "build leftove
 [ "$(dpkg-deb -f "$DEB" Package)" = tolvane ] || fail "package name"
 [ "$(dpkg-deb -f "$DEB" Architecture)" = amd64 ] || fail "architecture"
 depends=$(dpkg-deb -f "$DEB" Depends)
-for need in libqt6widgets6 libqt6gui6 libqt6core6 libsqlcipher0 \
+for need in libqt6widgets6 libqt6gui6 libqt6core6 libsqlcipher0 libpq5 \
     "libreoffice-writer | libreoffice-writer-nogui" libuno-cppu3; do
     grep -qF -- "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done
-grep -q xchm <<<"$(dpkg-deb -f "$DEB" Recommends)" || fail "xchm not recommended"
+recommends=$(dpkg-deb -f "$DEB" Recommends)
+for want in xchm postgresql-client; do
+    grep -qw -- "$want" <<<"$recommends" || fail "$want not recommended: $recommends"
+done
 
 dpkg-deb -x "$DEB" "$WORK/root"
 if command -v desktop-file-validate >/dev/null; then

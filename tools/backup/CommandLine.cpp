@@ -99,8 +99,11 @@ QString usageText() {
         "                    of this program when it holds DB/, else ~/.local/share/Tolvane)\n"
         "  --help            print this text\n"
         "\n"
-        "A restore that was interrupted is finished or undone first. The exit code is 0 on\n"
-        "success, 1 on any failure and 2 for a command line that makes no sense.\n");
+        "A restore that was interrupted is finished or undone first. When set.ini names a\n"
+        "bank on a PostgreSQL server ([database] Server=), a backup is that server's pg_dump\n"
+        "of it and a restore puts it back with pg_restore in one transaction, refused while\n"
+        "other copies of Tolvane are connected (package postgresql-client). The exit code is\n"
+        "0 on success, 1 on any failure and 2 for a command line that makes no sense.\n");
 }
 
 } // namespace tolvane::backup
