@@ -422,6 +422,13 @@ void waitForTolvaneToLeave(const JobOptions& options, const QString& uri) {
     }
 }
 
+// One of the server's tools is not installed: said as it is, never taken
+// for a fault of the bank or of a backup.
+class ToolMissing : public BackupError {
+public:
+    using BackupError::BackupError;
+};
+
 // Runs one of the server's tools (pg_dump, pg_restore) and returns what it
 // printed; a failure is a BackupError with what the tool said. The password
 // reaches it the client library's way (~/.pgpass, PGPASSWORD); it never
@@ -443,7 +450,7 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
     p.start(tool, QStringList{QStringLiteral("--no-password")} + arguments);
     if (!p.waitForStarted(-1)) {
         if (p.error() == QProcess::FailedToStart)
-            throw BackupError(QStringLiteral("The server's tool %1 was not found: install the "
+            throw ToolMissing(QStringLiteral("The server's tool %1 was not found: install the "
                                              "package %2 (apt-get install %2), then try again.")
                                   .arg(tool, QLatin1String(kClientPackage)));
         throw BackupError(QStringLiteral("The server's tool %1 cannot be started: %2")
@@ -521,6 +528,8 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
         }
         try {
             verifyDump(dump);
+        } catch (const ToolMissing&) {
+            throw;
         } catch (const BackupError& e) {
             throw BackupError(QStringLiteral("The backup \"%1\" is damaged or is not a question "
                                              "bank of this programme: %2")

@@ -354,6 +354,7 @@ TEST_F(ServerBackup, TheProgramNamesTheClientPackageWhenTheServersToolsAreMissin
         SCOPED_TRACE(args.join(' ').toStdString());
         EXPECT_EQ(runProgram(args, emptyPath.path(), &out), 1) << out.toStdString();
         EXPECT_TRUE(out.contains("install the package postgresql-client")) << out.toStdString();
+        EXPECT_FALSE(out.contains("damaged")) << out.toStdString();
         EXPECT_EQ(settings().value("bakup", "num"), "1");
         EXPECT_EQ(questions(), changed);
     }
