@@ -75,18 +75,25 @@ std::optional<QString> tolvaneUserOf(const QString& applicationName) {
     return std::nullopt;
 }
 
-QList<ServerSession> otherSessions(const QString& uri) {
-    const ConnectionPtr c = connectTo(uri);
+SessionWatch::SessionWatch(const QString& uri) : m_conn(connectTo(uri).release()) {}
+
+SessionWatch::~SessionWatch() {
+    PQfinish(m_conn);
+}
+
+QList<ServerSession> SessionWatch::others() {
     // Only client sessions: the server's own workers are no one's.
-    const ResultPtr r(PQexec(c.get(), "SELECT pid, usename, application_name, client_addr "
-                                      "FROM pg_stat_activity "
-                                      "WHERE datname = current_database() "
-                                      "AND pid <> pg_backend_pid() "
-                                      "AND backend_type = 'client backend' "
-                                      "ORDER BY pid"));
+    const ResultPtr r(PQexec(m_conn, "SELECT pid, usename, application_name, client_addr, "
+                                     "wait_event_type = 'Lock', "
+                                     "array_to_string(pg_blocking_pids(pid), ' ') "
+                                     "FROM pg_stat_activity "
+                                     "WHERE datname = current_database() "
+                                     "AND pid <> pg_backend_pid() "
+                                     "AND backend_type = 'client backend' "
+                                     "ORDER BY pid"));
     if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
         throw DbError(QStringLiteral("The sessions of the bank's server cannot be read: %1")
-                          .arg(libraryText(PQerrorMessage(c.get()))));
+                          .arg(libraryText(PQerrorMessage(m_conn))));
     QList<ServerSession> sessions;
     for (int row = 0; row < PQntuples(r.get()); ++row) {
         ServerSession s;
@@ -94,9 +101,25 @@ QList<ServerSession> otherSessions(const QString& uri) {
         s.role = QString::fromUtf8(PQgetvalue(r.get(), row, 1));
         s.application = QString::fromUtf8(PQgetvalue(r.get(), row, 2));
         s.client = QString::fromUtf8(PQgetvalue(r.get(), row, 3));
+        s.waitingForLock = qstrcmp(PQgetvalue(r.get(), row, 4), "t") == 0;
+        for (const QByteArray& pid : QByteArray(PQgetvalue(r.get(), row, 5)).split(' '))
+            if (!pid.isEmpty())
+                s.blockedBy << pid.toInt();
         sessions << s;
     }
     return sessions;
+}
+
+bool SessionWatch::cancel(int pid) {
+    const QByteArray sql = "SELECT pg_cancel_backend(" + QByteArray::number(pid) + ")";
+    const ResultPtr r(PQexec(m_conn, sql.constData()));
+    return PQresultStatus(r.get()) == PGRES_TUPLES_OK && PQntuples(r.get()) == 1 &&
+           qstrcmp(PQgetvalue(r.get(), 0, 0), "t") == 0;
+}
+
+QList<ServerSession> otherSessions(const QString& uri) {
+    SessionWatch watch(uri);
+    return watch.others();
 }
 
 } // namespace tolvane::db

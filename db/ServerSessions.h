@@ -5,6 +5,8 @@
 
 #include <optional>
 
+struct pg_conn;
+
 namespace tolvane::db {
 
 // What a copy of Tolvane calls its connection to a bank on a server (the
@@ -27,13 +29,36 @@ struct ServerSession {
     QString role;        // the server's login role
     QString application; // its application_name
     QString client;      // its address; empty for a local socket or when hidden
+    // Waiting for a lock, and the sessions that hold it up.
+    bool waitingForLock = false;
+    QList<int> blockedBy;
 };
 
-// Connects to the database `uri` names, the password found the client
-// library's way, and lists the sessions connected to that database other
-// than its own. Throws DbError with a message for the user when the URI is
-// refused (serverUriProblem), the server does not answer, a password is
-// needed or wrong, or the database does not exist.
+// A connection of the backup program's own to a bank's database, that
+// watches the other sessions on it. Connects with the password found the
+// client library's way; throws DbError with a message for the user when the
+// URI is refused (serverUriProblem), the server does not answer, a password
+// is needed or wrong, or the database does not exist.
+class SessionWatch {
+public:
+    explicit SessionWatch(const QString& uri);
+    ~SessionWatch();
+    SessionWatch(const SessionWatch&) = delete;
+    SessionWatch& operator=(const SessionWatch&) = delete;
+
+    // The sessions connected to the database other than this one. Throws
+    // DbError.
+    QList<ServerSession> others();
+    // Asks the server to cancel what session `pid` is doing; whether it
+    // could.
+    bool cancel(int pid);
+
+private:
+    pg_conn* m_conn = nullptr;
+};
+
+// The other sessions of the database `uri` names, on a connection of its
+// own. Throws DbError as SessionWatch does.
 QList<ServerSession> otherSessions(const QString& uri);
 
 } // namespace tolvane::db

@@ -27,10 +27,12 @@
 #include <QSet>
 #include <QThread>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -369,12 +371,21 @@ QString serverOf(const QString& dataDir) {
     }
 }
 
-// The other copies of Tolvane connected to the bank, or a failure to reach
-// its server as a BackupError.
-QList<db::ServerSession> tolvaneSessions(const QString& uri) {
+// A watch on the sessions of the bank's server, or a failure to reach it as
+// a BackupError.
+std::unique_ptr<db::SessionWatch> watchServer(const QString& uri) {
+    try {
+        return std::make_unique<db::SessionWatch>(uri);
+    } catch (const db::DbError& e) {
+        throw BackupError(e.text());
+    }
+}
+
+// The other copies of Tolvane connected to the bank.
+QList<db::ServerSession> tolvaneSessions(db::SessionWatch& watch) {
     QList<db::ServerSession> tolvane;
     try {
-        for (const db::ServerSession& s : db::otherSessions(uri))
+        for (const db::ServerSession& s : watch.others())
             if (db::tolvaneUserOf(s.application))
                 tolvane << s;
     } catch (const db::DbError& e) {
@@ -399,12 +410,12 @@ QString describeSessions(const QList<db::ServerSession>& sessions) {
 // Waits until no other copy of Tolvane is connected to the bank: the one
 // that asked for the restore is ending. Those still there when the wait is
 // over are named.
-void waitForTolvaneToLeave(const JobOptions& options, const QString& uri) {
+void waitForTolvaneToLeave(const JobOptions& options, db::SessionWatch& watch) {
     QElapsedTimer waited;
     waited.start();
     bool told = false;
     for (;;) {
-        const QList<db::ServerSession> sessions = tolvaneSessions(uri);
+        const QList<db::ServerSession> sessions = tolvaneSessions(watch);
         if (sessions.isEmpty())
             return;
         if (waited.elapsed() >= qint64(options.waitSeconds) * 1000)
@@ -434,16 +445,12 @@ public:
 // reaches it the client library's way (~/.pgpass, PGPASSWORD); it never
 // asks for one, which would wait for ever behind a window.
 QByteArray runServerTool(const QString& tool, const QStringList& arguments,
-                         const QStringList& serverOptions = {}) {
+                         const QString& applicationName = QLatin1String(db::kBackupApplicationName),
+                         const std::function<void()>& whileRunning = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGAPPNAME"), QLatin1String(db::kBackupApplicationName));
+    env.insert(QStringLiteral("PGAPPNAME"), applicationName);
     if (env.value(QStringLiteral("PGCONNECT_TIMEOUT")).isEmpty())
         env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
-    if (!serverOptions.isEmpty())
-        env.insert(QStringLiteral("PGOPTIONS"),
-                   (QStringList{env.value(QStringLiteral("PGOPTIONS"))} + serverOptions)
-                       .join(QLatin1Char(' '))
-                       .trimmed());
     QProcess p;
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::SeparateChannels);
@@ -457,7 +464,9 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
                               .arg(tool, p.errorString()));
     }
     p.closeWriteChannel();
-    p.waitForFinished(-1);
+    while (p.state() != QProcess::NotRunning && !p.waitForFinished(300))
+        if (whileRunning)
+            whileRunning();
     const QByteArray out = p.readAllStandardOutput();
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit)
@@ -515,6 +524,7 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
                             const QString& folder) {
     const QString refused = QStringLiteral("Restore refused:");
     const QString dump = folder + '/' + QLatin1String(kServerDump);
+    std::unique_ptr<db::SessionWatch> watch;
     try {
         tell(options, QStringLiteral("Checking the backup \"%1\"...").arg(label));
         if (!QFileInfo(dump).isFile()) {
@@ -535,28 +545,82 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
                                              "bank of this programme: %2")
                                   .arg(label, e.text()));
         }
-        waitForTolvaneToLeave(options, uri);
+        watch = watchServer(uri);
+        waitForTolvaneToLeave(options, *watch);
     } catch (const std::exception& e) {
         return failed(
             QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
     }
 
+    // The restore's own session, told from every other one by its name.
+    const QString session = QStringLiteral("%1 restore %2")
+                                .arg(QLatin1String(db::kBackupApplicationName))
+                                .arg(QCoreApplication::applicationPid());
+    // pg_restore sets lock_timeout to 0 for itself: a table another
+    // connection holds (an administrator's open transaction) would keep it
+    // waiting for ever. It is stopped once it has waited as long as the
+    // restore waits for Tolvane, and the message names who held it up.
+    QString heldBy;
+    QElapsedTimer waiting;
+    bool told = false;
+    const auto watchLocks = [&] {
+        if (!heldBy.isEmpty())
+            return;
+        QList<db::ServerSession> sessions;
+        try {
+            sessions = watch->others();
+        } catch (const db::DbError&) {
+            return; // the restore itself will meet what broke the watch
+        }
+        const auto mine = std::find_if(sessions.cbegin(), sessions.cend(),
+                                       [&](const auto& s) { return s.application == session; });
+        if (mine == sessions.cend() || !mine->waitingForLock) {
+            waiting.invalidate();
+            return;
+        }
+        if (!waiting.isValid()) {
+            waiting.start();
+            if (!told)
+                tell(options, QStringLiteral("Waiting for a table of the bank that another "
+                                             "connection holds..."));
+            told = true;
+            return;
+        }
+        if (waiting.elapsed() < qint64(options.waitSeconds) * 1000)
+            return;
+        QStringList who;
+        for (const int pid : mine->blockedBy)
+            for (const db::ServerSession& s : sessions)
+                if (s.pid == pid)
+                    who << QStringLiteral("\"%1\" (process %2)")
+                               .arg(s.application.isEmpty() ? s.role : s.application)
+                               .arg(pid);
+        heldBy = who.isEmpty() ? QStringLiteral("another connection") : who.join(", ");
+        watch->cancel(mine->pid);
+    };
+
     try {
         tell(options, QStringLiteral("Restoring the bank on its server..."));
         // --clean drops what the dump puts back first; in one transaction,
         // so that an error anywhere (a damaged dump, a lost connection, a
-        // table someone holds beyond the wait) undoes all of it.
-        runServerTool(
-            QStringLiteral("pg_restore"),
-            {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
-             QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error"),
-             QStringLiteral("--dbname=") + uri, dump},
-            {QStringLiteral("-c lock_timeout=%1").arg(qint64(options.waitSeconds) * 1000)});
+        // table held up beyond the wait) undoes all of it.
+        runServerTool(QStringLiteral("pg_restore"),
+                      {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
+                       QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error"),
+                       QStringLiteral("--dbname=") + uri, dump},
+                      session, watchLocks);
     } catch (const std::exception& e) {
+        const QString why =
+            heldBy.isEmpty()
+                ? QString::fromUtf8(e.what())
+                : QStringLiteral("A table of the bank was held by %1 for more than %2 seconds, "
+                                 "so the restore was stopped.")
+                      .arg(heldBy)
+                      .arg(options.waitSeconds);
         return failed(QStringLiteral("Restore failed: %1 The restore is one transaction, which "
                                      "the server undid: the bank is as it was. Nothing was "
                                      "changed.")
-                          .arg(QString::fromUtf8(e.what())));
+                          .arg(why));
     }
     JobResult r;
     r.ok = true;
@@ -928,7 +992,7 @@ JobResult makeBackup(const JobOptions& options) {
             // The server is asked first, so that one that does not answer
             // or wants a password leaves nothing behind.
             tell(options, QStringLiteral("Connecting to the bank's server..."));
-            tolvaneSessions(server);
+            watchServer(server);
         } else {
             if (!QFileInfo(bank).isFile())
                 throw BackupError(

@@ -89,6 +89,8 @@ public:
         EXPECT_TRUE(m_psql.waitForStarted());
         EXPECT_TRUE(QTest::qWaitFor([&] { return sessions(m_uri, m_application) > 0; }, 30000));
     }
+    // Runs statements on the held connection without waiting for them.
+    void send(const QByteArray& statements) { m_psql.write(statements + '\n'); }
     ~HeldConnection() {
         m_psql.closeWriteChannel();
         m_psql.waitForFinished();
@@ -226,6 +228,29 @@ TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
     const JobResult r = run("1", made.label);
     EXPECT_TRUE(r.ok) << r.message.toStdString();
     EXPECT_NE(questions(), changed);
+}
+
+TEST_F(ServerBackup, ATableAnotherProgramHoldsMakesTheRestoreFailRatherThanWaitForEver) {
+    const JobResult made = backupMade();
+    ASSERT_TRUE(made.ok);
+    changeTheBank();
+    const std::string changed = questions();
+
+    HeldConnection admin(uri(), "psql");
+    admin.send("BEGIN; LOCK TABLE JianDaTi IN ACCESS SHARE MODE;");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return sql("SELECT count(*) FROM pg_locks WHERE relation = 'jiandati'::regclass AND "
+                       "granted AND pid <> pg_backend_pid()") != "0";
+        },
+        30000));
+    const JobResult r = run("1", made.label);
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.message.startsWith("Restore failed:")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.contains("was held by \"psql\"")) << r.message.toStdString();
+    EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+    EXPECT_EQ(questions(), changed);
+    admin.send("ROLLBACK;");
 }
 
 TEST_F(ServerBackup, ADamagedOrForeignDumpLeavesTheBankAsItWas) {
