@@ -3,6 +3,8 @@
 #include "db/BankFolder.h"
 #include "db/Database.h"
 
+#include <QUrl>
+
 #include <libpq-fe.h>
 
 #include <memory>
@@ -63,7 +65,17 @@ ConnectionPtr connectTo(const QString& uri) {
 
 QString applicationNameFor(const QString& user) {
     const QString name = QLatin1String(kApplicationName);
-    return user.isEmpty() ? name : name + QLatin1Char(' ') + user;
+    if (user.isEmpty())
+        return name;
+    // Every printable ASCII character but '%' stays as it is.
+    static const QByteArray kept = [] {
+        QByteArray printable;
+        for (char c = ' '; c < 127; ++c)
+            if (c != '%')
+                printable += c;
+        return printable;
+    }();
+    return name + QLatin1Char(' ') + QString::fromLatin1(QUrl::toPercentEncoding(user, kept));
 }
 
 std::optional<QString> tolvaneUserOf(const QString& applicationName) {
@@ -71,7 +83,7 @@ std::optional<QString> tolvaneUserOf(const QString& applicationName) {
     if (applicationName == name)
         return QString();
     if (applicationName.startsWith(name + QLatin1Char(' ')))
-        return applicationName.mid(name.size() + 1);
+        return QUrl::fromPercentEncoding(applicationName.mid(name.size() + 1).toLatin1());
     return std::nullopt;
 }
 

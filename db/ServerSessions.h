@@ -12,7 +12,8 @@ namespace tolvane::db {
 // What a copy of Tolvane calls its connection to a bank on a server (the
 // server's application_name): "Tolvane" before anyone has logged in,
 // "Tolvane <user>" after, so that whoever looks at the server's sessions can
-// tell who is working on the bank.
+// tell who is working on the bank. The server keeps only printable ASCII
+// there, so the rest of a user's name (and '%') is percent-encoded.
 inline const char kApplicationName[] = "Tolvane";
 QString applicationNameFor(const QString& user);
 // The user a copy of Tolvane named in its application_name, empty before

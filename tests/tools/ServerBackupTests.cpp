@@ -388,20 +388,20 @@ TEST_F(ServerBackup, TheProgramNamesTheClientPackageWhenTheServersToolsAreMissin
 }
 
 TEST(ServerSessionNames, ACopyOfTolvaneIsToldFromOtherPrograms) {
-    EXPECT_EQ(db::applicationNameFor("lecturer"), "Tolvane lecturer");
-    EXPECT_EQ(db::applicationNameFor(""), "Tolvane");
+    // The server keeps printable ASCII only: the rest of a name is encoded,
+    // and every name comes back as it was.
     const struct {
+        const char* user;
         const char* application;
-        std::optional<QString> user;
-    } cases[] = {
-        {"Tolvane lecturer", QString("lecturer")},
-        {"Tolvane Ann Smith", QString("Ann Smith")},
-        {"Tolvane", QString()},
-        {db::kBackupApplicationName, std::nullopt},
-        {"Tolvanex", std::nullopt},
-        {"psql", std::nullopt},
-        {"", std::nullopt},
+    } names[] = {
+        {"lecturer", "Tolvane lecturer"},     {"Ann Smith", "Tolvane Ann Smith"}, {"", "Tolvane"},
+        {"\xc3\x9cnal", "Tolvane %C3%9Cnal"}, {"50%", "Tolvane 50%25"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(db::tolvaneUserOf(c.application), c.user) << c.application;
+    for (const auto& n : names) {
+        const QString user = QString::fromUtf8(n.user);
+        EXPECT_EQ(db::applicationNameFor(user), n.application);
+        EXPECT_EQ(db::tolvaneUserOf(n.application), user) << n.application;
+    }
+    for (const char* other : {db::kBackupApplicationName, "Tolvanex", "psql", ""})
+        EXPECT_EQ(db::tolvaneUserOf(other), std::nullopt) << other;
 }
