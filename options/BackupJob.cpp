@@ -26,6 +26,7 @@
 #include <QSaveFile>
 #include <QSet>
 #include <QThread>
+#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -440,15 +441,20 @@ public:
     using BackupError::BackupError;
 };
 
+// The URI a tool connects with, its session named `name`: a parameter
+// given last wins over one the URI may hold already, and over PGAPPNAME.
+QString dbnameArgument(const QString& uri, const QString& name) {
+    return QStringLiteral("--dbname=") + uri + (uri.contains('?') ? '&' : '?') +
+           QStringLiteral("application_name=") + QString::fromLatin1(QUrl::toPercentEncoding(name));
+}
+
 // Runs one of the server's tools (pg_dump, pg_restore) and returns what it
 // printed; a failure is a BackupError with what the tool said. The password
 // reaches it the client library's way (~/.pgpass, PGPASSWORD); it never
 // asks for one, which would wait for ever behind a window.
 QByteArray runServerTool(const QString& tool, const QStringList& arguments,
-                         const QString& applicationName = QLatin1String(db::kBackupApplicationName),
                          const std::function<void()>& whileRunning = {}) {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PGAPPNAME"), applicationName);
     if (env.value(QStringLiteral("PGCONNECT_TIMEOUT")).isEmpty())
         env.insert(QStringLiteral("PGCONNECT_TIMEOUT"), QStringLiteral("10"));
     QProcess p;
@@ -512,7 +518,8 @@ void dumpServerBank(const JobOptions& options, const QString& uri, const QString
     runServerTool(QStringLiteral("pg_dump"),
                   {QStringLiteral("--format=custom"),
                    QStringLiteral("--lock-wait-timeout=%1").arg(qint64(options.waitSeconds) * 1000),
-                   QStringLiteral("--file=") + dump, QStringLiteral("--dbname=") + uri});
+                   QStringLiteral("--file=") + dump,
+                   dbnameArgument(uri, QLatin1String(db::kBackupApplicationName))});
     tell(options, QStringLiteral("Checking the dump..."));
     verifyDump(dump);
     syncToDisk(dump);
@@ -607,8 +614,8 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
         runServerTool(QStringLiteral("pg_restore"),
                       {QStringLiteral("--single-transaction"), QStringLiteral("--clean"),
                        QStringLiteral("--if-exists"), QStringLiteral("--exit-on-error"),
-                       QStringLiteral("--dbname=") + uri, dump},
-                      session, watchLocks);
+                       dbnameArgument(uri, session), dump},
+                      watchLocks);
     } catch (const std::exception& e) {
         const QString why =
             heldBy.isEmpty()

@@ -236,6 +236,8 @@ TEST_F(ServerBackup, ATableAnotherProgramHoldsMakesTheRestoreFailRatherThanWaitF
     changeTheBank();
     const std::string changed = questions();
 
+    // The restore's session is found whatever name the URI gives.
+    setServer(uri() + "?application_name=Tolvane%20admin");
     HeldConnection admin(uri(), "psql");
     admin.send("BEGIN; LOCK TABLE JianDaTi IN ACCESS SHARE MODE;");
     ASSERT_TRUE(QTest::qWaitFor(
