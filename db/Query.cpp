@@ -684,11 +684,11 @@ QString Query::unchangedCondition(int first, std::vector<QVariant>& values) cons
     // row to match.
     const bool server = m_connection->isServer();
     QStringList terms;
-    terms << (server ? QStringLiteral("rowid = $%1").arg(first) : QStringLiteral("rowid = ?"));
+    int n = first;
+    terms << (server ? QStringLiteral("rowid = $%1").arg(n++) : QStringLiteral("rowid = ?"));
     values.push_back(QVariant(m_rowids[m_current]));
     const std::vector<QVariant>& read = m_rows[m_current];
-    for (int c = 0; c < m_tableColumns.size(); ++c) {
-        const int n = first + static_cast<int>(values.size());
+    for (int c = 0; c < m_tableColumns.size(); ++c, ++n) {
         if (server)
             terms << QStringLiteral("%1 IS NOT DISTINCT FROM $%2")
                          .arg(serverIdent(m_tableColumns[c]))

@@ -122,6 +122,62 @@ QString withoutPassword(const QString& uri) {
     return url.toString();
 }
 
+// The statement with the text of its literals blanked, so that patterns
+// match only its words.
+QString shapeOf(const QString& sql) {
+    QString shape = sql;
+    bool inLiteral = false;
+    for (QChar& c : shape) {
+        if (c == '\'') {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral)
+            c = ' ';
+    }
+    return shape;
+}
+
+// A bank file gives the rows of one table in the order they were stored
+// when a statement asks for no order, and the program relies on it (the
+// users of the login, the questions of a difficulty); the server gives no
+// order at all. A plain SELECT from one table gets ORDER BY rowid.
+void keepStoredOrder(QString& t) {
+    const QString shape = shapeOf(t);
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(shape).hasMatch())
+        return;
+    static const QRegularExpression selects(QStringLiteral("\\bSELECT\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (shape.count(selects) != 1)
+        return;
+    static const QRegularExpression unordered(
+        QStringLiteral("\\b(ORDER|GROUP|DISTINCT|UNION|JOIN|INTERSECT|EXCEPT|HAVING|COUNT|SUM|"
+                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (unordered.match(shape).hasMatch())
+        return;
+    // FROM one table, with or without an alias, then WHERE, LIMIT or the end.
+    static const QRegularExpression oneTable(
+        QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
+                       "(\\bWHERE\\b|\\bLIMIT\\b|;?\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (!oneTable.match(shape).hasMatch())
+        return;
+    static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = limit.match(shape);
+    if (m.hasMatch()) {
+        t.insert(m.capturedStart(), QStringLiteral("ORDER BY rowid "));
+        return;
+    }
+    int end = t.size();
+    while (end > 0 && (t[end - 1].isSpace() || t[end - 1] == ';'))
+        --end;
+    t.insert(end, QStringLiteral(" ORDER BY rowid"));
+}
+
 } // namespace
 
 QString describe(const QString& uri) {
@@ -363,6 +419,8 @@ Statement translate(const QString& sql) {
     }
     if (isCreate && tableClose >= 0)
         t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
+    else
+        keepStoredOrder(t);
     return out;
 }
 
@@ -429,15 +487,24 @@ PGresult* exec(Connection& connection, const QString& text, const std::vector<QV
     if (status == PGRES_FATAL_ERROR && r && PQstatus(conn) == CONNECTION_OK) {
         // A parameter whose type nothing in the statement gives (":x IS
         // NULL") is text, as a bank file would take it.
-        const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-        if (state && QByteArray(state) == "42P18" && PQtransactionStatus(conn) == PQTRANS_IDLE) {
+        // Outside a transaction only: inside one, the failure has ended it.
+        for (int tries = 0; tries < count && PQtransactionStatus(conn) == PQTRANS_IDLE; ++tries) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            if (!state || QByteArray(state) != "42P18")
+                break;
+            static const QRegularExpression number(QStringLiteral("parameter \\$(\\d+)"));
+            const auto m =
+                number.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
+            const int which = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+            if (which < 0 || which >= count || types[which] != 0)
+                break;
+            types[which] = kTextOid;
             PQclear(r);
-            for (unsigned& type : types)
-                if (type == 0)
-                    type = kTextOid;
             r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
                              lengths.data(), formats.data(), 0);
             status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            if (status != PGRES_FATAL_ERROR)
+                break;
         }
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
