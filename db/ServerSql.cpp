@@ -163,7 +163,11 @@ void keepStoredOrder(QString& t) {
         QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
                        "(\\bWHERE\\b|\\bLIMIT\\b|;?\\s*$)"),
         QRegularExpression::CaseInsensitiveOption);
-    if (!oneTable.match(shape).hasMatch())
+    // Every table the program makes has the rowid; the server's own views
+    // (pg_...) do not.
+    const auto from = oneTable.match(shape);
+    if (!from.hasMatch() ||
+        from.captured(0).mid(4).trimmed().startsWith(QLatin1String("pg_"), Qt::CaseInsensitive))
         return;
     static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
                                           QRegularExpression::CaseInsensitiveOption);
@@ -176,6 +180,14 @@ void keepStoredOrder(QString& t) {
     while (end > 0 && (t[end - 1].isSpace() || t[end - 1] == ';'))
         --end;
     t.insert(end, QStringLiteral(" ORDER BY rowid"));
+}
+
+bool isRetrySafe(const QString& text) {
+    static const QRegularExpression safe(QStringLiteral("^\\s*(SELECT|BEGIN|SHOW|SET)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression writes(QStringLiteral("\\b(setval|nextval)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return safe.match(text).hasMatch() && !writes.match(text).hasMatch();
 }
 
 } // namespace
@@ -191,9 +203,19 @@ QString describe(const QString& uri) {
 }
 
 QString lostText(const QString& uri, const QString& detail) {
-    return QStringLiteral("The connection to the bank on %1 was lost: %2. Your last change was "
+    // The client library's text runs over several lines ("FATAL: ...",
+    // "server closed the connection unexpectedly", advice): its first says
+    // why.
+    QString why = detail.trimmed().section('\n', 0, 0).trimmed();
+    static const QRegularExpression level(QStringLiteral("^(FATAL|ERROR):\\s*"));
+    why.remove(level);
+    while (why.endsWith('.'))
+        why.chop(1);
+    if (why.isEmpty())
+        why = QStringLiteral("the server does not answer");
+    return QStringLiteral("The connection to the bank on %1 was lost (%2). Your last change was "
                           "not saved; the next action connects again.")
-        .arg(describe(uri), detail.trimmed().isEmpty() ? QStringLiteral("no answer") : detail);
+        .arg(describe(uri), why);
 }
 
 pg_conn* connect(const QString& uri, const QString& password) {
@@ -481,9 +503,22 @@ PGresult* exec(Connection& connection, const QString& text, const std::vector<QV
         pointers[i] = bytes[i].constData();
         lengths[i] = bytes[i].size();
     }
+    const bool idle = PQtransactionStatus(conn) == PQTRANS_IDLE;
     PGresult* r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
                                lengths.data(), formats.data(), 0);
     ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_FATAL_ERROR && PQstatus(conn) != CONNECTION_OK && idle &&
+        isRetrySafe(text)) {
+        // The connection was lost while nothing was open on it (the server
+        // restarted between two actions): a read or the start of a
+        // transaction is simply tried again on a new connection. A write is
+        // not, for it may have been done before the connection went.
+        PQclear(r);
+        conn = connection.pgHandle();
+        r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
+                         lengths.data(), formats.data(), 0);
+        status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    }
     if (status == PGRES_FATAL_ERROR && r && PQstatus(conn) == CONNECTION_OK) {
         // A parameter whose type nothing in the statement gives (":x IS
         // NULL") is text, as a bank file would take it.
