@@ -76,6 +76,9 @@ int changedRows(pg_result* result);
 
 // Made once per bank before its tables: citext, the nocase collation.
 QStringList preparationStatements();
+// What numbers a row whose auto-number is given as null, as a bank file
+// does; run as they are (not translated), after the tables.
+QStringList autoNumberStatements();
 // The marker of a new bank, written last when a bank is made.
 QStringList markerStatements();
 
