@@ -1,5 +1,6 @@
 #include "db/DataModule.h"
 
+#include "core/AppPaths.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 
@@ -63,13 +64,26 @@ void TZenlo_DM::DataModuleCreate() {
 }
 
 void TZenlo_DM::DataModuleDestroy() {
+    m_documents.reset();
     TiKu_ADOC.close();
+}
+
+Documents& TZenlo_DM::documents() {
+    if (!m_documents)
+        m_documents = std::make_unique<Documents>(TiKu_ADOC, AppPaths::docDir());
+    return *m_documents;
 }
 
 Connection& bank() {
     if (!Zenlo_DM)
         throw DbError(QStringLiteral("The question bank is not open."));
     return Zenlo_DM->TiKu_ADOC;
+}
+
+Documents& documents() {
+    if (!Zenlo_DM)
+        throw DbError(QStringLiteral("The question bank is not open."));
+    return Zenlo_DM->documents();
 }
 
 } // namespace tolvane::db

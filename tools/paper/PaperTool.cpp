@@ -7,6 +7,7 @@
 #include "core/ArgumentScanner.h"
 #include "core/Progress.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "docs/LibreOffice.h"
 #include "docs/PaperFiles.h"
@@ -265,7 +266,7 @@ int listPapers(db::Connection& bank, QTextStream& out) {
     return 0;
 }
 
-int renderPaper(const Command& c, db::Connection& bank, const QString& docDir, QTextStream& out,
+int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents, QTextStream& out,
                 const PaperToolOffice& office) {
     docs::PaperFilesRequest request;
     request.paperId = c.paper;
@@ -280,6 +281,7 @@ int renderPaper(const Command& c, db::Connection& bank, const QString& docDir, Q
     // Everything that can be refused is refused before the office starts.
     docs::checkFilesRequest(request);
     docs::savedQuestions(bank, c.paper);
+    const QString docDir = documents.folder();
     PrivateOffice word(office);
     NullProgress progress;
     for (const QString& path : docs::writePaperFiles(word.word(), progress, bank, request, docDir))
@@ -344,8 +346,8 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
                                 .arg(QLatin1String(db::kQuestionTypes[size_t(row)].table)));
             question.bindInt(QStringLiteral("BH"), e.BH);
             question.open();
-            out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH
-                << '\t' << request.request.rows[size_t(row)].mark << '\t'
+            out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH << '\t'
+                << request.request.rows[size_t(row)].mark << '\t'
                 << oneLine(question.fieldText(QStringLiteral("TM"))) << '\n';
         }
     }
@@ -460,9 +462,10 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
         bank.open(dataDir + QStringLiteral("DB/TiKu.mdb"));
         if (c.action == QLatin1String("list"))
             status = listPapers(bank, out);
-        else if (c.action == QLatin1String("render"))
-            status = renderPaper(c, bank, dataDir + QStringLiteral("Doc/"), out, office);
-        else
+        else if (c.action == QLatin1String("render")) {
+            db::Documents documents(bank, AppPaths::docDirIn(dataDir));
+            status = renderPaper(c, bank, documents, out, office);
+        } else
             status = drawPaper(c, bank, out, err);
     } catch (const std::exception& e) {
         out.flush();
