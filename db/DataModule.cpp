@@ -1,6 +1,7 @@
 #include "db/DataModule.h"
 
 #include "core/AppPaths.h"
+#include "db/BankFolder.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 
@@ -45,12 +46,24 @@ QString TZenlo_DM::passwordOf(const QString& connectionString) {
 }
 
 void TZenlo_DM::DataModuleCreate() {
+    reopen();
+}
+
+void TZenlo_DM::reopen(const QString& password) {
     ConnectionString = QString::fromLatin1(kConnectionString);
     OpenError.clear();
+    OpenReason = DbError::Reason::Other;
+    m_documents.reset();
+    TiKu_ADOC.close();
     try {
         // Relative to the working directory, which start-up makes the data
-        // folder (the executable's directory in a portable copy).
-        TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
+        // folder (the executable's directory in a portable copy): the
+        // server its set.ini names, or the bank file.
+        const BankLocation location = bankLocationOf(QString());
+        if (location.isServer())
+            TiKu_ADOC.openServer(location.serverUri, password);
+        else
+            TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
         upgradeBank(TiKu_ADOC);
         // A bank that cannot be written now gets the table when a paper's
         // versions are first made.
@@ -59,7 +72,9 @@ void TZenlo_DM::DataModuleCreate() {
         } catch (const DbError&) {
         }
     } catch (const DbError& e) {
+        TiKu_ADOC.close();
         OpenError = e.text();
+        OpenReason = e.reason();
     }
 }
 

@@ -25,6 +25,12 @@ public:
     Connection TiKu_ADOC;
     QString ConnectionString;
     QString OpenError; // empty when the bank opened
+    // Why it did not open (PasswordNeeded: ask for one and reopen()).
+    DbError::Reason OpenReason = DbError::Reason::Other;
+
+    // Opens the bank again, with a password for a server that asked for one.
+    // Sets OpenError and OpenReason as creating the module does.
+    void reopen(const QString& password = QString());
 
     void DataModuleCreate();
     void DataModuleDestroy();

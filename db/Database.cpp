@@ -3,8 +3,13 @@
 
 #include "db/Database.h"
 
+#include "db/ServerSql.h"
+
+#include <libpq-fe.h>
+
 #include <QByteArray>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace tolvane::db {
 
@@ -95,9 +100,20 @@ void Connection::close() {
         sqlite3_close_v2(m_db);
         m_db = nullptr;
     }
+    if (m_pg) {
+        PQfinish(m_pg);
+        m_pg = nullptr;
+    }
+    m_server = false;
+    m_lostInTransaction = false;
+    m_password.clear();
 }
 
 void Connection::execScript(const QString& sql) {
+    if (m_server) {
+        server::execScript(*this, sql);
+        return;
+    }
     char* err = nullptr;
     const QByteArray text = sql.toUtf8();
     if (sqlite3_exec(handle(), text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
@@ -116,22 +132,136 @@ void Connection::commit() {
 }
 
 void Connection::rollback() noexcept {
+    if (m_server) {
+        // A transaction on a lost connection is gone with it: nothing to
+        // roll back, and the next statement may connect again.
+        if (m_lostInTransaction) {
+            m_lostInTransaction = false;
+            return;
+        }
+        if (m_pg && PQstatus(m_pg) == CONNECTION_OK && PQtransactionStatus(m_pg) != PQTRANS_IDLE)
+            PQclear(PQexec(m_pg, "ROLLBACK"));
+        return;
+    }
     if (m_db && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
 bool Connection::inTransaction() const {
+    if (m_server) {
+        if (m_lostInTransaction)
+            return true;
+        if (!m_pg || PQstatus(m_pg) != CONNECTION_OK)
+            return false;
+        const PGTransactionStatusType t = PQtransactionStatus(m_pg);
+        return t == PQTRANS_INTRANS || t == PQTRANS_INERROR || t == PQTRANS_ACTIVE;
+    }
     return m_db && !sqlite3_get_autocommit(m_db);
 }
 
 sqlite3* Connection::handle() const {
     if (!m_db)
-        throw DbError(QStringLiteral("The question bank is not open."));
+        throw DbError(m_server ? QStringLiteral("The bank is on a server, not in a file.")
+                               : QStringLiteral("The question bank is not open."));
     return m_db;
 }
 
 QString Connection::lastErrorText() const {
+    if (m_pg)
+        return QString::fromUtf8(PQerrorMessage(m_pg)).trimmed();
     return m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QString();
+}
+
+QString Connection::displayName() const {
+    if (!m_server)
+        return m_path;
+    return server::describe(m_path);
+}
+
+// ---- The server kind ----
+
+void Connection::openServer(const QString& uri, const QString& password) {
+    connectWith(uri, password, true);
+}
+
+void Connection::connectServer(const QString& uri, const QString& password) {
+    connectWith(uri, password, false);
+}
+
+void Connection::connectWith(const QString& uri, const QString& password, bool requireBank) {
+    close();
+    PGconn* conn = server::connect(uri, password);
+    m_pg = conn;
+    m_server = true;
+    m_path = uri;
+    m_password = password;
+    try {
+        server::prepareSession(*this);
+        applySessionName();
+        if (requireBank)
+            server::checkBank(*this);
+    } catch (...) {
+        close();
+        throw;
+    }
+}
+
+void Connection::setSessionUser(const QString& name) {
+    m_sessionUser = name;
+    if (m_server && m_pg && PQstatus(m_pg) == CONNECTION_OK)
+        applySessionName();
+}
+
+void Connection::applySessionName() {
+    server::setApplicationName(m_pg, m_sessionUser.isEmpty()
+                                         ? QStringLiteral("Tolvane")
+                                         : QStringLiteral("Tolvane ") + m_sessionUser);
+}
+
+pg_conn* Connection::pgHandle() {
+    if (!m_pg)
+        throw DbError(m_db ? QStringLiteral("The bank is a file, not on a server.")
+                           : QStringLiteral("The question bank is not open."));
+    if (PQstatus(m_pg) != CONNECTION_OK) {
+        if (m_lostInTransaction)
+            throw DbError(server::lostText(m_path, QStringLiteral("the connection is closed")),
+                          DbError::Reason::ConnectionLost);
+        // The connection was lost between two actions: connect again, as
+        // the message of the loss promised.
+        PQreset(m_pg);
+        if (PQstatus(m_pg) != CONNECTION_OK)
+            throw DbError(server::lostText(m_path, lastErrorText()),
+                          DbError::Reason::ConnectionLost);
+        server::prepareSession(*this);
+        applySessionName();
+    }
+    m_lastTransactionStatus = PQtransactionStatus(m_pg);
+    return m_pg;
+}
+
+void Connection::failServer(const QString& fallback) {
+    if (m_pg && PQstatus(m_pg) != CONNECTION_OK) {
+        if (m_lastTransactionStatus == PQTRANS_INTRANS ||
+            m_lastTransactionStatus == PQTRANS_INERROR)
+            m_lostInTransaction = true;
+        throw DbError(server::lostText(m_path, lastErrorText()), DbError::Reason::ConnectionLost);
+    }
+    const QString text = lastErrorText();
+    throw DbError(text.isEmpty() ? fallback : text);
+}
+
+ReadSnapshot::ReadSnapshot(Connection& connection) : m_connection(connection) {
+    if (connection.inTransaction())
+        return;
+    connection.execScript(connection.isServer()
+                              ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                              : QStringLiteral("BEGIN"));
+    m_begun = true;
+}
+
+ReadSnapshot::~ReadSnapshot() {
+    if (m_begun)
+        m_connection.rollback();
 }
 
 } // namespace tolvane::db

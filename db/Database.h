@@ -1,21 +1,46 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <stdexcept>
 
 struct sqlite3;
+struct pg_conn;
 
 namespace tolvane::db {
 
 // An error of the database layer; what() is the text shown to the user.
 class DbError : public std::runtime_error {
 public:
-    explicit DbError(const QString& text) : std::runtime_error(text.toStdString()) {}
+    // What a caller may do about it beyond showing the text.
+    enum class Reason {
+        Other,
+        // The server asks for a password and none was given: ask for one and
+        // open again.
+        PasswordNeeded,
+        // The server went away; the next action connects again.
+        ConnectionLost,
+        // The row was changed or deleted by someone else since it was read.
+        StaleRow,
+        // The database holds no question bank.
+        NoBank,
+        // The bank was made by a newer copy of the program.
+        NewerBank,
+    };
+    explicit DbError(const QString& text, Reason reason = Reason::Other)
+        : std::runtime_error(text.toStdString()), m_reason(reason) {}
     QString text() const { return QString::fromUtf8(what()); }
+    Reason reason() const { return m_reason; }
+
+private:
+    Reason m_reason;
 };
 
-// One connection to an encrypted question bank file.
+// One connection to a question bank: an encrypted bank file, or a
+// department's bank in a PostgreSQL database. Statements are written once,
+// in the bank file's dialect (named ":params", LEFT(...), rowid, the
+// schema's names); the server's differences are translated inside db/.
 class Connection {
 public:
     // The key every bank of this program is encrypted with.
@@ -33,9 +58,30 @@ public:
     void open(const QString& path, const QString& key = QString::fromLatin1(kDatabasePassword));
     // Creates a new, empty bank file keyed with `key` (the bank maker).
     void create(const QString& path, const QString& key = QString::fromLatin1(kDatabasePassword));
+    // Opens the bank in a PostgreSQL database named by a connection URI
+    // (postgresql://user@host:port/name?...). A password not given here
+    // comes the client library's way (~/.pgpass, PGPASSWORD). Throws DbError:
+    // PasswordNeeded when the server asks for one and none was found, NoBank
+    // for a database without a bank, NewerBank for a bank made by a newer
+    // program, Other for a URI that does not parse, a server that does not
+    // answer or a wrong password.
+    void openServer(const QString& uri, const QString& password = QString());
+    // Connects to a database that need not hold a bank yet (the bank maker).
+    void connectServer(const QString& uri, const QString& password = QString());
     void close();
-    bool isOpen() const { return m_db != nullptr; }
+    bool isOpen() const { return m_db != nullptr || m_pg != nullptr; }
+    bool isServer() const { return m_server; }
+    // The bank file, or for a server bank its URI.
     QString path() const { return m_path; }
+    // The URI of a server bank, never with a password; empty for a file.
+    QString serverUri() const { return m_server ? m_path : QString(); }
+    // A name for the bank in messages: the file, or "host/database".
+    QString displayName() const;
+
+    // Whose copy of the program this connection is: on a server its
+    // application_name becomes "Tolvane <name>" (before the login,
+    // "Tolvane"), so that the backup program can name who is connected.
+    void setSessionUser(const QString& name);
 
     // Runs statements without parameters or results (schema, pragmas).
     void execScript(const QString& sql);
@@ -47,14 +93,45 @@ public:
     void rollback() noexcept;
     bool inTransaction() const;
 
-    // The raw handle, for Query. Throws when the connection is closed.
+    // The raw handles, for Query. Throws when the connection is closed or of
+    // the other kind. pgHandle() connects again after a lost connection,
+    // unless a transaction was open on it (that one is gone: it throws
+    // ConnectionLost until the transaction is rolled back).
     sqlite3* handle() const;
+    pg_conn* pgHandle();
     QString lastErrorText() const;
+    // Turns the server's failure of the last statement into a DbError:
+    // ConnectionLost when the connection is gone.
+    [[noreturn]] void failServer(const QString& fallback = QString());
 
 private:
     void openWith(const QString& path, const QString& key, int flags);
+    void connectWith(const QString& uri, const QString& password, bool requireBank);
+    void applySessionName();
     sqlite3* m_db = nullptr;
+    pg_conn* m_pg = nullptr;
+    bool m_server = false;
+    bool m_lostInTransaction = false;
+    int m_lastTransactionStatus = 0;
     QString m_path;
+    QString m_password;
+    QString m_sessionUser;
+};
+
+// One consistent view of the bank for reads that belong together (a
+// drawing): on a server a REPEATABLE READ READ ONLY transaction, on a file a
+// read transaction. Nothing is begun when the connection is in a transaction
+// already. Ends when it goes out of scope.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(Connection& connection);
+    ~ReadSnapshot();
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ReadSnapshot& operator=(const ReadSnapshot&) = delete;
+
+private:
+    Connection& m_connection;
+    bool m_begun = false;
 };
 
 // A transaction that is rolled back unless committed, so that an error

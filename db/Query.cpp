@@ -3,6 +3,10 @@
 
 #include "db/Query.h"
 
+#include "db/ServerSql.h"
+
+#include <libpq-fe.h>
+
 #include <QRegularExpression>
 #include <QSet>
 
@@ -13,6 +17,21 @@ const char kNoCurrentRecord[] = "Either BOF or EOF is True, or the current recor
                                 "deleted. Requested operation requires a current record.";
 const char kNoSuchItem[] = "Item cannot be found in the collection corresponding to the "
                            "requested name or ordinal.";
+const char kStaleRow[] = "Another user changed or deleted this row since it was shown: your "
+                         "change was not saved. Show the row again to see it as it is now.";
+
+struct ResultGuard {
+    PGresult* result;
+    ~ResultGuard() { PQclear(result); }
+};
+
+// A column of a server bank's table as a statement names it: the server
+// folded the schema's unquoted names to lower case.
+QString serverIdent(const QString& name) {
+    QString q = name.toLower();
+    q.replace('"', QStringLiteral("\"\""));
+    return '"' + q + '"';
+}
 
 struct StmtGuard {
     sqlite3_stmt* stmt;
@@ -33,6 +52,12 @@ int bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
         v.typeId() == QMetaType::Bool)
         return sqlite3_bind_int64(stmt, i, v.toLongLong());
+    if (v.typeId() == QMetaType::Double)
+        return sqlite3_bind_double(stmt, i, v.toDouble());
+    if (v.typeId() == QMetaType::QByteArray) {
+        const QByteArray bytes = v.toByteArray();
+        return sqlite3_bind_blob(stmt, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
+    }
     const QByteArray bytes = v.toString().toUtf8();
     return sqlite3_bind_text(stmt, i, bytes.constData(), bytes.size(), SQLITE_TRANSIENT);
 }
@@ -145,6 +170,71 @@ void Query::bindInt(const QString& name, qint64 value) {
 
 void Query::bindNull(const QString& name) {
     m_params.insert(name.toLower(), QVariant());
+}
+
+void Query::bindBlob(const QString& name, const QByteArray& value) {
+    m_params.insert(name.toLower(), value.isNull() ? QByteArray("") : value);
+}
+
+std::vector<QVariant> Query::serverValues(const QStringList& names) const {
+    std::vector<QVariant> values;
+    values.reserve(names.size());
+    for (const QString& name : names) {
+        auto it = m_params.constFind(name);
+        if (it == m_params.constEnd())
+            throw DbError(QStringLiteral("No value given for one or more required parameters."));
+        values.push_back(it.value());
+    }
+    return values;
+}
+
+void Query::readServerRows(bool firstIsRowid) {
+    if (m_serverFor != m_plannedStatement || m_serverFor.isNull()) {
+        const server::Statement s = server::translate(m_plannedStatement);
+        m_serverText = s.text;
+        m_serverParams = s.params;
+        m_serverFor = m_plannedStatement;
+        m_serverColumns.clear();
+        m_serverColumnIndexes.clear();
+    }
+    PGresult* r = server::exec(*m_connection, m_serverText, serverValues(m_serverParams));
+    ResultGuard guard{r};
+    const int n = PQnfields(r);
+    if (m_serverColumnIndexes.empty()) {
+        for (int c = firstIsRowid ? 1 : 0; c < n; ++c) {
+            const QString name = QString::fromUtf8(PQfname(r, c));
+            if (server::isHiddenRowid(name, m_sql))
+                continue;
+            m_serverColumns << server::columnSpelling(name, m_sql);
+            m_serverColumnIndexes.push_back(c);
+        }
+    }
+    // The server gives the whole result at once; a fetch block then only
+    // means the rows are all there from the start.
+    int count = PQntuples(r);
+    if (m_maxRows > 0 && count > m_maxRows)
+        count = m_maxRows;
+    std::vector<std::vector<QVariant>> rows;
+    std::vector<qint64> rowids;
+    rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        std::vector<QVariant> values;
+        values.reserve(m_serverColumnIndexes.size());
+        for (int c : m_serverColumnIndexes)
+            values.push_back(server::value(r, row, c));
+        rows.push_back(std::move(values));
+        if (firstIsRowid)
+            rowids.push_back(QByteArray(PQgetvalue(r, row, 0)).toLongLong());
+    }
+    emit aboutToReset();
+    m_columns = m_serverColumns;
+    m_rows = std::move(rows);
+    m_rowids = std::move(rowids);
+    m_current = 0;
+    m_open = true;
+    m_state = State::Browse;
+    m_pending.clear();
+    emit resetDone();
 }
 
 void Query::fail() const {
@@ -353,6 +443,27 @@ void Query::open() {
         }
     }
     QString table = m_plannedTable;
+    if (m_connection && m_connection->isServer()) {
+        try {
+            readServerRows(!table.isEmpty());
+        } catch (const DbError& e) {
+            // A table without the hidden rowid (not made by this program)
+            // is read as it is, not updatable, unless the failure ended a
+            // transaction or the connection.
+            if (table.isEmpty() || e.reason() != DbError::Reason::Other ||
+                m_connection->inTransaction())
+                throw;
+            m_plannedTable.clear();
+            m_plannedStatement = m_sql;
+            table.clear();
+            readServerRows(false);
+        }
+        if (!table.isEmpty()) {
+            m_table = table;
+            m_tableColumns = m_columns;
+        }
+        return;
+    }
     sqlite3_stmt* stmt = nullptr;
     try {
         stmt = prepareKept(m_plannedStatement);
@@ -409,6 +520,12 @@ void Query::close() {
 
 int Query::execSql() {
     close();
+    if (m_connection && m_connection->isServer()) {
+        const server::Statement st = server::translate(m_sql);
+        PGresult* r = server::exec(*m_connection, st.text, serverValues(st.params));
+        ResultGuard guard{r};
+        return server::changedRows(r);
+    }
     sqlite3_stmt* stmt = prepare(m_sql);
     StmtGuard guard{stmt};
     bindAll(stmt);
@@ -530,6 +647,21 @@ void Query::setField(const QString& name, const QVariant& value) {
 }
 
 std::vector<QVariant> Query::readRow(qint64 rowid) {
+    if (m_connection->isServer()) {
+        PGresult* r = server::exec(*m_connection,
+                                   QStringLiteral("SELECT * FROM ") + serverIdent(m_table) +
+                                       QStringLiteral(" WHERE rowid = $1"),
+                                   {QVariant(rowid)});
+        ResultGuard guard{r};
+        std::vector<QVariant> row(m_tableColumns.size());
+        if (PQntuples(r) > 0)
+            for (int c = 0; c < PQnfields(r); ++c) {
+                const int i = columnIndex(QString::fromUtf8(PQfname(r, c)));
+                if (i >= 0)
+                    row[i] = server::value(r, 0, c);
+            }
+        return row;
+    }
     sqlite3_stmt* stmt = prepare(QStringLiteral("SELECT * FROM ") + quoteIdent(m_table) +
                                  QStringLiteral(" WHERE rowid = ?"));
     StmtGuard guard{stmt};
@@ -546,52 +678,98 @@ std::vector<QVariant> Query::readRow(qint64 rowid) {
     return row;
 }
 
+QString Query::unchangedCondition(int first, std::vector<QVariant>& values) const {
+    // The row is still the one read: its rowid and every value read, null
+    // for null. Another lecturer's change or deletion since then leaves no
+    // row to match.
+    const bool server = m_connection->isServer();
+    QStringList terms;
+    int n = first;
+    terms << (server ? QStringLiteral("rowid = $%1").arg(n++) : QStringLiteral("rowid = ?"));
+    values.push_back(QVariant(m_rowids[m_current]));
+    const std::vector<QVariant>& read = m_rows[m_current];
+    for (int c = 0; c < m_tableColumns.size(); ++c, ++n) {
+        if (server)
+            terms << QStringLiteral("%1 IS NOT DISTINCT FROM $%2")
+                         .arg(serverIdent(m_tableColumns[c]))
+                         .arg(n);
+        else
+            terms << quoteIdent(m_tableColumns[c]) + QStringLiteral(" IS ?");
+        values.push_back(read[c]);
+    }
+    return terms.join(QStringLiteral(" AND "));
+}
+
+int Query::runWrite(const QString& sql, const std::vector<QVariant>& values,
+                    qint64* insertedRowid) {
+    if (m_connection->isServer()) {
+        PGresult* r = server::exec(*m_connection, sql, values);
+        ResultGuard guard{r};
+        if (insertedRowid && PQntuples(r) > 0)
+            *insertedRowid = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        return server::changedRows(r);
+    }
+    sqlite3_stmt* stmt = prepare(sql);
+    StmtGuard guard{stmt};
+    int i = 1;
+    for (const QVariant& v : values)
+        if (bindValue(stmt, i++, v) != SQLITE_OK)
+            fail();
+    if (sqlite3_step(stmt) != SQLITE_DONE)
+        fail();
+    if (insertedRowid)
+        *insertedRowid = sqlite3_last_insert_rowid(m_connection->handle());
+    return sqlite3_changes(m_connection->handle());
+}
+
 void Query::post() {
     if (m_state == State::Browse)
         return;
     // The rest of the result is read before the table changes under it.
     fetchAll();
+    const bool server = m_connection->isServer();
+    auto ident = [server](const QString& n) { return server ? serverIdent(n) : quoteIdent(n); };
+    auto mark = [server](int n) {
+        return server ? QStringLiteral("$%1").arg(n) : QStringLiteral("?");
+    };
     const QStringList names = m_pending.keys();
+    std::vector<QVariant> values;
+    for (const QString& n : names)
+        values.push_back(m_pending.value(n));
     QString sql;
     if (m_state == State::Insert) {
         if (names.isEmpty()) {
-            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quoteIdent(m_table));
+            sql = QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(ident(m_table));
         } else {
             QStringList cols, marks;
-            for (const QString& n : names) {
-                cols << quoteIdent(n);
-                marks << QStringLiteral("?");
+            for (int i = 0; i < names.size(); ++i) {
+                cols << ident(names[i]);
+                marks << mark(i + 1);
             }
             sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                      .arg(quoteIdent(m_table), cols.join(','), marks.join(','));
+                      .arg(ident(m_table), cols.join(','), marks.join(','));
         }
+        if (server)
+            sql += QStringLiteral(" RETURNING rowid");
     } else {
         if (names.isEmpty()) {
             m_state = State::Browse;
             return;
         }
         QStringList sets;
-        for (const QString& n : names)
-            sets << quoteIdent(n) + QStringLiteral(" = ?");
-        sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?")
-                  .arg(quoteIdent(m_table), sets.join(','));
+        for (int i = 0; i < names.size(); ++i)
+            sets << ident(names[i]) + QStringLiteral(" = ") + mark(i + 1);
+        const QString where = unchangedCondition(static_cast<int>(values.size()) + 1, values);
+        sql =
+            QStringLiteral("UPDATE %1 SET %2 WHERE %3").arg(ident(m_table), sets.join(','), where);
     }
-    sqlite3_stmt* stmt = prepare(sql);
-    StmtGuard guard{stmt};
-    int i = 1;
-    for (const QString& n : names) {
-        if (bindValue(stmt, i, m_pending.value(n)) != SQLITE_OK)
-            fail();
-        ++i;
-    }
-    if (m_state == State::Edit)
-        sqlite3_bind_int64(stmt, i, m_rowids[m_current]);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        fail();
+    qint64 rowid = 0;
+    const int changed = runWrite(sql, values, m_state == State::Insert ? &rowid : nullptr);
+    if (m_state == State::Edit && changed == 0)
+        throw DbError(QString::fromLatin1(kStaleRow), DbError::Reason::StaleRow);
 
     emit aboutToReset();
     if (m_state == State::Insert) {
-        const qint64 rowid = sqlite3_last_insert_rowid(m_connection->handle());
         m_rows.push_back(readRow(rowid));
         m_rowids.push_back(rowid);
         m_current = recordCount() - 1;
@@ -615,12 +793,11 @@ void Query::deleteCurrent() {
     requireCurrent();
     cancel();
     fetchAll();
-    sqlite3_stmt* stmt =
-        prepare(QStringLiteral("DELETE FROM %1 WHERE rowid = ?").arg(quoteIdent(m_table)));
-    StmtGuard guard{stmt};
-    sqlite3_bind_int64(stmt, 1, m_rowids[m_current]);
-    if (sqlite3_step(stmt) != SQLITE_DONE)
-        fail();
+    std::vector<QVariant> values;
+    const QString where = unchangedCondition(1, values);
+    const QString table = m_connection->isServer() ? serverIdent(m_table) : quoteIdent(m_table);
+    if (runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values) == 0)
+        throw DbError(QString::fromLatin1(kStaleRow), DbError::Reason::StaleRow);
     emit aboutToReset();
     m_rows.erase(m_rows.begin() + m_current);
     m_rowids.erase(m_rowids.begin() + m_current);

@@ -16,7 +16,8 @@ namespace tolvane::db {
 
 // A statement with named parameters and, once opened, its result set: the
 // rows are read whole on opening, with a current row that starts on the
-// first. A result of "SELECT * FROM <table> ..." or of openTable() is
+// first. On a server bank all rows are read on opening, whatever the fetch
+// block. A result of "SELECT * FROM <table> ..." or of openTable() is
 // updatable: it keeps each row's rowid to itself, so rows can be appended,
 // edited and deleted.
 class Query : public QObject {
@@ -37,6 +38,9 @@ public:
     void bindText(const QString& name, const QString& value);
     void bindInt(const QString& name, qint64 value);
     void bindNull(const QString& name);
+    // Bytes (a BLOB in a bank file, bytea on a server); such a field reads as
+    // a QByteArray.
+    void bindBlob(const QString& name, const QByteArray& value);
     void clearParams() { m_params.clear(); }
 
     // Rows read on opening: all of them (0, the default), or the first
@@ -94,7 +98,9 @@ public:
     void setField(const QString& name, const QVariant& value);
     void setFieldText(const QString& name, const QString& value) { setField(name, value); }
     void setFieldInt(const QString& name, qint64 value) { setField(name, value); }
-    // Writes the pending row; an error leaves it pending for cancel().
+    // Writes the pending row; an error leaves it pending for cancel(). An
+    // edited row that another user changed or deleted since it was read is
+    // refused (DbError reason StaleRow), as deleteCurrent() refuses it.
     void post();
     void cancel();
     bool isEditing() const { return m_state != State::Browse; }
@@ -135,6 +141,16 @@ private:
     void requireCurrent() const;
     QString columnFor(const QString& name) const; // the stored column name
     std::vector<QVariant> readRow(qint64 rowid);
+    // The server kind: the values of a translated statement's parameters,
+    // and the rows of the planned statement.
+    std::vector<QVariant> serverValues(const QStringList& names) const;
+    void readServerRows(bool firstIsRowid);
+    // "the current row is still as read", from parameter number `first`;
+    // appends the values it compares with.
+    QString unchangedCondition(int first, std::vector<QVariant>& values) const;
+    // Runs a write of post() or deleteCurrent(); returns the rows changed.
+    int runWrite(const QString& sql, const std::vector<QVariant>& values,
+                 qint64* insertedRowid = nullptr);
     [[noreturn]] void fail() const;
 
     Connection* m_connection;
@@ -164,6 +180,13 @@ private:
     bool m_readingRowid = false;
     qint64 m_readCount = 0;                // rows the statement has given so far
     std::optional<qint64> m_lastReadRowid; // the last of them, when updatable
+    // On a server: the planned statement translated, and its result's
+    // columns (their spelling, and which of the server's columns they are).
+    QString m_serverFor;
+    QString m_serverText;
+    QStringList m_serverParams;
+    QStringList m_serverColumns;
+    std::vector<int> m_serverColumnIndexes;
 };
 
 } // namespace tolvane::db

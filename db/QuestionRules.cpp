@@ -146,13 +146,9 @@ QStringList addedColumnStatements() {
 }
 
 void ensureQuestionColumns(Connection& connection) {
-    Query columns(&connection);
     auto has = [&](const QString& table, const QString& column) {
-        columns.close();
-        columns.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(table));
-        columns.open();
-        for (; !columns.eof(); columns.next())
-            if (columns.fieldText(QStringLiteral("name")).compare(column, Qt::CaseInsensitive) == 0)
+        for (const QString& name : tableColumns(connection, table))
+            if (name.compare(column, Qt::CaseInsensitive) == 0)
                 return true;
         return false;
     };
@@ -164,7 +160,6 @@ void ensureQuestionColumns(Connection& connection) {
         if (!has(words.at(2), words.at(5)))
             missing << statement;
     }
-    columns.close();
     if (missing.isEmpty())
         return;
     try {

@@ -2,6 +2,9 @@
 
 #include "db/Query.h"
 #include "db/QuestionTypes.h"
+#include "db/ServerSql.h"
+
+#include <QRegularExpression>
 
 namespace tolvane::db {
 
@@ -127,6 +130,96 @@ void insertRequiredRows(Connection& connection) {
         q.bindText(QStringLiteral("Name"), permissionName(id));
         q.execSql();
     }
+}
+
+} // namespace tolvane::db
+
+namespace tolvane::db {
+
+qint64 lastAutoNumber(Connection& connection, const QString& table) {
+    Query q(&connection);
+    if (connection.isServer()) {
+        // The identity's sequence: is_called tells a fresh one (nothing given
+        // yet) from one that gave its start value.
+        q.setSql(QStringLiteral("SELECT pg_get_serial_sequence(:t, 'bh') AS S"));
+        q.bindText(QStringLiteral("t"), table.toLower());
+        q.open();
+        const QString sequence = q.fieldText(QStringLiteral("S"));
+        if (sequence.isEmpty())
+            return 0;
+        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_.\"]+$"));
+        if (!safe.match(sequence).hasMatch())
+            return 0;
+        q.setSql(
+            QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END AS N FROM ") +
+            sequence);
+    } else {
+        q.setSql(QStringLiteral("SELECT seq AS N FROM sqlite_sequence WHERE name = :t"));
+        q.bindText(QStringLiteral("t"), table);
+    }
+    q.open();
+    return q.eof() ? 0 : q.fieldInt(QStringLiteral("N"));
+}
+
+void syncAutoNumbers(Connection& connection) {
+    if (!connection.isServer())
+        return; // a bank file's AUTOINCREMENT follows explicit numbers itself
+    for (const QString& table : tableNames().mid(0, 6)) {
+        Query q(&connection);
+        q.setSql(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'bh'), "
+                                "GREATEST((SELECT MAX(BH) FROM %1), 1), "
+                                "(SELECT MAX(BH) FROM %1) IS NOT NULL)")
+                     .arg(table.toLower()));
+        q.open();
+    }
+    Query q(&connection);
+    q.setSql(QStringLiteral("SELECT setval(pg_get_serial_sequence('zhangjie', 'id'), "
+                            "GREATEST((SELECT MAX(ID) FROM ZhangJie), 1), "
+                            "(SELECT MAX(ID) FROM ZhangJie) IS NOT NULL)"));
+    q.open();
+}
+
+QStringList tableColumns(Connection& connection, const QString& table) {
+    Query q(&connection);
+    QStringList columns;
+    if (connection.isServer()) {
+        q.setSql(QStringLiteral("SELECT column_name AS name FROM information_schema.columns WHERE "
+                                "table_schema = current_schema() AND table_name = :t AND "
+                                "column_name <> 'rowid' ORDER BY ordinal_position"));
+        q.bindText(QStringLiteral("t"), table.toLower());
+    } else {
+        static const QRegularExpression safe(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+        if (!safe.match(table).hasMatch())
+            return columns;
+        q.setSql(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    }
+    q.open();
+    for (; !q.eof(); q.next())
+        columns << q.fieldText(QStringLiteral("name"));
+    return columns;
+}
+
+bool holdsBank(Connection& connection) {
+    Query q(&connection);
+    if (connection.isServer())
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE "
+                                "table_schema = current_schema() AND table_name IN "
+                                "('tolvanebank', 'xuanzeti', 'yh')"));
+    else
+        q.setSql(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND "
+                                "name IN ('XuanZeTi', 'YH')"));
+    q.open();
+    return q.value(0, 0).toLongLong() > 0;
+}
+
+void createBank(Connection& connection) {
+    if (connection.isServer())
+        for (const QString& statement : server::preparationStatements())
+            connection.execScript(statement);
+    createSchema(connection);
+    if (connection.isServer())
+        for (const QString& statement : server::markerStatements())
+            connection.execScript(statement);
 }
 
 } // namespace tolvane::db

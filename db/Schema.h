@@ -32,6 +32,22 @@ void ensureIndexes(Connection& connection);
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
 
+// The highest number a table's auto-number has given so far (0 for none):
+// a deleted question's number is never given again.
+qint64 lastAutoNumber(Connection& connection, const QString& table);
+// After rows were written with explicit numbers, the next auto-number of
+// each question table and of the chapters comes after the highest stored.
+void syncAutoNumbers(Connection& connection);
+// The names of a table's columns, in order (empty for no such table).
+QStringList tableColumns(Connection& connection, const QString& table);
+// Whether the connection's database holds a question bank.
+bool holdsBank(Connection& connection);
+
+// Makes an empty bank in the connection's database: on a server, the
+// extension and collation its tables use, the tables, and last the marker
+// that says a bank is there.
+void createBank(Connection& connection);
+
 // Writes the schema and the rows the program depends on (difficulties,
 // question types, permissions) into an empty bank.
 void createSchema(Connection& connection);

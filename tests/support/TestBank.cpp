@@ -1,21 +1,41 @@
 #include "tests/support/TestBank.h"
 
 #include "core/AppPaths.h"
+#include "core/IniFile.h"
 #include "db/Schema.h"
+#include "tests/support/PgTestServer.h"
 
 #include <QDir>
 #include <QFile>
 
 namespace tolvane::test {
 
-TestBank::TestBank(bool openDataModule) {
+const char* bankKindName(BankKind kind) {
+    return kind == BankKind::Server ? "Server" : "File";
+}
+
+std::vector<BankKind> allBankKinds() {
+    return {BankKind::File, BankKind::Server};
+}
+
+TestBank::TestBank(bool openDataModule) : TestBank(BankKind::File, openDataModule) {}
+
+TestBank::TestBank(BankKind kind, bool openDataModule) : m_kind(kind) {
     const QString root = m_dir.path();
     QDir(root).mkpath(QStringLiteral("DB"));
     QDir(root).mkpath(QStringLiteral("Doc"));
     {
         db::Connection c;
-        c.create(root + QStringLiteral("/DB/TiKu.mdb"));
-        db::createSchema(c);
+        if (kind == BankKind::Server) {
+            m_server = std::make_unique<PgTestDatabase>();
+            c.connectServer(m_server->uri());
+            IniFile(root + QStringLiteral("/set.ini"))
+                .write(QString::fromLatin1(databaseini::kSection),
+                       QString::fromLatin1(databaseini::kServer), m_server->uri());
+        } else {
+            c.create(root + QStringLiteral("/DB/TiKu.mdb"));
+        }
+        db::createBank(c);
         db::insertRequiredRows(c);
         c.execScript(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES "
                                     "('admin', 'admin', 1)"));
@@ -34,6 +54,12 @@ TestBank::~TestBank() {
     db::Zenlo_DM = nullptr;
     AppPaths::setExeDirOverride(QString());
     QDir::setCurrent(m_oldCwd);
+    // The server's database is dropped last, after every connection to it.
+    m_server.reset();
+}
+
+QString TestBank::serverUri() const {
+    return m_server ? m_server->uri() : QString();
 }
 
 QString TestBank::dir() const {
@@ -79,6 +105,13 @@ QStringList TestBank::rows(const QString& sql) {
         out << fields.join('|');
     }
     return out;
+}
+
+void TestBank::connectAnother(db::Connection& other) const {
+    if (m_server)
+        other.openServer(m_server->uri());
+    else
+        other.open(bankPath());
 }
 
 void TestBank::addDoc(const QString& name, const QByteArray& content) {

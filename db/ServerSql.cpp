@@ -1,0 +1,621 @@
+#include "db/ServerSql.h"
+
+#include "db/QuestionRules.h"
+#include "db/Schema.h"
+
+#include <libpq-fe.h>
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <memory>
+
+namespace tolvane::db::server {
+
+namespace {
+
+constexpr unsigned kByteaOid = 17;
+constexpr unsigned kTextOid = 25;
+
+struct ResultGuard {
+    PGresult* result;
+    ~ResultGuard() { PQclear(result); }
+};
+
+bool isWordStart(QChar c) {
+    return c.isLetter() || c == '_';
+}
+bool isWordChar(QChar c) {
+    return c.isLetterOrNumber() || c == '_';
+}
+
+// The words of a statement outside literals, with their spelling, and
+// whether each follows AS.
+struct Word {
+    QString text;
+    bool alias;
+};
+
+std::vector<Word> wordsOf(const QString& sql) {
+    std::vector<Word> words;
+    const int n = sql.size();
+    bool afterAs = false;
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            int j = i + 1;
+            while (j < n && !(sql[j] == '\'' && (j + 1 >= n || sql[j + 1] != '\'')))
+                j += sql[j] == '\'' ? 2 : 1;
+            i = j + 1;
+            afterAs = false;
+            continue;
+        }
+        if (c == '"' || c == '[') {
+            const QChar close = c == '[' ? QChar(']') : c;
+            int j = i + 1;
+            while (j < n && sql[j] != close)
+                ++j;
+            words.push_back({sql.mid(i + 1, j - i - 1), afterAs});
+            afterAs = false;
+            i = j + 1;
+            continue;
+        }
+        if (isWordStart(c) && (i == 0 || sql[i - 1] != ':')) {
+            int j = i;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            if (word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
+                afterAs = true;
+            } else {
+                words.push_back({word, afterAs});
+                afterAs = false;
+            }
+            i = j;
+            continue;
+        }
+        if (!c.isSpace())
+            afterAs = false;
+        ++i;
+    }
+    return words;
+}
+
+// The spelling of every table and column name of the schema, by its lower
+// case.
+const QHash<QString, QString>& schemaSpellings() {
+    static const QHash<QString, QString> spellings = [] {
+        QHash<QString, QString> map;
+        for (const QString& statement :
+             schemaStatements() + addedTableStatements() + addedColumnStatements())
+            for (const Word& w : wordsOf(statement))
+                if (!map.contains(w.text.toLower()) && w.text != w.text.toUpper() &&
+                    w.text != w.text.toLower())
+                    map.insert(w.text.toLower(), w.text);
+        // Names all in capitals (BH, TM, ...) are not keywords of the schema
+        // statements except these.
+        for (const QString& statement : schemaStatements() + addedTableStatements())
+            for (const Word& w : wordsOf(statement)) {
+                static const QStringList keywords = {
+                    QStringLiteral("CREATE"),  QStringLiteral("TABLE"),
+                    QStringLiteral("INTEGER"), QStringLiteral("PRIMARY"),
+                    QStringLiteral("KEY"),     QStringLiteral("AUTOINCREMENT"),
+                    QStringLiteral("TEXT"),    QStringLiteral("COLLATE"),
+                    QStringLiteral("NOCASE"),  QStringLiteral("UNIQUE"),
+                    QStringLiteral("IF"),      QStringLiteral("NOT"),
+                    QStringLiteral("EXISTS"),  QStringLiteral("INDEX"),
+                    QStringLiteral("ON"),      QStringLiteral("BLOB")};
+                if (!keywords.contains(w.text) && !map.contains(w.text.toLower()))
+                    map.insert(w.text.toLower(), w.text);
+            }
+        return map;
+    }();
+    return spellings;
+}
+
+QString withoutPassword(const QString& uri) {
+    QUrl url(uri);
+    if (!url.isValid())
+        return uri;
+    url.setPassword(QString());
+    return url.toString();
+}
+
+// The statement with the text of its literals blanked, so that patterns
+// match only its words.
+QString shapeOf(const QString& sql) {
+    QString shape = sql;
+    bool inLiteral = false;
+    for (QChar& c : shape) {
+        if (c == '\'') {
+            inLiteral = !inLiteral;
+            continue;
+        }
+        if (inLiteral)
+            c = ' ';
+    }
+    return shape;
+}
+
+// A bank file gives the rows of one table in the order they were stored
+// when a statement asks for no order, and the program relies on it (the
+// users of the login, the questions of a difficulty); the server gives no
+// order at all. A plain SELECT from one table gets ORDER BY rowid.
+void keepStoredOrder(QString& t) {
+    const QString shape = shapeOf(t);
+    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    if (!select.match(shape).hasMatch())
+        return;
+    static const QRegularExpression selects(QStringLiteral("\\bSELECT\\b"),
+                                            QRegularExpression::CaseInsensitiveOption);
+    if (shape.count(selects) != 1)
+        return;
+    static const QRegularExpression unordered(
+        QStringLiteral("\\b(ORDER|GROUP|DISTINCT|UNION|JOIN|INTERSECT|EXCEPT|HAVING|COUNT|SUM|"
+                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (unordered.match(shape).hasMatch())
+        return;
+    // FROM one table, with or without an alias, then WHERE, LIMIT or the end.
+    static const QRegularExpression oneTable(
+        QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
+                       "(\\bWHERE\\b|\\bLIMIT\\b|;?\\s*$)"),
+        QRegularExpression::CaseInsensitiveOption);
+    // Every table the program makes has the rowid; the server's own views
+    // (pg_...) do not.
+    const auto from = oneTable.match(shape);
+    if (!from.hasMatch() ||
+        from.captured(0).mid(4).trimmed().startsWith(QLatin1String("pg_"), Qt::CaseInsensitive))
+        return;
+    static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    const auto m = limit.match(shape);
+    if (m.hasMatch()) {
+        t.insert(m.capturedStart(), QStringLiteral("ORDER BY rowid "));
+        return;
+    }
+    int end = t.size();
+    while (end > 0 && (t[end - 1].isSpace() || t[end - 1] == ';'))
+        --end;
+    t.insert(end, QStringLiteral(" ORDER BY rowid"));
+}
+
+bool isRetrySafe(const QString& text) {
+    static const QRegularExpression safe(QStringLiteral("^\\s*(SELECT|BEGIN|SHOW|SET)\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression writes(QStringLiteral("\\b(setval|nextval)\\b"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    return safe.match(text).hasMatch() && !writes.match(text).hasMatch();
+}
+
+} // namespace
+
+QString describe(const QString& uri) {
+    const QUrl url(uri);
+    if (!url.isValid() || url.host().isEmpty())
+        return withoutPassword(uri);
+    QString where = url.host();
+    if (url.port() > 0)
+        where += ':' + QString::number(url.port());
+    return where + url.path();
+}
+
+QString lostText(const QString& uri, const QString& detail) {
+    // The client library's text runs over several lines ("FATAL: ...",
+    // "server closed the connection unexpectedly", advice): its first says
+    // why.
+    QString why = detail.trimmed().section('\n', 0, 0).trimmed();
+    static const QRegularExpression level(QStringLiteral("^(FATAL|ERROR):\\s*"));
+    why.remove(level);
+    while (why.endsWith('.'))
+        why.chop(1);
+    if (why.isEmpty())
+        why = QStringLiteral("the server does not answer");
+    return QStringLiteral("The connection to the bank on %1 was lost (%2). Your last change was "
+                          "not saved; the next action connects again.")
+        .arg(describe(uri), why);
+}
+
+pg_conn* connect(const QString& uri, const QString& password) {
+    const QString where = describe(uri);
+    {
+        char* error = nullptr;
+        PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
+        if (!options) {
+            const QString text =
+                error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
+            PQfreemem(error);
+            throw DbError(
+                QStringLiteral("The server address \"%1\" is not a valid connection URI: %2")
+                    .arg(withoutPassword(uri), text));
+        }
+        PQconninfoFree(options);
+    }
+    const QByteArray uriBytes = uri.toUtf8();
+    const QByteArray passwordBytes = password.toUtf8();
+    std::vector<const char*> keys = {"dbname", "connect_timeout", "application_name",
+                                     "client_encoding"};
+    std::vector<const char*> values = {uriBytes.constData(), "10", "Tolvane", "UTF8"};
+    if (!password.isEmpty()) {
+        keys.push_back("password");
+        values.push_back(passwordBytes.constData());
+    }
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    if (!conn)
+        throw DbError(
+            QStringLiteral("Cannot connect to the bank on %1: out of memory.").arg(where));
+    if (PQstatus(conn) != CONNECTION_OK) {
+        const QString detail = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        const bool needsPassword = PQconnectionNeedsPassword(conn) && password.isEmpty();
+        const bool usedPassword = PQconnectionUsedPassword(conn);
+        PQfinish(conn);
+        if (needsPassword)
+            throw DbError(QStringLiteral("The bank on %1 asks for a password.").arg(where),
+                          DbError::Reason::PasswordNeeded);
+        if (usedPassword && detail.contains(QLatin1String("password authentication failed")))
+            throw DbError(QStringLiteral("The bank on %1 did not accept the password: %2")
+                              .arg(where, detail));
+        throw DbError(QStringLiteral("Cannot connect to the bank on %1: %2").arg(where, detail));
+    }
+    return conn;
+}
+
+void prepareSession(Connection& connection) {
+    // Messages in the words the program shows, and the server's notices
+    // (of IF NOT EXISTS) not printed on the terminal.
+    PGconn* conn = connection.pgHandle();
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    PQclear(PQexec(conn, "SET client_min_messages = warning"));
+}
+
+void setApplicationName(pg_conn* conn, const QString& name) {
+    const QByteArray bytes = name.toUtf8();
+    const char* values[] = {bytes.constData()};
+    PQclear(PQexecParams(conn, "SELECT set_config('application_name', $1, false)", 1, nullptr,
+                         values, nullptr, nullptr, 0));
+}
+
+void checkBank(Connection& connection) {
+    const QString where = describe(connection.serverUri());
+    PGresult* r = exec(connection, QStringLiteral("SELECT to_regclass('tolvanebank') IS NOT NULL"));
+    const bool has = QString::fromLatin1(PQgetvalue(r, 0, 0)) == QLatin1String("t");
+    PQclear(r);
+    if (!has)
+        throw DbError(QStringLiteral("The database %1 holds no question bank. Make one with "
+                                     "tolvane-makebank --server.")
+                          .arg(where),
+                      DbError::Reason::NoBank);
+    r = exec(connection, QStringLiteral("SELECT MAX(Version) FROM TolvaneBank"));
+    const int version = QString::fromLatin1(PQgetvalue(r, 0, 0)).toInt();
+    PQclear(r);
+    if (version > kBankVersion)
+        throw DbError(QStringLiteral("The bank on %1 was made by a newer version of Tolvane "
+                                     "(layout %2; this program knows up to %3). Use the newer "
+                                     "program.")
+                          .arg(where)
+                          .arg(version)
+                          .arg(kBankVersion),
+                      DbError::Reason::NewerBank);
+}
+
+QStringList preparationStatements() {
+    return {QStringLiteral("CREATE EXTENSION IF NOT EXISTS citext"),
+            // What a statement's COLLATE NOCASE compares with.
+            QStringLiteral("CREATE COLLATION IF NOT EXISTS nocase (provider = icu, locale = "
+                           "'und-u-ks-level2', deterministic = false)")};
+}
+
+QStringList markerStatements() {
+    return {QStringLiteral("CREATE TABLE TolvaneBank (Version INTEGER)"),
+            QStringLiteral("INSERT INTO TolvaneBank (Version) VALUES (%1)").arg(kBankVersion)};
+}
+
+Statement translate(const QString& sql) {
+    Statement out;
+    QString& t = out.text;
+    t.reserve(sql.size() + 16);
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression alterAdd(QStringLiteral("^\\s*ALTER\\s+TABLE\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    const bool isCreate = createTable.match(sql).hasMatch();
+    const bool isDdl = isCreate || alterAdd.match(sql).hasMatch();
+    const int n = sql.size();
+    // The last words copied, to recognise the phrases that change.
+    QStringList recent;
+    auto upperAt = [&](int back) {
+        return back < recent.size() ? recent[recent.size() - 1 - back].toUpper() : QString();
+    };
+    int depth = 0, tableClose = -1;
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == '\'') {
+            int j = i + 1;
+            while (j < n) {
+                if (sql[j] == '\'') {
+                    if (j + 1 < n && sql[j + 1] == '\'') {
+                        j += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++j;
+            }
+            t += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            recent << QString();
+            continue;
+        }
+        if (c == '"' || c == '[' || c == '`') {
+            const QChar close = c == '[' ? QChar(']') : c;
+            int j = i + 1;
+            while (j < n && sql[j] != close)
+                ++j;
+            QString name = sql.mid(i + 1, j - i - 1).toLower();
+            name.replace('"', QStringLiteral("\"\""));
+            t += '"' + name + '"';
+            i = j + 1;
+            recent << name;
+            continue;
+        }
+        if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
+            t += QStringLiteral("::");
+            i += 2;
+            continue;
+        }
+        if (c == ':' && i + 1 < n && isWordStart(sql[i + 1])) {
+            int j = i + 1;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const QString name = sql.mid(i + 1, j - i - 1).toLower();
+            int index = out.params.indexOf(name);
+            if (index < 0) {
+                out.params << name;
+                index = out.params.size() - 1;
+            }
+            t += '$' + QString::number(index + 1);
+            i = j;
+            recent << QString();
+            continue;
+        }
+        if (isWordStart(c)) {
+            int j = i;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            const QString word = sql.mid(i, j - i);
+            const QString upper = word.toUpper();
+            i = j;
+            if (upper == QLatin1String("NOCASE") && upperAt(0) == QLatin1String("COLLATE")) {
+                if (isDdl && upperAt(1) == QLatin1String("TEXT")) {
+                    // "TEXT COLLATE " written: make it "citext".
+                    const int at = t.lastIndexOf(recent[recent.size() - 2]);
+                    t.truncate(at);
+                    t += QStringLiteral("citext");
+                    recent.removeLast();
+                    recent.last() = QStringLiteral("citext");
+                } else {
+                    t += QStringLiteral("nocase");
+                    recent << word;
+                }
+                continue;
+            }
+            if (isDdl && upper == QLatin1String("AUTOINCREMENT") &&
+                upperAt(0) == QLatin1String("KEY") && upperAt(1) == QLatin1String("PRIMARY") &&
+                (upperAt(2) == QLatin1String("BIGINT") || upperAt(2) == QLatin1String("INTEGER"))) {
+                const int at = t.lastIndexOf(recent[recent.size() - 3]);
+                t.truncate(at);
+                t += QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
+                recent << word;
+                continue;
+            }
+            if (isDdl && upper == QLatin1String("INTEGER")) {
+                t += QStringLiteral("BIGINT");
+                recent << QStringLiteral("BIGINT");
+                continue;
+            }
+            if (isDdl && upper == QLatin1String("BLOB")) {
+                t += QStringLiteral("BYTEA");
+                recent << word;
+                continue;
+            }
+            if (upper == QLatin1String("IMMEDIATE") && upperAt(0) == QLatin1String("BEGIN") &&
+                recent.size() == 1) {
+                recent << word;
+                continue;
+            }
+            t += word;
+            recent << word;
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        if (c == ')' && --depth == 0 && isCreate && tableClose < 0)
+            tableClose = t.size();
+        t += c;
+        ++i;
+    }
+    if (isCreate && tableClose >= 0)
+        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
+    else
+        keepStoredOrder(t);
+    return out;
+}
+
+QString columnSpelling(const QString& serverName, const QString& sql) {
+    const QString lower = serverName.toLower();
+    QString fromStatement;
+    for (const Word& w : wordsOf(sql)) {
+        if (w.text.toLower() != lower)
+            continue;
+        if (w.alias)
+            return w.text;
+        if (fromStatement.isEmpty())
+            fromStatement = w.text;
+    }
+    const auto it = schemaSpellings().constFind(lower);
+    if (it != schemaSpellings().constEnd())
+        return it.value();
+    return fromStatement.isEmpty() ? serverName : fromStatement;
+}
+
+bool isHiddenRowid(const QString& serverName, const QString& sql) {
+    if (serverName != QLatin1String("rowid"))
+        return false;
+    static const QRegularExpression star(
+        QStringLiteral("(\\bSELECT|,)\\s*(DISTINCT\\s+)?(\\w+\\.)?\\*"),
+        QRegularExpression::CaseInsensitiveOption);
+    return star.match(sql).hasMatch();
+}
+
+PGresult* exec(Connection& connection, const QString& text, const std::vector<QVariant>& values) {
+    PGconn* conn = connection.pgHandle();
+    const QByteArray statement = text.toUtf8();
+    const int count = static_cast<int>(values.size());
+    std::vector<QByteArray> bytes(values.size());
+    std::vector<const char*> pointers(values.size(), nullptr);
+    std::vector<int> lengths(values.size(), 0);
+    std::vector<int> formats(values.size(), 0);
+    std::vector<unsigned> types(values.size(), 0);
+    for (int i = 0; i < count; ++i) {
+        const QVariant& v = values[i];
+        if (v.isNull())
+            continue;
+        switch (v.typeId()) {
+        case QMetaType::QByteArray:
+            bytes[i] = v.toByteArray();
+            formats[i] = 1;
+            types[i] = kByteaOid;
+            break;
+        case QMetaType::Bool:
+            bytes[i] = v.toBool() ? "1" : "0";
+            break;
+        case QMetaType::Double:
+            bytes[i] = QByteArray::number(v.toDouble(), 'g', 17);
+            break;
+        default:
+            bytes[i] = v.toString().toUtf8();
+        }
+        pointers[i] = bytes[i].constData();
+        lengths[i] = bytes[i].size();
+    }
+    const bool idle = PQtransactionStatus(conn) == PQTRANS_IDLE;
+    PGresult* r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
+                               lengths.data(), formats.data(), 0);
+    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_FATAL_ERROR && PQstatus(conn) != CONNECTION_OK && idle &&
+        isRetrySafe(text)) {
+        // The connection was lost while nothing was open on it (the server
+        // restarted between two actions): a read or the start of a
+        // transaction is simply tried again on a new connection. A write is
+        // not, for it may have been done before the connection went.
+        PQclear(r);
+        conn = connection.pgHandle();
+        r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
+                         lengths.data(), formats.data(), 0);
+        status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    }
+    if (status == PGRES_FATAL_ERROR && r && PQstatus(conn) == CONNECTION_OK) {
+        // A parameter whose type nothing in the statement gives (":x IS
+        // NULL") is text, as a bank file would take it.
+        // Outside a transaction only: inside one, the failure has ended it.
+        for (int tries = 0; tries < count && PQtransactionStatus(conn) == PQTRANS_IDLE; ++tries) {
+            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
+            if (!state || QByteArray(state) != "42P18")
+                break;
+            static const QRegularExpression number(QStringLiteral("parameter \\$(\\d+)"));
+            const auto m =
+                number.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
+            const int which = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
+            if (which < 0 || which >= count || types[which] != 0)
+                break;
+            types[which] = kTextOid;
+            PQclear(r);
+            r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
+                             lengths.data(), formats.data(), 0);
+            status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+            if (status != PGRES_FATAL_ERROR)
+                break;
+        }
+    }
+    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        const QString detail =
+            r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        PQclear(r);
+        connection.failServer(detail);
+    }
+    return r;
+}
+
+void execScript(Connection& connection, const QString& sql) {
+    // Statements one by one: each is translated on its own (a CREATE TABLE
+    // gets its rowid); semicolons inside literals do not split.
+    QStringList statements;
+    QString current;
+    bool inLiteral = false;
+    for (const QChar c : sql) {
+        if (c == '\'')
+            inLiteral = !inLiteral;
+        if (c == ';' && !inLiteral) {
+            statements << current;
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    statements << current;
+    for (const QString& statement : statements) {
+        if (statement.trimmed().isEmpty())
+            continue;
+        const Statement s = translate(statement);
+        if (!s.params.isEmpty())
+            throw DbError(QStringLiteral("No value given for one or more required parameters."));
+        PQclear(exec(connection, s.text));
+    }
+}
+
+QVariant value(pg_result* result, int row, int column) {
+    if (PQgetisnull(result, row, column))
+        return QVariant();
+    const char* raw = PQgetvalue(result, row, column);
+    const int length = PQgetlength(result, row, column);
+    switch (PQftype(result, column)) {
+    case 20: // int8
+    case 21: // int2
+    case 23: // int4
+    case 26: // oid
+        return QVariant(QByteArray::fromRawData(raw, length).toLongLong());
+    case 16: // bool
+        return QVariant(static_cast<qint64>(raw[0] == 't' ? 1 : 0));
+    case 700:
+    case 701:
+        return QVariant(QByteArray::fromRawData(raw, length).toDouble());
+    case 1700: { // numeric: a sum of whole numbers is a whole number
+        const QByteArray text(raw, length);
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (ok)
+            return QVariant(whole);
+        return QVariant(text.toDouble());
+    }
+    case kByteaOid: {
+        size_t size = 0;
+        unsigned char* bytes = PQunescapeBytea(reinterpret_cast<const unsigned char*>(raw), &size);
+        QByteArray out(reinterpret_cast<const char*>(bytes), static_cast<int>(size));
+        PQfreemem(bytes);
+        return QVariant(out);
+    }
+    default:
+        return QVariant(QString::fromUtf8(raw, length));
+    }
+}
+
+int changedRows(pg_result* result) {
+    return QByteArray(PQcmdTuples(result)).toInt();
+}
+
+} // namespace tolvane::db::server

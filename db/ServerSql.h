@@ -1,0 +1,84 @@
+#pragma once
+
+#include "db/Database.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <vector>
+
+struct pg_conn;
+struct pg_result;
+
+// Everything in which a bank on a PostgreSQL server differs from a bank
+// file, each in one place: the connection, the translation of the bank
+// file's dialect, the values, the marker of a bank. Only db/ uses it.
+namespace tolvane::db::server {
+
+// The version of the server bank's layout this program writes. A bank
+// whose marker names a higher one was made by a newer program.
+constexpr int kBankVersion = 1;
+// The table that marks a database as holding a bank, with its version.
+inline const char kMarkerTable[] = "TolvaneBank";
+
+// Connects (with a connect timeout) or throws DbError: a URI that does not
+// parse, a server that does not answer, a wrong password, PasswordNeeded.
+pg_conn* connect(const QString& uri, const QString& password);
+// What every new or renewed connection sets before its first statement.
+void prepareSession(Connection& connection);
+void setApplicationName(pg_conn* conn, const QString& name);
+// Throws NoBank or NewerBank.
+void checkBank(Connection& connection);
+// "host:port/database" of a URI, for messages.
+QString describe(const QString& uri);
+QString lostText(const QString& uri, const QString& detail);
+
+// A statement of the bank file's dialect as the server is given it.
+struct Statement {
+    QString text;       // with $1, $2, ... for the named parameters
+    QStringList params; // the lower-case parameter name of each $n
+};
+// The translation rules:
+// - ":name" becomes "$n" (one number per name); string literals, quoted
+//   names and "::" casts are left alone;
+// - quoted names ("x", [x]) are folded to lower case, as the server folds
+//   the unquoted names the tables were made with;
+// - in a table's definition, TEXT COLLATE NOCASE becomes citext, INTEGER
+//   PRIMARY KEY AUTOINCREMENT an identity (explicit numbers allowed),
+//   INTEGER bigint, BLOB bytea, and every CREATE TABLE gets the hidden
+//   column rowid (an identity: the order rows were stored in);
+// - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
+//   collation "nocase";
+// - BEGIN IMMEDIATE becomes BEGIN (a server's writers lock rows, not the
+//   bank).
+// LEFT(text, n) and rowid need no translation: the server has both.
+Statement translate(const QString& sql);
+
+// The spelling a result column's name has in the statement or the schema:
+// the server folds unquoted names to lower case ("SELECT BH AS ID" gives
+// "id"), and grids show these names as headers.
+QString columnSpelling(const QString& serverName, const QString& sql);
+// Whether result column `name` is the hidden rowid coming from a "*".
+bool isHiddenRowid(const QString& serverName, const QString& sql);
+
+// Runs a translated statement with parameter values; throws DbError (with
+// ConnectionLost for a lost connection). The caller PQclear()s the result.
+pg_result* exec(Connection& connection, const QString& text,
+                const std::vector<QVariant>& values = {});
+// Runs a script of statements without parameters, translated.
+void execScript(Connection& connection, const QString& sql);
+// A field of a result as a bank file gives it: integers as qlonglong,
+// numeric as a whole number when it is one, else double, bytea as
+// QByteArray, null as a null QVariant, everything else as QString.
+QVariant value(pg_result* result, int row, int column);
+// The number of rows a statement changed.
+int changedRows(pg_result* result);
+
+// Made once per bank before its tables: citext, the nocase collation.
+QStringList preparationStatements();
+// The marker of a new bank, written last when a bank is made.
+QStringList markerStatements();
+
+} // namespace tolvane::db::server
