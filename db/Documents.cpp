@@ -68,8 +68,10 @@ Documents::Documents(QString docFolder) : m_folder(withSlash(std::move(docFolder
 
 Documents::Documents(Connection& connection, QString docFolder, QString cacheRoot)
     : m_folder(withSlash(std::move(docFolder))) {
-    (void)connection;
-    (void)cacheRoot;
+    if (connection.isServer()) {
+        m_connection = &connection;
+        m_folder = cacheFolderFor(connection.serverUri(), cacheRoot);
+    }
 }
 
 QString Documents::location() const {
@@ -88,6 +90,13 @@ bool Documents::exists(const QString& name) {
     for (const NewDocument& d : m_pending)
         if (sameName(d.name, name))
             return true;
+    if (isServer()) {
+        Query q(m_connection);
+        q.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM WJ WHERE WJM=:name"));
+        q.bindText(QStringLiteral("name"), name);
+        q.open();
+        return q.fieldInt(QStringLiteral("N")) > 0;
+    }
     return !findInFolder(m_folder, name).isEmpty();
 }
 
@@ -97,6 +106,15 @@ std::optional<QByteArray> Documents::read(const QString& name) {
     for (const NewDocument& d : m_pending)
         if (sameName(d.name, name))
             return d.bytes;
+    if (isServer()) {
+        Query q(m_connection);
+        q.setSql(QStringLiteral("SELECT NR FROM WJ WHERE WJM=:name"));
+        q.bindText(QStringLiteral("name"), name);
+        q.open();
+        if (q.eof())
+            return std::nullopt;
+        return q.field(QStringLiteral("NR")).toByteArray();
+    }
     const QString path = findInFolder(m_folder, name);
     if (path.isEmpty())
         return std::nullopt;
@@ -285,31 +303,111 @@ QStringList Documents::names() {
     return QDir(m_folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
 }
 
-void Documents::writeRow(const QString&, const QByteArray&) {
-    throw DbError(QStringLiteral("This program cannot write documents to a server bank."));
+QStringList Documents::copyFolderIn(const QString& docFolder) {
+    if (!isServer())
+        throw DbError(QStringLiteral("Only a bank on a server keeps its documents in the bank."));
+    const QString from = withSlash(docFolder);
+    QStringList copied;
+    if (!QFileInfo(from).isDir())
+        return copied; // a bank without documents
+    const QStringList entries = QDir(from).entryList(
+        QDir::Files | QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    for (const QString& name : entries) {
+        const QFileInfo info(from + name);
+        if (info.isDir() && !info.isSymLink())
+            continue; // a folder holds no document a question can name
+        if (!info.isFile())
+            throw DbError(QStringLiteral("\"%1\" in the document folder is no file (or a link that "
+                                         "leads nowhere); nothing was copied.")
+                              .arg(info.filePath()));
+        bool ok = false;
+        const QByteArray bytes = readFile(info.filePath(), &ok);
+        if (!ok)
+            throw DbError(QStringLiteral("The document \"%1\" cannot be read; nothing was copied.")
+                              .arg(info.filePath()));
+        writeRow(name, bytes);
+        copied << name;
+    }
+    return copied;
 }
 
-void Documents::bringUpToDate() {}
+void Documents::writeRow(const QString& name, const QByteArray& bytes) {
+    const QString sum = documentChecksum(bytes);
+    Query q(m_connection);
+    q.setSql(QStringLiteral("SELECT WJM, JYM FROM WJ WHERE WJM=:name"));
+    q.bindText(QStringLiteral("name"), name);
+    q.open();
+    if (!q.eof()) {
+        // Someone else may have added the same name meanwhile: the same
+        // bytes are that document; others are never overwritten.
+        if (q.fieldText(QStringLiteral("JYM")).compare(sum, Qt::CaseInsensitive) == 0)
+            return;
+        throw DbError(QStringLiteral("The bank already holds another document named \"%1\" "
+                                     "(added meanwhile from another computer?); nothing was "
+                                     "written. Add the document again to give it a free name.")
+                          .arg(q.fieldText(QStringLiteral("WJM"))));
+    }
+    Query insert(m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO WJ (WJM, NR, JYM) VALUES (:name, :bytes, :sum)"));
+    insert.bindText(QStringLiteral("name"), name);
+    insert.bindBlob(QStringLiteral("bytes"), bytes);
+    insert.bindText(QStringLiteral("sum"), sum);
+    insert.execSql();
+}
+
+void Documents::bringUpToDate() {
+    if (!QDir().mkpath(m_folder))
+        throw DbError(QStringLiteral("Could not make the document cache \"%1\".").arg(m_folder));
+    Query list(m_connection);
+    list.setSql(QStringLiteral("SELECT WJM, JYM FROM WJ"));
+    list.open();
+    QStringList stale;
+    for (; !list.eof(); list.next()) {
+        const QString name = list.fieldText(QStringLiteral("WJM"));
+        // A row whose name could leave the folder is never written out.
+        if (!isDocumentName(name))
+            continue;
+        const QString sum = list.fieldText(QStringLiteral("JYM")).toLower();
+        // Checked against the checksum every time: a cached file changed or
+        // cut short on this machine is never read as the document.
+        if (fileChecksum(m_folder + name) != sum)
+            stale << name;
+    }
+    list.close();
+    Query fetch(m_connection);
+    fetch.setSql(QStringLiteral("SELECT NR FROM WJ WHERE WJM=:name"));
+    for (const QString& name : stale) {
+        fetch.close();
+        fetch.bindText(QStringLiteral("name"), name);
+        fetch.open();
+        if (fetch.eof())
+            continue; // removed meanwhile
+        writeWhole(m_folder + name, fetch.field(QStringLiteral("NR")).toByteArray());
+    }
+}
 
 void writeWithDocuments(Connection& connection, Documents& documents, const QStringList& texts,
                         const std::function<void()>& write) {
     const QList<NewDocument> pending = documents.pendingIn(texts);
-    if (pending.isEmpty()) {
-        write();
-        return;
-    }
-    Transaction transaction(connection);
+    // Within a caller's transaction, the caller commits both.
+    std::optional<Transaction> transaction;
+    if (!connection.inTransaction())
+        transaction.emplace(connection);
     try {
         documents.stage(pending);
         write();
-        transaction.commit();
+        if (transaction)
+            transaction->commit();
     } catch (...) {
-        transaction.rollback();
+        if (transaction)
+            transaction->rollback();
         documents.unstage(pending);
         throw;
     }
-    documents.putInPlace(pending);
-    documents.written(pending);
+    if (transaction) {
+        documents.putInPlace(pending);
+        documents.written(pending);
+    }
 }
 
 QString Documents::cacheFolderFor(const QString& serverUri, const QString& cacheRoot) {

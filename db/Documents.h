@@ -112,6 +112,14 @@ public:
     // The names of every document of the bank, in name order.
     QStringList names();
 
+    // Moving a bank file to a server (tolvane-makebank --from): adds every
+    // file of `docFolder` (a bank file's Doc/; a link counts as the file it
+    // leads to) to this server bank's WJ under its own name, one file at a
+    // time, within the connection's transaction. Returns their names. Throws
+    // DbError, naming the file, for one that cannot be read or that leads
+    // nowhere, and on a bank file (whose documents stay files).
+    QStringList copyFolderIn(const QString& docFolder);
+
     // The cache folder of a server bank on this machine: under `cacheRoot`
     // (empty: the user's cache folder, $XDG_CACHE_HOME or ~/.cache, then
     // "tolvane/banks"), a folder named by a hash of the bank's address
@@ -130,9 +138,10 @@ private:
 
 // Runs `write` (the statements of one question on `connection`) together
 // with the pending documents of `documents` that `texts` (the question's
-// texts and document names) name: in one transaction, so that the question
-// and its pictures are written all or not at all. Without pending documents
-// `write` runs as it is. Rethrows what `write` throws, after the rollback.
+// texts and document names) name, in one transaction: the question and its
+// pictures are written all or not at all. Rethrows what `write` throws,
+// after the rollback. Within a transaction the caller has begun, the caller
+// commits (and the documents stay pending).
 void writeWithDocuments(Connection& connection, Documents& documents, const QStringList& texts,
                         const std::function<void()>& write);
 

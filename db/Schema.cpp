@@ -212,14 +212,24 @@ bool holdsBank(Connection& connection) {
     return q.value(0, 0).toLongLong() > 0;
 }
 
+QStringList serverTableStatements() {
+    // WJM compares without regard to letter case, as Doc/ of a bank file is
+    // searched: one name, one document.
+    return {QStringLiteral("CREATE TABLE WJ (WJM TEXT COLLATE NOCASE PRIMARY KEY, NR BLOB NOT "
+                           "NULL, JYM TEXT NOT NULL)")};
+}
+
 void createBank(Connection& connection) {
     if (connection.isServer())
         for (const QString& statement : server::preparationStatements())
             connection.execScript(statement);
     createSchema(connection);
-    if (connection.isServer())
+    if (connection.isServer()) {
+        for (const QString& statement : serverTableStatements())
+            connection.execScript(statement);
         for (const QString& statement : server::markerStatements())
             connection.execScript(statement);
+    }
 }
 
 } // namespace tolvane::db
