@@ -389,6 +389,10 @@ void Documents::bringUpToDate() {
 void writeWithDocuments(Connection& connection, Documents& documents, const QStringList& texts,
                         const std::function<void()>& write) {
     const QList<NewDocument> pending = documents.pendingIn(texts);
+    if (pending.isEmpty()) {
+        write();
+        return;
+    }
     // Within a caller's transaction, the caller commits both.
     std::optional<Transaction> transaction;
     if (!connection.inTransaction())

@@ -139,7 +139,8 @@ private:
 // Runs `write` (the statements of one question on `connection`) together
 // with the pending documents of `documents` that `texts` (the question's
 // texts and document names) name, in one transaction: the question and its
-// pictures are written all or not at all. Rethrows what `write` throws,
+// pictures are written all or not at all (without pending documents,
+// `write` runs as it is). Rethrows what `write` throws,
 // after the rollback. Within a transaction the caller has begun, the caller
 // commits (and the documents stay pending).
 void writeWithDocuments(Connection& connection, Documents& documents, const QStringList& texts,

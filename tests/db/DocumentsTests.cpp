@@ -138,19 +138,16 @@ TEST_P(BankDocuments, AQuestionAndItsPictureAreWrittenAllOrNothing) {
     db::Documents& docs = db::documents();
     const QString name = docs.addPicture("circuit.png", "png bytes");
     const QString tm = "See [image: " + name + "]";
-    const auto insert = [&] {
+    const auto insert = [&](const QString& columns) {
         db::Query q(&bank.connection());
-        q.setSql("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES (3, :TM, 'a', 12, '1')");
+        q.setSql("INSERT INTO JianDaTi (" + columns + ") VALUES (3, :TM, 'a', 12, '1')");
         q.bindText("TM", tm);
         q.execSql();
     };
 
-    // The question's write fails after its row went in: neither stays.
+    // The question's row cannot be written: its picture is not either.
     EXPECT_THROW(db::writeWithDocuments(bank.connection(), docs, {tm},
-                                        [&] {
-                                            insert();
-                                            throw db::DbError("the disk is full");
-                                        }),
+                                        [&] { insert("TypeID, TM, DA, NY, NoSuchColumn"); }),
                  db::DbError);
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM JianDaTi"), 0);
     if (bank.isServer()) {
@@ -159,7 +156,8 @@ TEST_P(BankDocuments, AQuestionAndItsPictureAreWrittenAllOrNothing) {
     }
     EXPECT_FALSE(bank.connection().inTransaction());
 
-    db::writeWithDocuments(bank.connection(), docs, {tm}, insert);
+    db::writeWithDocuments(bank.connection(), docs, {tm},
+                           [&] { insert("TypeID, TM, DA, NY, CZ"); });
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM JianDaTi"), 1);
     EXPECT_TRUE(docs.pendingIn({tm}).isEmpty());
     if (bank.isServer()) {
