@@ -311,8 +311,11 @@ QStringList preparationStatements() {
 }
 
 QStringList markerStatements() {
-    return {QStringLiteral("CREATE TABLE TolvaneBank (Version INTEGER)"),
-            QStringLiteral("INSERT INTO TolvaneBank (Version) VALUES (%1)").arg(kBankVersion)};
+    return {
+        QStringLiteral("CREATE TABLE %1 (Version INTEGER)").arg(QLatin1String(kBankMarkerTable)),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)")
+            .arg(QLatin1String(kBankMarkerTable))
+            .arg(kBankVersion)};
 }
 
 Statement translate(const QString& sql) {

@@ -706,8 +706,8 @@ BankSnapshot readSnapshot(db::Connection& connection) {
         db::Query s(&connection);
         s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(db::questionTable(t)));
         s.open();
-        bank.sequence[t] = std::max(s.fieldInt(QStringLiteral("N")),
-                                    db::lastAutoNumber(connection, db::questionTable(t)));
+        bank.sequence[t] = std::max({bank.sequence[t], s.fieldInt(QStringLiteral("N")),
+                                     db::lastAutoNumber(connection, db::questionTable(t))});
         db::Query low(&connection);
         low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(db::questionTable(t)));
         low.open();
