@@ -3,7 +3,6 @@
 #include "bank/TiMuWH_Unit.h"
 #include "bank/Unit_Timuluru.h"
 #include "core/About_Form.h"
-#include "core/AppPaths.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
@@ -382,7 +381,7 @@ void TMain_F::previewVersions(int count) {
         for (const docs::PaperVersion& v : versions) {
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
             docs::AnswerLines lines;
-            if (!docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v, AppPaths::docDir(),
+            if (!docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v, db::documents().folder(),
                                           lines, docs::versionLabel(v))) {
                 window.abort();
                 return;
@@ -429,7 +428,7 @@ void TMain_F::YLSJ_FBtnClick() {
                                                 docs::AnswerLines& answers, const QString& label) {
             return docs::renderSavedPaper(word, progress, query(SJTXX_ADOQ), query(XT_ADOQ),
                                           CurrentTestID, AvailablePage->listedQuestionCount(),
-                                          AppPaths::docDir(), answers, label);
+                                          db::documents().folder(), answers, label);
         });
 }
 
@@ -438,7 +437,7 @@ void TMain_F::ZDYLSJ_FBtnClick() {
                               docs::AnswerLines& answers, const QString& label) {
         // The marks of the headings are those of the request as it stands now.
         return docs::renderGeneratedTest(word, progress, query(XT_ADOQ), GeneratedTest,
-                                         AutoGenPage->request(), AppPaths::docDir(), answers,
+                                         AutoGenPage->request(), db::documents().folder(), answers,
                                          label);
     });
 }
@@ -453,7 +452,7 @@ void TMain_F::ZDYLSJB_FBtnClick() {
     previewTest(true, [this](docs::WordApplication& word, Progress& progress,
                              docs::AnswerLines& answers, const QString& label) {
         return docs::renderGeneratedTest(word, progress, query(XT_ADOQ), GeneratedTestB,
-                                         AutoGenPage->request(), AppPaths::docDir(), answers,
+                                         AutoGenPage->request(), db::documents().folder(), answers,
                                          label);
     });
 }
@@ -471,7 +470,8 @@ void TMain_F::BCDA_FBtnClick() {
         try {
             for (int v = 0; v < m_versions.size(); ++v) {
                 const std::unique_ptr<docs::WordApplication> word = m_newWord();
-                if (!docs::renderAnswers(*word, steps, &m_versionAnswers[v], AppPaths::docDir(),
+                if (!docs::renderAnswers(*word, steps, &m_versionAnswers[v],
+                                         db::documents().folder(),
                                          docs::versionLabel(m_versions[v]))) {
                     window.abort();
                     return;
@@ -479,7 +479,7 @@ void TMain_F::BCDA_FBtnClick() {
             }
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
             if (!docs::renderVersionKey(*word, steps, query(XT_ADOQ), m_versions,
-                                        AppPaths::docDir(), CurrentTestID)) {
+                                        db::documents().folder(), CurrentTestID)) {
                 window.abort();
                 return;
             }
@@ -492,7 +492,7 @@ void TMain_F::BCDA_FBtnClick() {
     }
     WindowProgress progress;
     const std::unique_ptr<docs::WordApplication> word = m_newWord();
-    docs::renderAnswers(*word, progress, AnswerList.get(), AppPaths::docDir(),
+    docs::renderAnswers(*word, progress, AnswerList.get(), db::documents().folder(),
                         m_answersOfPaperB ? papers::paperBLabel() : QString());
 }
 
@@ -543,7 +543,8 @@ void TMain_F::SaveFiles_FBtnClick() {
     WindowProgress progress;
     QStringList written;
     try {
-        written = docs::writePaperFiles(*word, progress, db::bank(), request, AppPaths::docDir());
+        written =
+            docs::writePaperFiles(*word, progress, db::bank(), request, db::documents().folder());
     } catch (const std::runtime_error& e) {
         word->disconnect();
         showMessage(QString::fromUtf8(e.what()) +

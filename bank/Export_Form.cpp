@@ -1,7 +1,6 @@
 #include "bank/Export_Form.h"
 
 #include "bank/FormParts.h"
-#include "core/AppPaths.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
@@ -140,7 +139,7 @@ void TExport_Form::Export_BtnClick() {
     options.chapters = chapters;
     options.embedDocuments = Embed_CheckBox->isChecked();
     const exchange::ExportReport report =
-        exchange::exportBank(db::bank(), AppPaths::docDir(), options);
+        exchange::exportBank(db::bank(), db::documents(), options);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
         !file.commit()) {

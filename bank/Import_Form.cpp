@@ -1,7 +1,6 @@
 #include "bank/Import_Form.h"
 
 #include "bank/FormParts.h"
-#include "core/AppPaths.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
@@ -170,7 +169,7 @@ void TImport_Form::OptionsChange() {
         return;
     exchange::ImportOptions o = options();
     o.dryRun = true;
-    showPreview(exchange::previewImport(m_bank, AppPaths::docDir(), m_questions, o, m_format));
+    showPreview(exchange::previewImport(m_bank, db::documents(), m_questions, o, m_format));
 }
 
 void TImport_Form::clearPreview() {
@@ -241,7 +240,7 @@ void TImport_Form::Import_BtnClick() {
     if (m_questions.size() >= kProgressFrom)
         o.progress = &window;
     o.lockWaitMs = 5000;
-    m_report = exchange::importQuestions(db::bank(), AppPaths::docDir(), m_questions, o, m_format);
+    m_report = exchange::importQuestions(db::bank(), db::documents(), m_questions, o, m_format);
     m_done = true;
     QStringList shown = m_report.problems;
     shown << m_report.lines().constLast();

@@ -3,6 +3,8 @@
 #include "bank/QuestionEntry.h"
 #include "core/AppPaths.h"
 #include "core/Shell.h"
+#include "db/DataModule.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 
@@ -315,7 +317,7 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
             fields.insert(it.key(), it.value());
         db::QuestionCheck check;
         check.requireCountedAnswers = false;
-        check.docDir = AppPaths::docDir();
+        check.documents = &db::documents();
         check.ending = QStringLiteral("!");
         if (page == 0) {
             const QString n = editors.value(QString::fromLatin1(kChoiceCount));
@@ -350,21 +352,28 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
         lookup, "Select BH from NYD where NYD=:temp", difficulty, "BH",
         QStringLiteral("The question bank has no difficulty named '%1'.").arg(difficulty));
 
-    writeRow(rows, [&] {
-        rows.setFieldInt(QStringLiteral("TypeID"), typeId);
-        for (const QString& column : textColumns(page)) {
-            const QString text = editors.value(column, QString(QLatin1String("")));
-            // The choices and blanks a question does not use hold no value,
-            // as question entry and the exchange leave them.
-            if (text.isEmpty() && isLaterColumn(column))
-                rows.setField(column, QVariant());
-            else
-                rows.setFieldText(column, text);
-        }
-        if (!countName.isEmpty())
-            rows.setFieldInt(countName, count);
-        rows.setFieldInt(QStringLiteral("NY"), ny);
-    });
+    // The pictures added for the question are written with its row.
+    const auto write = [&] {
+        writeRow(rows, [&] {
+            rows.setFieldInt(QStringLiteral("TypeID"), typeId);
+            for (const QString& column : textColumns(page)) {
+                const QString text = editors.value(column, QString(QLatin1String("")));
+                // The choices and blanks a question does not use hold no value,
+                // as question entry and the exchange leave them.
+                if (text.isEmpty() && isLaterColumn(column))
+                    rows.setField(column, QVariant());
+                else
+                    rows.setFieldText(column, text);
+            }
+            if (!countName.isEmpty())
+                rows.setFieldInt(countName, count);
+            rows.setFieldInt(QStringLiteral("NY"), ny);
+        });
+    };
+    if (rows.connection())
+        db::writeWithDocuments(*rows.connection(), db::documents(), editors.values(), write);
+    else
+        write();
     return {true, QString::fromLatin1(info.updated)};
 }
 
@@ -444,15 +453,17 @@ void searchChapters(db::Query& rows, const QString& code) {
 std::optional<QString> openQuotedDocument(const QString& name) {
     if (name.isEmpty())
         return QStringLiteral("Sorry, File not exist!");
-    // Only a file that lies in Doc/ itself is handed to the desktop: a name
-    // with a folder part could reach any file, and a missing one would fail
-    // without a word.
-    const QString found = findInFolder(AppPaths::docDir(), name);
+    // Only a file that lies in the document folder itself is handed to the
+    // desktop: a name with a folder part could reach any file, and a missing
+    // one would fail without a word.
+    db::Documents& documents = db::documents();
+    const QString folder = documents.exists(name) ? documents.folder() : documents.location();
+    const QString found = findInFolder(folder, name);
     if (found.isEmpty())
         return QStringLiteral("The file \"%1\" is not in the document folder Doc.").arg(name);
     // A link in Doc may lead anywhere: the desktop is handed the file it
     // leads to, and only when that lies in Doc.
-    const QString docDir = QFileInfo(AppPaths::docDir()).canonicalFilePath();
+    const QString docDir = QFileInfo(folder).canonicalFilePath();
     const QString target = QFileInfo(found).canonicalFilePath();
     if (docDir.isEmpty() || !target.startsWith(docDir + QLatin1Char('/')))
         return QStringLiteral("The file \"%1\" leads outside the document folder Doc, so it is "

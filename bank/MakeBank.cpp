@@ -271,8 +271,8 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
                                     .arg(where));
         db::Transaction transaction(c);
         if (o.force)
-            for (const QString& table :
-                 bankTables() + QStringList{QLatin1String(db::kBankMarkerTable)})
+            for (const QString& table : bankTables() + db::serverTableNames() +
+                                            QStringList{QLatin1String(db::kBankMarkerTable)})
                 c.execScript(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
         db::createBank(c);
         if (!o.from.isEmpty()) {

@@ -1,16 +1,18 @@
 #include "bank/NotationTools.h"
 
 #include "bank/FormParts.h"
-#include "core/AppPaths.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Notation.h"
 #include "core/PictureFiles.h"
+#include "db/DataModule.h"
 #include "docs/QuestionPreview.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -45,8 +47,8 @@ void typeAtCursor(QWidget* field, const QString& text) {
         memo->insertPlainText(text);
 }
 
-NotationTools::NotationTools(QWidget* page, QString docDir)
-    : QObject(page), m_page(page), m_docDir(std::move(docDir)) {
+NotationTools::NotationTools(QWidget* page, db::Documents* documents)
+    : QObject(page), m_page(page), m_documents(documents) {
     setObjectName(QStringLiteral("NotationTools"));
     InsertPicture_Button =
         makeButton(page, "InsertPicture_Button", QStringLiteral("Insert Picture..."));
@@ -106,6 +108,10 @@ QStringList NotationTools::pageTexts() const {
     return texts;
 }
 
+db::Documents& NotationTools::documents() const {
+    return m_documents ? *m_documents : db::documents();
+}
+
 void NotationTools::InsertPicture_ButtonClick() {
     QWidget* field = target();
     if (!field)
@@ -116,13 +122,23 @@ void NotationTools::InsertPicture_ButtonClick() {
     const QString path = chooseFile(m_page->window(), request);
     if (path.isEmpty())
         return;
-    const QString folder = m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir;
+    const QString problem = pictureFileProblem(path, QFileInfo(path).fileName());
+    if (!problem.isEmpty()) {
+        showMessage(problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'),
+                    QStringLiteral("Insert Picture"), MsgIcon::Warning);
+        return;
+    }
     QString name;
     try {
-        name = addPictureToFolder(folder, path);
-    } catch (const std::runtime_error& e) {
-        showMessage(QString::fromUtf8(e.what()), QStringLiteral("Insert Picture"),
-                    MsgIcon::Warning);
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw db::DbError(QStringLiteral("The picture \"%1\" cannot be read: %2.")
+                                  .arg(path, file.errorString()));
+        name = documents().addPicture(QFileInfo(path).fileName(), file.readAll());
+    } catch (const db::DbError& e) {
+        showMessage(
+            QStringLiteral("The picture could not be copied into the bank: %1").arg(e.text()),
+            QStringLiteral("Insert Picture"), MsgIcon::Warning);
         return;
     }
     typeAtCursor(field, pictureNotation(name));
@@ -136,8 +152,14 @@ void NotationTools::Preview_ButtonClick() {
                     MsgIcon::Information);
         return;
     }
-    docs::showQuestionPreview(Preview_Label, texts,
-                              m_docDir.isEmpty() ? AppPaths::docDir() : m_docDir);
+    QString folder;
+    try {
+        folder = documents().folder();
+    } catch (const db::DbError& e) {
+        showMessage(e.text(), QStringLiteral("Preview"), MsgIcon::Warning);
+        return;
+    }
+    docs::showQuestionPreview(Preview_Label, texts, folder);
 }
 
 } // namespace tolvane::bank

@@ -1,7 +1,7 @@
 #pragma once
 
 // "Insert Picture..." and "Preview" under a page of question texts: a
-// picture is copied into the document folder and its notation typed at the
+// picture is added to the bank's documents and its notation typed at the
 // cursor of the text last edited; the preview shows the page's texts as
 // they will print.
 
@@ -14,15 +14,19 @@ class QLabel;
 class QPushButton;
 class QWidget;
 
+namespace tolvane::db {
+class Documents;
+}
+
 namespace tolvane::bank {
 
 class NotationTools : public QObject {
     Q_OBJECT
 public:
     // Adds the buttons and the preview (hidden until asked for) to the
-    // bottom of `page`, whose layout is a grid. `docDir` ends in '/'; empty:
-    // the program's document folder.
-    explicit NotationTools(QWidget* page, QString docDir = QString());
+    // bottom of `page`, whose layout is a grid. `documents`: the bank's
+    // documents (none: those of the bank the program has open).
+    explicit NotationTools(QWidget* page, db::Documents* documents = nullptr);
 
     // Handlers.
     void InsertPicture_ButtonClick();
@@ -40,8 +44,9 @@ public:
 
 private:
     QList<QWidget*> textFields() const;
+    db::Documents& documents() const;
     QWidget* m_page;
-    QString m_docDir;
+    db::Documents* m_documents;
     QPointer<QWidget> m_last;
 };
 

@@ -1,6 +1,6 @@
 #include "bank/QuestionEntry.h"
 
-#include "core/AppPaths.h"
+#include "db/DataModule.h"
 #include "db/Query.h"
 
 #include <algorithm>
@@ -16,7 +16,7 @@ QString completeDocName(const QString& name) {
 }
 
 bool documentExists(const QString& name) {
-    return !findInFolder(AppPaths::docDir(), name).isEmpty();
+    return db::documents().exists(name);
 }
 
 QStringList missingDocumentMessages(const QList<QuotedDocument>& documents) {

@@ -7,6 +7,7 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
@@ -464,6 +465,13 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
     const qint64 type = lookupType(page.statements.type, page.statements.typeName);
     const qint64 ny = lookupDifficulty(page.difficultySql, page.difficulty->currentText());
 
+    // The question's texts and document names: the pictures added for them
+    // are written with the row.
+    QStringList texts{questionDoc};
+    texts << answerDocs;
+    for (const EntryPage::Param& param : page.params)
+        if (param.control)
+            texts << controlText(param.control);
     ADOQuery1->clearParams();
     ADOQuery1->setSql(QString::fromLatin1(page.statements.insert));
     for (const EntryPage::Param& param : page.params) {
@@ -497,7 +505,11 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
             break;
         }
     }
-    ADOQuery1->execSql();
+    if (ADOQuery1->connection())
+        db::writeWithDocuments(*ADOQuery1->connection(), db::documents(), texts,
+                               [this] { ADOQuery1->execSql(); });
+    else
+        ADOQuery1->execSql();
 
     showCount(page.statements.count, page.numberBox);
     for (QWidget* control : page.cleared)

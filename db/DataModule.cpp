@@ -1,5 +1,6 @@
 #include "db/DataModule.h"
 
+#include "core/AppPaths.h"
 #include "db/BankFolder.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
@@ -52,6 +53,7 @@ void TZenlo_DM::reopen(const QString& password) {
     ConnectionString = QString::fromLatin1(kConnectionString);
     OpenError.clear();
     OpenReason = DbError::Reason::Other;
+    m_documents.reset();
     TiKu_ADOC.close();
     try {
         // Relative to the working directory, which start-up makes the data
@@ -77,13 +79,26 @@ void TZenlo_DM::reopen(const QString& password) {
 }
 
 void TZenlo_DM::DataModuleDestroy() {
+    m_documents.reset();
     TiKu_ADOC.close();
+}
+
+Documents& TZenlo_DM::documents() {
+    if (!m_documents)
+        m_documents = std::make_unique<Documents>(TiKu_ADOC, AppPaths::docDir());
+    return *m_documents;
 }
 
 Connection& bank() {
     if (!Zenlo_DM)
         throw DbError(QStringLiteral("The question bank is not open."));
     return Zenlo_DM->TiKu_ADOC;
+}
+
+Documents& documents() {
+    if (!Zenlo_DM)
+        throw DbError(QStringLiteral("The question bank is not open."));
+    return Zenlo_DM->documents();
 }
 
 } // namespace tolvane::db

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "db/Database.h"
+#include "db/Documents.h"
 
 #include <QObject>
 #include <QString>
+
+#include <memory>
 
 namespace tolvane::db {
 
@@ -35,6 +38,13 @@ public:
     // The parts of a connection string this program uses.
     static QString dataSourceOf(const QString& connectionString);
     static QString passwordOf(const QString& connectionString);
+
+    // The documents of the open bank, made when first asked for (the data
+    // folder's Doc/, or the server's documents and their cache).
+    Documents& documents();
+
+private:
+    std::unique_ptr<Documents> m_documents;
 };
 
 // The single instance, created at start-up.
@@ -42,5 +52,7 @@ extern TZenlo_DM* Zenlo_DM;
 
 // The connection every window uses; throws when there is no data module.
 Connection& bank();
+// The documents of that bank, likewise.
+Documents& documents();
 
 } // namespace tolvane::db

@@ -1,7 +1,7 @@
 #include "db/QuestionRules.h"
 
-#include "core/AppPaths.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 
@@ -98,11 +98,11 @@ QString subAnswerColumn(int k) {
 
 std::optional<QString> documentProblem(int typeId, const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check) {
-    if (check.docDir.isEmpty() || (typeId != 4 && typeId != 6))
+    if (!check.documents || (typeId != 4 && typeId != 6))
         return std::nullopt;
     const auto missing = [&](const QString& column) {
         const QString name = textOf(fields, column);
-        return !name.isEmpty() && findInFolder(check.docDir, name).isEmpty();
+        return !name.isEmpty() && !check.documents->exists(name);
     };
     if (missing(QStringLiteral("TMBG")))
         return QStringLiteral("File quoted by question not exist!");

@@ -73,6 +73,8 @@ ChoiceQuestion choiceQuestionOf(const QMap<QString, QVariant>& columns);
 // The one check of a question's fields. `fields` holds the columns by name
 // (TM, A..J, DA, K1..K10, YTS, W1DA..., WTS, TMBG, DABG, W1DABG...); counts
 // may be integers or their text.
+class Documents;
+
 struct QuestionCheck {
     // The number of choices the lecturer chose; -1: as many as are filled.
     int choiceCount = -1;
@@ -80,8 +82,8 @@ struct QuestionCheck {
     // entry and the exchange), or only the counts are held to their range
     // (maintenance, which stores what the lecturer corrects).
     bool requireCountedAnswers = true;
-    // When set, every quoted document must be a file in this folder.
-    QString docDir;
+    // When set, every quoted document must be among these documents.
+    Documents* documents = nullptr;
     // Appended to each message: maintenance's messages end in "!".
     QString ending;
 };

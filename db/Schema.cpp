@@ -254,6 +254,17 @@ bool holdsBank(Connection& connection) {
     return q.value(0, 0).toLongLong() > 0;
 }
 
+QStringList serverTableStatements() {
+    // WJM compares without regard to letter case, as Doc/ of a bank file is
+    // searched: one name, one document.
+    return {QStringLiteral("CREATE TABLE WJ (WJM TEXT COLLATE NOCASE PRIMARY KEY, NR BLOB NOT "
+                           "NULL, JYM TEXT NOT NULL)")};
+}
+
+QStringList serverTableNames() {
+    return {QStringLiteral("WJ")};
+}
+
 void createBank(Connection& connection) {
     if (connection.isServer())
         for (const QString& statement : server::preparationStatements())
@@ -262,6 +273,8 @@ void createBank(Connection& connection) {
     if (connection.isServer()) {
         for (const QString& statement : server::autoNumberStatements())
             PQclear(server::exec(connection, statement));
+        for (const QString& statement : serverTableStatements())
+            connection.execScript(statement);
         for (const QString& statement : server::markerStatements())
             connection.execScript(statement);
     }

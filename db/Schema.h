@@ -50,6 +50,12 @@ QStringList tableColumns(Connection& connection, const QString& table);
 // Whether the connection's database holds a question bank.
 bool holdsBank(Connection& connection);
 
+// Tables only a bank on a server has: WJ, the documents and pictures that a
+// bank file keeps in its folder Doc/ (WJM the name, NR the bytes, JYM their
+// SHA-256 checksum in hex; db/Documents.h).
+QStringList serverTableStatements();
+QStringList serverTableNames();
+
 // Makes an empty bank in the connection's database: on a server, the
 // extension and collation its tables use, the tables, and last the marker
 // that says a bank is there.

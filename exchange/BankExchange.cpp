@@ -5,6 +5,7 @@
 #include "core/Progress.h"
 #include "db/ChapterCodes.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionNumbers.h"
 #include "db/QuestionRules.h"
@@ -528,95 +529,36 @@ private:
     QStringList m_madeTexts;
 };
 
-// Where each embedded file goes in Doc/: its bare name, or a new name when a
-// different file has it; the same bytes reuse the file.
+// Where each embedded file goes among the bank's documents: its bare name,
+// or a new name when a different document has it; the same bytes reuse the
+// document.
 class Documents {
 public:
-    explicit Documents(const QString& docDir) : m_dir(docDir) {
-        if (!m_dir.endsWith('/'))
-            m_dir += '/';
-    }
+    explicit Documents(db::Documents& store) : m_store(store) {}
 
     QString place(const QString& original, const QByteArray& data) {
-        const QString bare = bareName(original);
-        const qsizetype dot = bare.lastIndexOf('.');
-        const QString stem = dot > 0 ? bare.left(dot) : bare;
-        const QString ext = dot > 0 ? bare.mid(dot) : QString();
-        for (int n = 1;; ++n) {
-            const QString name =
-                n == 1 ? bare : QStringLiteral("%1-%2%3").arg(stem).arg(n).arg(ext);
-            const auto planned = m_planned.constFind(name.toLower());
-            if (planned != m_planned.constEnd()) {
-                if (m_data.value(planned.value()) == data)
-                    return planned.value();
-                continue;
-            }
-            QFile existing(m_dir + name);
-            if (existing.exists()) {
-                if (existing.open(QIODevice::ReadOnly) && existing.size() == data.size() &&
-                    existing.readAll() == data) {
-                    m_planned.insert(name.toLower(), name);
-                    m_data.insert(name, data);
-                    return name;
-                }
-                continue;
-            }
-            m_planned.insert(name.toLower(), name);
-            m_data.insert(name, data);
+        const QString name = m_store.freeName(bareName(original), data, m_new);
+        for (const db::NewDocument& d : m_new)
+            if (d.name.compare(name, Qt::CaseInsensitive) == 0)
+                return d.name;
+        if (!m_store.exists(name)) {
+            m_new.append({name, data});
             m_toWrite << name;
-            return name;
         }
+        return name;
     }
 
     const QStringList& toWrite() const { return m_toWrite; }
 
-    // Writes every new file under a temporary name; throws on failure after
-    // removing what it wrote.
-    void stage() {
-        if (!m_toWrite.isEmpty() && !QDir().mkpath(m_dir))
-            throw ExchangeError(
-                QStringLiteral("Could not make the document folder \"%1\".").arg(m_dir));
-        for (const QString& name : m_toWrite) {
-            QFile f(partOf(name));
-            if (!f.open(QIODevice::WriteOnly) ||
-                f.write(m_data.value(name)) != m_data.value(name).size() || !f.flush()) {
-                const QString error = f.errorString();
-                f.close();
-                unstage();
-                throw ExchangeError(
-                    QStringLiteral("Could not write the document \"%1\": %2. Nothing "
-                                   "was imported.")
-                        .arg(m_dir + name, error));
-            }
-        }
-    }
-    void unstage() {
-        for (const QString& name : m_toWrite)
-            QFile::remove(partOf(name));
-    }
-    // Renames the staged files into place; returns a sentence for each that
-    // could not be, which stays under its temporary name.
-    QStringList commit() {
-        QStringList failures;
-        for (const QString& name : m_toWrite) {
-            QFile part(partOf(name));
-            if (!part.rename(m_dir + name))
-                failures << QStringLiteral("The document \"%1\" could not be put into the document "
-                                           "folder (%2); its question names it, and its contents "
-                                           "are kept as \"%3\".")
-                                .arg(name, part.errorString(), partOf(name));
-        }
-        return failures;
-    }
+    // Within the import's transaction (db::Documents::stage).
+    void stage() { m_store.stage(m_new); }
+    void unstage() { m_store.unstage(m_new); }
+    // After the commit: a sentence for each that could not be put in place.
+    QStringList commit() { return m_store.putInPlace(m_new); }
 
 private:
-    QString partOf(const QString& name) const {
-        return m_dir + '.' + name + QStringLiteral(".part");
-    }
-
-    QString m_dir;
-    QHash<QString, QString> m_planned; // lower-case name -> name
-    QHash<QString, QByteArray> m_data;
+    db::Documents& m_store;
+    QList<db::NewDocument> m_new;
     QStringList m_toWrite;
 };
 
@@ -738,11 +680,17 @@ QStringList ExportReport::lines() const {
     return out;
 }
 
-ImportReport importFile(db::Connection& connection, const QString& docDir, const QByteArray& data,
-                        const ImportOptions& options) {
+ImportReport importFile(db::Connection& connection, db::Documents& documents,
+                        const QByteArray& data, const ImportOptions& options) {
     Format format = Format::MoodleXml;
     const QList<ExchangedQuestion> questions = readQuestions(data, &format);
-    return importQuestions(connection, docDir, questions, options, format);
+    return importQuestions(connection, documents, questions, options, format);
+}
+
+ImportReport importFile(db::Connection& connection, const QString& docDir, const QByteArray& data,
+                        const ImportOptions& options) {
+    db::Documents documents(docDir);
+    return importFile(connection, documents, data, options);
 }
 
 BankSnapshot readSnapshot(db::Connection& connection) {
@@ -785,7 +733,7 @@ struct Plan {
     std::optional<Documents> documents;
 };
 
-void plan(Plan& out, const BankSnapshot& bank, const QString& docDir,
+void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
           const QList<ExchangedQuestion>& questions, const ImportOptions& options, Format format,
           Progress& progress) {
     ImportReport& report = out.report;
@@ -796,7 +744,7 @@ void plan(Plan& out, const BankSnapshot& bank, const QString& docDir,
     std::array<QSet<QString>, 7> texts = bank.texts;
     QList<BankQuestion>& kept = out.kept;
     out.chapters.emplace(bank.chapters);
-    out.documents.emplace(docDir);
+    out.documents.emplace(store);
     Chapters& chapters = *out.chapters;
     Documents& documents = *out.documents;
     progress.start();
@@ -917,16 +865,30 @@ void plan(Plan& out, const BankSnapshot& bank, const QString& docDir,
 
 } // namespace
 
-ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
+ImportReport previewImport(const BankSnapshot& bank, db::Documents& documents,
                            const QList<ExchangedQuestion>& questions, const ImportOptions& options,
                            Format format) {
     NullProgress silent;
     Plan p;
-    plan(p, bank, docDir, questions, options, format, silent);
+    plan(p, bank, documents, questions, options, format, silent);
     return p.report;
 }
 
+ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
+                           const QList<ExchangedQuestion>& questions, const ImportOptions& options,
+                           Format format) {
+    db::Documents documents(docDir);
+    return previewImport(bank, documents, questions, options, format);
+}
+
 ImportReport importQuestions(db::Connection& connection, const QString& docDir,
+                             const QList<ExchangedQuestion>& questions,
+                             const ImportOptions& options, Format format) {
+    db::Documents documents(docDir);
+    return importQuestions(connection, documents, questions, options, format);
+}
+
+ImportReport importQuestions(db::Connection& connection, db::Documents& store,
                              const QList<ExchangedQuestion>& questions,
                              const ImportOptions& options, Format format) {
     NullProgress silent;
@@ -940,7 +902,7 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
         transaction.emplace(connection, db::Transaction::Begun{});
     }
     Plan p;
-    plan(p, readSnapshot(connection), docDir, questions, options, format, progress);
+    plan(p, readSnapshot(connection), store, questions, options, format, progress);
     ImportReport& report = p.report;
     if (options.dryRun || p.kept.isEmpty()) {
         progress.finish();
@@ -985,10 +947,14 @@ ImportReport importQuestions(db::Connection& connection, const QString& docDir,
             if (++step % 256 == 0)
                 progress.advance(256);
         }
-        documents.stage();
+        // Rows written with their own numbers: a server's next number
+        // comes after them (a bank file's does so by itself).
+        db::syncAutoNumbers(connection);
         try {
+            documents.stage();
             transaction->commit();
         } catch (...) {
+            transaction->rollback();
             documents.unstage();
             throw;
         }
@@ -1027,6 +993,12 @@ QList<BankQuestion> readBankQuestions(db::Connection& connection) {
 
 ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docDir, bool embed,
                        QStringList* missing) {
+    db::Documents documents(docDir);
+    return toExchanged(q, format, documents, embed, missing);
+}
+
+ExportItem toExchanged(const BankQuestion& q, Format format, db::Documents& documents, bool embed,
+                       QStringList* missing) {
     ExportItem item;
     ExchangedQuestion& e = item.question;
     const QString tm = q.text("TM");
@@ -1038,20 +1010,19 @@ ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docD
         e.tags << tag;
     const bool gift = format == Format::Gift;
 
-    QDir dir(docDir);
     auto attach = [&](const QString& name) {
         if (name.isEmpty() || !embed)
             return;
         for (const EmbeddedFile& f : e.files)
             if (f.name == name)
                 return;
-        QFile file(dir.filePath(name));
-        if (name.contains('/') || name.contains('\\') || !file.open(QIODevice::ReadOnly)) {
+        const std::optional<QByteArray> bytes = documents.read(name);
+        if (!bytes) {
             if (missing && !missing->contains(name))
                 *missing << name;
             return;
         }
-        e.files << EmbeddedFile{name, file.readAll()};
+        e.files << EmbeddedFile{name, *bytes};
     };
     auto noDocuments = [&](const QStringList& names) {
         for (const QString& n : names)
@@ -1185,6 +1156,12 @@ ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docD
 
 ExportReport exportBank(db::Connection& connection, const QString& docDir,
                         const ExportOptions& options) {
+    db::Documents documents(docDir);
+    return exportBank(connection, documents, options);
+}
+
+ExportReport exportBank(db::Connection& connection, db::Documents& documents,
+                        const ExportOptions& options) {
     ExportReport report;
     // The chapter tree, so that each question's category is its chapter and
     // section as the tree shows them.
@@ -1237,7 +1214,7 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
         category.category = cz.isEmpty() ? QStringList() : pathOf.value(cz, {cz});
         out << category;
         for (const BankQuestion* q : it.value()) {
-            ExportItem item = toExchanged(*q, options.format, docDir, options.embedDocuments,
+            ExportItem item = toExchanged(*q, options.format, documents, options.embedDocuments,
                                           &report.missingDocuments);
             if (!item.ok) {
                 report.leftOut << LeftOut{typeLabel(q->typeId),

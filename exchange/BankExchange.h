@@ -18,7 +18,8 @@ class Progress;
 }
 namespace tolvane::db {
 class Connection;
-}
+class Documents;
+} // namespace tolvane::db
 
 namespace tolvane::exchange {
 
@@ -93,16 +94,27 @@ struct BankSnapshot {
 BankSnapshot readSnapshot(db::Connection& connection);
 
 // Imports a file of either format into the bank. The rows go in one
-// transaction; documents are written into docDir only for rows that were
-// committed. Throws ExchangeError for a file that cannot be read (nothing
-// is written then) and db::DbError for a bank that cannot be written.
+// transaction; embedded documents are added to `documents` with them (a
+// server bank's in the same transaction, a bank file's put into Doc/ only
+// once the rows are committed). Throws ExchangeError for a file that cannot
+// be read (nothing is written then) and db::DbError for a bank that cannot
+// be written. The overloads with `docDir` take the documents of a bank file
+// from that folder.
+ImportReport importFile(db::Connection& connection, db::Documents& documents,
+                        const QByteArray& data, const ImportOptions& options);
 ImportReport importFile(db::Connection& connection, const QString& docDir, const QByteArray& data,
                         const ImportOptions& options);
+ImportReport importQuestions(db::Connection& connection, db::Documents& documents,
+                             const QList<ExchangedQuestion>& questions,
+                             const ImportOptions& options, Format format);
 ImportReport importQuestions(db::Connection& connection, const QString& docDir,
                              const QList<ExchangedQuestion>& questions,
                              const ImportOptions& options, Format format);
 // A dry run against a snapshot read before: a window shows it again for
 // other options without reading the bank again.
+ImportReport previewImport(const BankSnapshot& bank, db::Documents& documents,
+                           const QList<ExchangedQuestion>& questions, const ImportOptions& options,
+                           Format format);
 ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
                            const QList<ExchangedQuestion>& questions, const ImportOptions& options,
                            Format format);
@@ -116,12 +128,14 @@ struct ExportOptions {
 struct ExportReport {
     TypeCounts exported{};
     QList<LeftOut> leftOut;
-    QStringList missingDocuments; // quoted but not in Doc/: linked, not embedded
+    QStringList missingDocuments; // quoted but not among the documents: linked, not embedded
     QByteArray data;
     int total() const;
     QStringList lines() const;
 };
 
+ExportReport exportBank(db::Connection& connection, db::Documents& documents,
+                        const ExportOptions& options);
 ExportReport exportBank(db::Connection& connection, const QString& docDir,
                         const ExportOptions& options);
 
@@ -135,12 +149,14 @@ QString chapterTextForCode(db::Connection& connection, const QString& code);
 // The mapping on its own, for the formats' tests and the benchmark.
 QList<BankQuestion> readBankQuestions(db::Connection& connection);
 // Each question as the format carries it, or why it cannot be; documents are
-// read from docDir when embedded.
+// read from the bank's documents (or a bank file's docDir) when embedded.
 struct ExportItem {
     bool ok = false;
     ExchangedQuestion question;
     QString reason;
 };
+ExportItem toExchanged(const BankQuestion& q, Format format, db::Documents& documents, bool embed,
+                       QStringList* missingDocuments = nullptr);
 ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docDir, bool embed,
                        QStringList* missingDocuments = nullptr);
 

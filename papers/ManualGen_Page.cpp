@@ -1,6 +1,5 @@
 #include "papers/ManualGen_Page.h"
 
-#include "core/AppPaths.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Session.h"
@@ -202,7 +201,7 @@ void TManualGenPage::Preview_ButtonClick() {
     q.open();
     const QStringList texts = docs::printedTexts(q);
     q.close();
-    docs::showQuestionPreview(Preview_Label, texts, AppPaths::docDir());
+    docs::showQuestionPreview(Preview_Label, texts, db::documents().folder());
 }
 
 void TManualGenPage::showLastUse() {

@@ -3,6 +3,7 @@
 #include "bank/NotationTools.h"
 #include "core/FileChooser.h"
 
+#include "db/DataModule.h"
 #include "db/Query.h"
 #include "tests/bank/TextControls.h"
 #include "tests/support/MessageRecorder.h"
@@ -896,4 +897,64 @@ TEST(EntryWindowNotation, InsertPictureCopiesItIntoDocAndTypesItsNotationWhereTh
     EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files),
               QStringList({"circuit-2.png", "circuit.png"}));
     setFileChooser(nullptr);
+}
+
+namespace {
+class EntryWindowDocuments : public test::OnBothKinds {};
+} // namespace
+
+TOLVANE_ON_BOTH_KINDS(EntryWindowDocuments);
+
+TEST_P(EntryWindowDocuments, PicturesAndQuotedDocumentsAreTheBanksOwn) {
+    test::TestBank bank(GetParam());
+    bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics')");
+    test::MessageRecorder messages;
+    TTIMuLuRu window;
+    window.show();
+    QApplication::setActiveWindow(&window);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    const auto fill = [&](const Inputs& inputs) {
+        for (const auto& [name, text] : inputs)
+            test::setControlText(window.findChild<QObject*>(name), text);
+    };
+
+    QTemporaryDir source;
+    QImage picture(30, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(source.filePath("circuit.png")));
+    setFileChooser([&](const FileRequest&) { return source.filePath("circuit.png"); });
+    window.PageControl1->setCurrentIndex(2);
+    fill(validInput(3));
+    window.TM_Memo1->moveCursor(QTextCursor::End);
+    window.TM_Memo1->setFocus();
+    window.findChild<QWidget*>("TabSheet3")
+        ->findChild<bank::NotationTools*>()
+        ->InsertPicture_Button->click();
+    setFileChooser(nullptr);
+    const QString tm = "Explain the passive voice.[image: circuit.png]";
+    ASSERT_EQ(TTIMuLuRu::memoText(window.TM_Memo1), tm);
+    // A server bank takes the picture with the question, not before.
+    if (bank.isServer()) {
+        EXPECT_EQ(bank.count("SELECT COUNT(*) FROM WJ"), 0);
+    }
+    window.LR_Button3->click();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList{tm});
+    EXPECT_EQ(db::documents().names(), QStringList{"circuit.png"});
+    if (bank.isServer()) {
+        EXPECT_EQ(bank.count("SELECT COUNT(*) FROM WJ WHERE WJM='circuit.png'"), 1);
+    }
+
+    // Quoted documents are looked for among the bank's documents.
+    window.PageControl1->setCurrentIndex(4);
+    fill(validInput(5));
+    test::setControlText(window.TMYY_Edit1, "letter");
+    messages.clear();
+    window.LR_Button5->click();
+    EXPECT_EQ(messages.texts(), QStringList{"File quoted by question not exist!"});
+    bank.addDoc("letter.doc", "a letter");
+    messages.clear();
+    window.LR_Button5->click();
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    EXPECT_EQ(bank.rows("SELECT TMBG FROM XiTongSheJi"), QStringList{"letter.doc"});
 }

@@ -217,8 +217,9 @@ TEST(QuestionCheck, TheFirstRuleBrokenIsNamed) {
 TEST(QuestionCheck, QuotedDocumentsMustBeInTheFolderWhenOneIsGiven) {
     test::TestBank bank(false);
     bank.addDoc("there.doc");
+    db::Documents documents(bank.dir() + "Doc/");
     db::QuestionCheck check;
-    check.docDir = bank.dir() + "Doc/";
+    check.documents = &documents;
     check.requireCountedAnswers = false;
     using Fields = QMap<QString, QVariant>;
     EXPECT_FALSE(db::questionProblem(4, Fields{{"TMBG", "there.doc"}, {"DABG", ""}}, check));
@@ -229,6 +230,6 @@ TEST(QuestionCheck, QuotedDocumentsMustBeInTheFolderWhenOneIsGiven) {
     EXPECT_EQ(db::questionProblem(6, Fields{{"WTS", 1}, {"TMBG", "../there.doc"}}, check),
               QString("File quoted by question not exist!"))
         << "a name with a folder part is never found";
-    check.docDir.clear();
+    check.documents = nullptr;
     EXPECT_FALSE(db::questionProblem(6, Fields{{"WTS", 1}, {"TMBG", "gone.doc"}}, check));
 }

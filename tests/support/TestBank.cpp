@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
+#include "db/Documents.h"
 #include "db/Schema.h"
 #include "tests/support/PgTestServer.h"
 
@@ -40,6 +41,13 @@ TestBank::TestBank(BankKind kind, bool openDataModule) : m_kind(kind) {
         c.execScript(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES "
                                     "('admin', 'admin', 1)"));
     }
+    // A server bank's documents are cached in the folder, not in the
+    // user's cache.
+    if (kind == BankKind::Server) {
+        m_oldCache = qgetenv("XDG_CACHE_HOME");
+        m_hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(root + QStringLiteral("/cache")));
+    }
     m_oldCwd = QDir::currentPath();
     QDir::setCurrent(root);
     AppPaths::setExeDirOverride(root);
@@ -54,6 +62,12 @@ TestBank::~TestBank() {
     db::Zenlo_DM = nullptr;
     AppPaths::setExeDirOverride(QString());
     QDir::setCurrent(m_oldCwd);
+    if (m_kind == BankKind::Server) {
+        if (m_hadCache)
+            qputenv("XDG_CACHE_HOME", m_oldCache);
+        else
+            qunsetenv("XDG_CACHE_HOME");
+    }
     // The server's database is dropped last, after every connection to it.
     m_server.reset();
 }
@@ -134,9 +148,20 @@ void TestBank::connectAnother(db::Connection& other) const {
 }
 
 void TestBank::addDoc(const QString& name, const QByteArray& content) {
+    if (m_server) {
+        db::Connection c;
+        c.openServer(m_server->uri());
+        db::Documents(c, QString()).add(name, content);
+        return;
+    }
     QFile f(dir() + QStringLiteral("Doc/") + name);
     if (f.open(QIODevice::WriteOnly))
         f.write(content);
+}
+
+QString TestBank::docFolder() {
+    return m_server ? db::Documents::cacheFolderFor(m_server->uri())
+                    : dir() + QStringLiteral("Doc/");
 }
 
 } // namespace tolvane::test

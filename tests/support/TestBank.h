@@ -60,14 +60,19 @@ public:
     // program would.
     void connectAnother(db::Connection& other) const;
 
-    // Writes a file into Doc/.
+    // Adds a document: a file into Doc/, or a row of the server bank's WJ.
     void addDoc(const QString& name, const QByteArray& content = "doc");
+    // Where the bank's documents are read as files: Doc/, or the server
+    // bank's cache on this machine (under the folder's "cache").
+    QString docFolder();
 
 private:
     BankKind m_kind = BankKind::File;
     std::unique_ptr<PgTestDatabase> m_server;
     QTemporaryDir m_dir;
     QString m_oldCwd;
+    QByteArray m_oldCache;
+    bool m_hadCache = false;
     std::unique_ptr<db::TZenlo_DM> m_dm;
 };
 

@@ -4,6 +4,7 @@
 #include "core/ArgumentScanner.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/QuestionRules.h"
 #include "exchange/BankExchange.h"
 
@@ -171,6 +172,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     try {
         db::Connection bank;
         db::openFolderBank(bank, dataDir);
+        db::Documents documents(bank, docDir);
         // A bank made by an earlier copy gets the columns an import may
         // fill; a dry run writes nothing, and an export reads what is there.
         if (c.action == QLatin1String("import") && !c.dryRun)
@@ -203,7 +205,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                         .arg(c.file)
                         .arg(kLargestFile / (1024 * 1024)));
             const exchange::ImportReport report =
-                exchange::importFile(bank, docDir, file.readAll(), options);
+                exchange::importFile(bank, documents, file.readAll(), options);
             if (report.total() == 0 && report.leftOut.isEmpty())
                 throw exchange::ExchangeError(
                     QStringLiteral("\"%1\" holds no questions.").arg(c.file));
@@ -234,7 +236,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                     return 2;
                 }
             }
-            const exchange::ExportReport report = exchange::exportBank(bank, docDir, options);
+            const exchange::ExportReport report = exchange::exportBank(bank, documents, options);
             QSaveFile file(c.output);
             if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
                 !file.commit())

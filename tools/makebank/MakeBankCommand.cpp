@@ -1,13 +1,18 @@
 #include "tools/makebank/MakeBankCommand.h"
 #include "core/ArgumentScanner.h"
+#include "db/Documents.h"
 
 #include <QDir>
 
 namespace tolvane::tools {
 
 bank::MakeBankOptions::ServerDocumentStore serverDocumentStore() {
-    // No store yet: a server bank is made without its documents.
-    return {};
+    // Every file of the folder into the bank's table of documents, in the
+    // transaction that writes the bank.
+    return [](db::Connection& connection, const QString& docDir) {
+        db::Documents documents(connection, QString());
+        return int(documents.copyFolderIn(docDir).size());
+    };
 }
 
 using bank::demoCourseName;

@@ -8,6 +8,7 @@
 #include "core/Progress.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "docs/LibreOffice.h"
 #include "docs/PaperFiles.h"
@@ -267,7 +268,7 @@ int listPapers(db::Connection& bank, QTextStream& out) {
     return 0;
 }
 
-int renderPaper(const Command& c, db::Connection& bank, const QString& docDir, QTextStream& out,
+int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents, QTextStream& out,
                 const PaperToolOffice& office) {
     docs::PaperFilesRequest request;
     request.paperId = c.paper;
@@ -282,6 +283,7 @@ int renderPaper(const Command& c, db::Connection& bank, const QString& docDir, Q
     // Everything that can be refused is refused before the office starts.
     docs::checkFilesRequest(request);
     docs::savedQuestions(bank, c.paper);
+    const QString docDir = documents.folder();
     PrivateOffice word(office);
     NullProgress progress;
     for (const QString& path : docs::writePaperFiles(word.word(), progress, bank, request, docDir))
@@ -462,9 +464,10 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
         db::openFolderBank(bank, dataDir);
         if (c.action == QLatin1String("list"))
             status = listPapers(bank, out);
-        else if (c.action == QLatin1String("render"))
-            status = renderPaper(c, bank, dataDir + QStringLiteral("Doc/"), out, office);
-        else
+        else if (c.action == QLatin1String("render")) {
+            db::Documents documents(bank, AppPaths::docDirIn(dataDir));
+            status = renderPaper(c, bank, documents, out, office);
+        } else
             status = drawPaper(c, bank, out, err);
     } catch (const std::exception& e) {
         out.flush();
