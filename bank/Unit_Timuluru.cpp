@@ -9,6 +9,7 @@
 #include "db/DataModule.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
+#include "db/Saving.h"
 #include "db/Schema.h"
 
 #include <QComboBox>
@@ -497,7 +498,12 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
             break;
         }
     }
-    ADOQuery1->execSql();
+    {
+        // A lecturer removed by the administrator meanwhile adds nothing.
+        db::SaveTransaction saving(*ADOQuery1->connection());
+        ADOQuery1->execSql();
+        saving.commit();
+    }
 
     showCount(page.statements.count, page.numberBox);
     for (QWidget* control : page.cleared)

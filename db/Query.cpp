@@ -683,12 +683,15 @@ QString Query::unchangedCondition(int first, std::vector<QVariant>& values) cons
     // for null. Another lecturer's change or deletion since then leaves no
     // row to match.
     const bool server = m_connection->isServer();
+    // `values` may hold the new values already: the marks of this condition
+    // are numbered from `first` on, one for each value it adds.
+    const int before = static_cast<int>(values.size());
     QStringList terms;
     terms << (server ? QStringLiteral("rowid = $%1").arg(first) : QStringLiteral("rowid = ?"));
     values.push_back(QVariant(m_rowids[m_current]));
     const std::vector<QVariant>& read = m_rows[m_current];
     for (int c = 0; c < m_tableColumns.size(); ++c) {
-        const int n = first + static_cast<int>(values.size());
+        const int n = first + static_cast<int>(values.size()) - before;
         if (server)
             terms << QStringLiteral("%1 IS NOT DISTINCT FROM $%2")
                          .arg(serverIdent(m_tableColumns[c]))
