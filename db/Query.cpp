@@ -46,7 +46,7 @@ QString quoteIdent(const QString& name) {
 
 // Binds a parameter or column value: null, a whole number, or text (copied
 // by SQLite at once).
-int bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
+int bindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v) {
     if (v.isNull())
         return sqlite3_bind_null(stmt, i);
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
@@ -170,6 +170,19 @@ void Query::bindInt(const QString& name, qint64 value) {
 
 void Query::bindNull(const QString& name) {
     m_params.insert(name.toLower(), QVariant());
+}
+
+void Query::bindValue(const QString& name, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        bindBlob(name, value.toByteArray());
+        break;
+    case QMetaType::QString:
+        bindText(name, value.toString());
+        break;
+    default:
+        m_params.insert(name.toLower(), value);
+    }
 }
 
 void Query::bindBlob(const QString& name, const QByteArray& value) {
@@ -306,7 +319,7 @@ void Query::bindAll(sqlite3_stmt* stmt) const {
         auto it = m_params.constFind(name.toLower());
         if (name.isEmpty() || it == m_params.constEnd())
             throw DbError(QStringLiteral("No value given for one or more required parameters."));
-        if (bindValue(stmt, i, it.value()) != SQLITE_OK)
+        if (bindSqlite(stmt, i, it.value()) != SQLITE_OK)
             fail();
     }
 }
@@ -683,15 +696,12 @@ QString Query::unchangedCondition(int first, std::vector<QVariant>& values) cons
     // for null. Another lecturer's change or deletion since then leaves no
     // row to match.
     const bool server = m_connection->isServer();
-    // `values` may hold the new values already: the marks of this condition
-    // are numbered from `first` on, one for each value it adds.
-    const int before = static_cast<int>(values.size());
     QStringList terms;
-    terms << (server ? QStringLiteral("rowid = $%1").arg(first) : QStringLiteral("rowid = ?"));
+    int n = first;
+    terms << (server ? QStringLiteral("rowid = $%1").arg(n++) : QStringLiteral("rowid = ?"));
     values.push_back(QVariant(m_rowids[m_current]));
     const std::vector<QVariant>& read = m_rows[m_current];
-    for (int c = 0; c < m_tableColumns.size(); ++c) {
-        const int n = first + static_cast<int>(values.size()) - before;
+    for (int c = 0; c < m_tableColumns.size(); ++c, ++n) {
         if (server)
             terms << QStringLiteral("%1 IS NOT DISTINCT FROM $%2")
                          .arg(serverIdent(m_tableColumns[c]))
@@ -716,7 +726,7 @@ int Query::runWrite(const QString& sql, const std::vector<QVariant>& values,
     StmtGuard guard{stmt};
     int i = 1;
     for (const QVariant& v : values)
-        if (bindValue(stmt, i++, v) != SQLITE_OK)
+        if (bindSqlite(stmt, i++, v) != SQLITE_OK)
             fail();
     if (sqlite3_step(stmt) != SQLITE_DONE)
         fail();

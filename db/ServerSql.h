@@ -20,8 +20,6 @@ namespace tolvane::db::server {
 // The version of the server bank's layout this program writes. A bank
 // whose marker names a higher one was made by a newer program.
 constexpr int kBankVersion = 1;
-// The table that marks a database as holding a bank, with its version.
-inline const char kMarkerTable[] = "TolvaneBank";
 
 // Connects (with a connect timeout) or throws DbError: a URI that does not
 // parse, a server that does not answer, a wrong password, PasswordNeeded.

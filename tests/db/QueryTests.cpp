@@ -12,8 +12,11 @@ using namespace tolvane;
 using tolvane::db::DbError;
 using tolvane::db::Query;
 
-TEST(Query, NamedParametersMultiLineStatementsAndNavigation) {
-    test::TestBank bank;
+class QueryOnBank : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(QueryOnBank);
+
+TEST_P(QueryOnBank, NamedParametersMultiLineStatementsAndNavigation) {
+    test::TestBank bank(GetParam());
     bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics'), ('1.1', 'Words'), "
               "('2', 'Grammar')");
     Query q(&bank.connection());
@@ -39,8 +42,8 @@ TEST(Query, NamedParametersMultiLineStatementsAndNavigation) {
     EXPECT_THROW(q.fieldText("Nope"), DbError);
 }
 
-TEST(Query, IntegerAndNullFieldsAndAMissingParameter) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, IntegerAndNullFieldsAndAMissingParameter) {
+    test::TestBank bank(GetParam());
     Query q(&bank.connection());
     q.setSql("SELECT Password, QXID FROM YH WHERE UserName = :Name");
     EXPECT_THROW(q.open(), DbError) << "an unbound parameter";
@@ -59,8 +62,8 @@ TEST(Query, IntegerAndNullFieldsAndAMissingParameter) {
     EXPECT_THROW(q.fieldInt("T"), DbError);
 }
 
-TEST(Query, JetFunctionsAndCaseInsensitiveText) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, JetFunctionsAndCaseInsensitiveText) {
+    test::TestBank bank(GetParam());
     bank.exec("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES "
               "(3, 'Q', 'A', 12, '1.1  Données de base')");
     struct Case {
@@ -90,8 +93,8 @@ TEST(Query, JetFunctionsAndCaseInsensitiveText) {
     EXPECT_EQ(q.recordCount(), 1);
 }
 
-TEST(Query, AppendPostFailureCancelAndEdit) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, AppendPostFailureCancelAndEdit) {
+    test::TestBank bank(GetParam());
     Query q(&bank.connection());
     q.setSql("SELECT * FROM SJ Where SJDH = :D");
     q.bindText("D", "2026-12-10 10:00:00");
@@ -132,8 +135,8 @@ TEST(Query, AppendPostFailureCancelAndEdit) {
     EXPECT_THROW(notUpdatable.append(), DbError);
 }
 
-TEST(Query, AutoNumberOpenTableAndStoredTextsKeptWhole) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, AutoNumberOpenTableAndStoredTextsKeptWhole) {
+    test::TestBank bank(GetParam());
     Query t(&bank.connection());
     t.openTable("XiTongCZ");
     EXPECT_EQ(t.columnNames().size(), 17);
@@ -154,8 +157,8 @@ TEST(Query, AutoNumberOpenTableAndStoredTextsKeptWhole) {
     EXPECT_THROW(t.openTable("YH; DROP TABLE YH"), DbError);
 }
 
-TEST(Query, ResultModelFollowsTheQuery) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, ResultModelFollowsTheQuery) {
+    test::TestBank bank(GetParam());
     Query q(&bank.connection());
     db::ResultModel model(&q);
     q.setSql("SELECT BH AS Number, NYD AS Difficulty FROM NYD order by BH asc");
@@ -196,8 +199,8 @@ TEST(Schema, TablesAndRequiredRows) {
                                              "YTS", "NY", "CZ", "K6", "K7", "K8", "K9", "K10"}));
 }
 
-TEST(Query, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {
-    test::TestBank bank;
+TEST_P(QueryOnBank, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {
+    test::TestBank bank(GetParam());
     bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics'), ('2', 'Grammar'), "
               "('3', 'Reading')");
     Query q(&bank.connection());
@@ -217,7 +220,7 @@ TEST(Query, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {
 
     // Another connection can write at once: no statement is left on a row.
     db::Connection other;
-    other.open(bank.bankPath());
+    bank.connectAnother(other);
     EXPECT_NO_THROW(other.execScript("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('4', 'Poetry')"));
     q.open();
     EXPECT_EQ(q.recordCount(), 3);

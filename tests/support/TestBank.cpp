@@ -107,6 +107,13 @@ QStringList TestBank::rows(const QString& sql) {
     return out;
 }
 
+void TestBank::connectAnother(db::Connection& other) const {
+    if (m_server)
+        other.openServer(m_server->uri());
+    else
+        other.open(bankPath());
+}
+
 void TestBank::addDoc(const QString& name, const QByteArray& content) {
     QFile f(dir() + QStringLiteral("Doc/") + name);
     if (f.open(QIODevice::WriteOnly))

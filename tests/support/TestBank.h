@@ -50,6 +50,10 @@ public:
     // Every row of a statement, its fields as text joined with '|'.
     QStringList rows(const QString& sql);
 
+    // Opens the same bank on another connection, as a second copy of the
+    // program would.
+    void connectAnother(db::Connection& other) const;
+
     // Writes a file into Doc/.
     void addDoc(const QString& name, const QByteArray& content = "doc");
 
@@ -70,3 +74,24 @@ private:
             !::tolvane::test::PgTestDatabase::available())                                         \
             GTEST_SKIP() << ::tolvane::test::PgTestDatabase::unavailableReason();                  \
     } while (0)
+
+#include <gtest/gtest.h>
+
+namespace tolvane::test {
+
+// A suite whose cases run on both kinds of bank: derive a fixture from it,
+// build TestBank bank(GetParam()), and instantiate it with
+// TOLVANE_ON_BOTH_KINDS(Fixture). Cases on a server skip without a test
+// server.
+class OnBothKinds : public ::testing::TestWithParam<BankKind> {
+protected:
+    void SetUp() override { TOLVANE_SKIP_WITHOUT_SERVER(GetParam()); }
+};
+
+} // namespace tolvane::test
+
+#define TOLVANE_ON_BOTH_KINDS(Fixture)                                                             \
+    INSTANTIATE_TEST_SUITE_P(Banks, Fixture, ::testing::ValuesIn(::tolvane::test::allBankKinds()), \
+                             [](const ::testing::TestParamInfo<::tolvane::test::BankKind>& info) { \
+                                 return std::string(::tolvane::test::bankKindName(info.param));    \
+                             })
