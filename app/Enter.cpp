@@ -37,6 +37,15 @@ TEnter_Form::TEnter_Form(QWidget* parent) : QDialog(parent) {
     MM_E->setStyleSheet(QStringLiteral("lineedit-password-character: 42;")); // "*"
     MM_E->installEventFilter(this);
 
+    ServerMM_L = new QLabel(QStringLiteral("Server password:"), this);
+    ServerMM_L->setObjectName(QStringLiteral("ServerMM_L"));
+    ServerMM_E = new QLineEdit(this);
+    ServerMM_E->setObjectName(QStringLiteral("ServerMM_E"));
+    ServerMM_E->setEchoMode(QLineEdit::Password);
+    ServerMM_E->setToolTip(QStringLiteral("The department's bank asks for the password of its "
+                                          "database role. It is used for this session only."));
+    ServerMM_E->installEventFilter(this);
+
     Enter_Btn = new QPushButton(QStringLiteral("Login"), this);
     Enter_Btn->setObjectName(QStringLiteral("Enter_Btn"));
     Exit_Btn = new QPushButton(QStringLiteral("Cancel"), this);
@@ -62,6 +71,7 @@ TEnter_Form::TEnter_Form(QWidget* parent) : QDialog(parent) {
     form->setVerticalSpacing(10);
     form->addRow(QStringLiteral("User:"), XM_CB);
     form->addRow(QStringLiteral("Password:"), MM_E);
+    form->addRow(ServerMM_L, ServerMM_E);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -76,6 +86,7 @@ TEnter_Form::TEnter_Form(QWidget* parent) : QDialog(parent) {
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    setTabOrder(ServerMM_E, XM_CB);
     setTabOrder(XM_CB, MM_E);
     setTabOrder(MM_E, Enter_Btn);
     setTabOrder(Enter_Btn, Exit_Btn);
@@ -86,17 +97,56 @@ TEnter_Form::TEnter_Form(QWidget* parent) : QDialog(parent) {
 
 TEnter_Form::~TEnter_Form() = default;
 
+bool TEnter_Form::needsServerPassword() const {
+    // Asked when the window was shown, until a password opened the bank (a
+    // wrong one fails with another reason, and is asked again).
+    return m_askServerPassword && db::Zenlo_DM && !db::Zenlo_DM->OpenError.isEmpty();
+}
+
+void TEnter_Form::showServerPassword(bool shown) {
+    ServerMM_L->setVisible(shown);
+    ServerMM_E->setVisible(shown);
+    if (!shown)
+        ServerMM_E->clear();
+}
+
+bool TEnter_Form::openWithServerPassword() {
+    db::Zenlo_DM->reopen(ServerMM_E->text());
+    if (!db::Zenlo_DM->OpenError.isEmpty()) {
+        showMessage(db::Zenlo_DM->OpenReason == db::DbError::Reason::PasswordNeeded
+                        ? QStringLiteral("The department's bank needs the server password.")
+                        : db::Zenlo_DM->OpenError,
+                    QStringLiteral("Server password"), MsgIcon::Error);
+        ServerMM_E->clear();
+        ServerMM_E->setFocus(Qt::OtherFocusReason);
+        return false;
+    }
+    m_askServerPassword = false;
+    showServerPassword(false);
+    const QString typed = XM_CB->currentText();
+    FormShow();
+    XM_CB->setEditText(typed);
+    return true;
+}
+
 void TEnter_Form::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
     if (!m_shown) {
         m_shown = true;
-        runHandler([this] { FormShow(); });
-        XM_CB->setFocus(Qt::OtherFocusReason);
+        m_askServerPassword = db::Zenlo_DM &&
+                              db::Zenlo_DM->OpenReason == db::DbError::Reason::PasswordNeeded &&
+                              !db::Zenlo_DM->OpenError.isEmpty();
+        const bool ask = m_askServerPassword;
+        showServerPassword(ask);
+        // Without the server's password there are no users to list yet.
+        if (!ask)
+            runHandler([this] { FormShow(); });
+        (ask ? static_cast<QWidget*>(ServerMM_E) : XM_CB)->setFocus(Qt::OtherFocusReason);
     }
 }
 
 bool TEnter_Form::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == MM_E && event->type() == QEvent::KeyRelease) {
+    if ((watched == MM_E || watched == ServerMM_E) && event->type() == QEvent::KeyRelease) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (!key->isAutoRepeat())
             runHandler([this, k = key->key()] { MM_EKeyUp(k); });
@@ -125,6 +175,15 @@ void TEnter_Form::MM_EKeyUp(int key) {
 }
 
 void TEnter_Form::Enter_BtnClick() {
+    if (needsServerPassword()) {
+        if (!openWithServerPassword())
+            return;
+        // Connected: the user list is there to choose from now.
+        if (XM_CB->currentText().isEmpty()) {
+            XM_CB->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    }
     const QString name = XM_CB->currentText();
     if (name.isEmpty()) {
         showMessage(QStringLiteral("Username Blank, Please Select or Type in Username!"),
@@ -160,6 +219,9 @@ void TEnter_Form::Enter_BtnClick() {
     const int permission = static_cast<int>(LoginQuery->fieldInt(QStringLiteral("QXID")));
     CurrentUserName = name;
     CurrentPermission = permission;
+    // Every save from here on checks that this user still exists, and a
+    // server names the user to the backup program.
+    LoginQuery->connection()->setSessionUser(name);
 
     hide();
     LoginQuery->close();

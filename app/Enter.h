@@ -4,6 +4,7 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -21,6 +22,10 @@ public:
 
     QComboBox* XM_CB;
     QLineEdit* MM_E;
+    // The server's password, shown only when the department's bank asked
+    // for one that neither ~/.pgpass nor PGPASSWORD gave; never written.
+    QLabel* ServerMM_L;
+    QLineEdit* ServerMM_E;
     QPushButton* Enter_Btn;
     QPushButton* Exit_Btn;
 
@@ -31,13 +36,21 @@ public:
 
     db::Query* loginQuery() const { return LoginQuery.get(); }
 
+    // Whether the bank waits for the server's password.
+    bool needsServerPassword() const;
+
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Opens the bank again with the server's password; fills the user list
+    // when it opened, says why not when it did not.
+    bool openWithServerPassword();
+    void showServerPassword(bool shown);
     std::unique_ptr<db::Query> LoginQuery;
     bool m_shown = false;
+    bool m_askServerPassword = false;
 };
 
 extern TEnter_Form* Enter_Form;

@@ -3,9 +3,12 @@
 #include "app/Enter.h"
 #include "app/FirstStart_Form.h"
 #include "core/AppPaths.h"
+#include "core/Handler.h"
+#include "core/IniFile.h"
 #include "core/Messages.h"
 #include "core/RateProcess_Form.h"
 #include "db/DataModule.h"
+#include "db/Saving.h"
 #include "options/BackupJob.h"
 
 #include <QApplication>
@@ -98,13 +101,21 @@ bool recoverInterruptedRestore() {
 bool ensureBank() {
     if (AppPaths::isPortable() || QFileInfo::exists(AppPaths::bankFile()))
         return true;
+    // A department's bank named in set.ini is on its server: there is no
+    // file to make, and the opening says what is wrong with the name.
+    const IniFile ini(AppPaths::settingsFileIn(AppPaths::dataDir()));
+    if (ini.contains(QString::fromLatin1(databaseini::kSection),
+                     QString::fromLatin1(databaseini::kServer)))
+        return true;
     TFirstStart_F first(AppPaths::dataDir());
     return first.exec() == QDialog::Accepted;
 }
 
 std::unique_ptr<db::TZenlo_DM> openDataModule() {
     auto dataModule = std::make_unique<db::TZenlo_DM>();
-    if (!dataModule->OpenError.isEmpty())
+    // A server that asks for a password gets it from the login window.
+    if (!dataModule->OpenError.isEmpty() &&
+        dataModule->OpenReason != db::DbError::Reason::PasswordNeeded)
         errorMessage(dataModule->OpenError);
     return dataModule;
 }
@@ -122,6 +133,10 @@ int runApplication() {
 
     auto dataModule = openDataModule();
     db::Zenlo_DM = dataModule.get();
+    setHandlerFailureHook([](const std::exception& failure) {
+        if (db::Zenlo_DM)
+            db::giveUpLostTransaction(db::Zenlo_DM->TiKu_ADOC, failure);
+    });
     auto enter = std::make_unique<TEnter_Form>();
     Enter_Form = enter.get();
     auto progress = std::make_unique<TRateProcess_F>();
@@ -134,6 +149,7 @@ int runApplication() {
     progress.reset();
     Enter_Form = nullptr;
     enter.reset();
+    setHandlerFailureHook(nullptr);
     db::Zenlo_DM = nullptr;
     dataModule.reset();
     return code;

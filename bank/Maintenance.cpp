@@ -7,6 +7,7 @@
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
+#include "db/Saving.h"
 
 #include <QFileInfo>
 
@@ -214,7 +215,8 @@ qint64 lookupNumber(db::Query& lookup, const char* sql, const QString& name, con
     return n;
 }
 
-// Writes the pending row; a failure leaves nothing pending on it.
+// Writes the pending row in a save of its own (the session user checked);
+// a failure leaves nothing pending on it.
 template <typename Fill> void writeRow(db::Query& rows, Fill fill) {
     if (rows.eof())
         rows.append();
@@ -222,11 +224,17 @@ template <typename Fill> void writeRow(db::Query& rows, Fill fill) {
         rows.edit();
     try {
         fill();
+        db::SaveTransaction saving(*rows.connection());
         rows.post();
+        saving.commit();
     } catch (...) {
         rows.cancel();
         throw;
     }
+}
+
+bool isStale(const db::DbError& e) {
+    return e.reason() == db::DbError::Reason::StaleRow;
 }
 
 } // namespace
@@ -370,10 +378,16 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
             rows.setFieldInt(QStringLiteral("NY"), ny);
         });
     };
-    if (rows.connection())
-        db::writeWithDocuments(*rows.connection(), db::documents(), editors.values(), write);
-    else
-        write();
+    try {
+        if (rows.connection())
+            db::writeWithDocuments(*rows.connection(), db::documents(), editors.values(), write);
+        else
+            write();
+    } catch (const db::DbError& e) {
+        if (!isStale(e))
+            throw;
+        return {false, showStoredRow(rows, page, StaleWrite::Update), true};
+    }
     return {true, QString::fromLatin1(info.updated)};
 }
 
@@ -415,7 +429,11 @@ void addChapter(db::Query& rows, const QString& code, const QString& name) {
     rows.setSql(QStringLiteral("INSERT INTO ZhangJie(ZJ,ZJName) values(:ZJ,:ZJName)"));
     rows.bindText(QStringLiteral("ZJ"), code);
     rows.bindText(QStringLiteral("ZJName"), name);
-    rows.execSql();
+    {
+        db::SaveTransaction saving(*rows.connection());
+        rows.execSql();
+        saving.commit();
+    }
     openPage(rows, kChapterPage);
     rows.fetchAll();
     // The new chapter is numbered after every other: make it the current
@@ -435,11 +453,68 @@ void addChapter(db::Query& rows, const QString& code, const QString& name) {
         rows.setCurrentRow(newest);
 }
 
-void modifyChapter(db::Query& rows, const QString& code, const QString& name) {
-    writeRow(rows, [&] {
-        rows.setFieldText(QStringLiteral("ZJ"), code);
-        rows.setFieldText(QStringLiteral("ZJName"), name);
-    });
+std::optional<QString> modifyChapter(db::Query& rows, const QString& code, const QString& name) {
+    try {
+        writeRow(rows, [&] {
+            rows.setFieldText(QStringLiteral("ZJ"), code);
+            rows.setFieldText(QStringLiteral("ZJName"), name);
+        });
+    } catch (const db::DbError& e) {
+        if (!isStale(e))
+            throw;
+        return showStoredRow(rows, kChapterPage, StaleWrite::Update);
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> deleteRow(db::Query& rows, int page) {
+    try {
+        db::SaveTransaction saving(*rows.connection());
+        rows.deleteCurrent();
+        saving.commit();
+    } catch (const db::DbError& e) {
+        if (!isStale(e))
+            throw;
+        return showStoredRow(rows, page, StaleWrite::Delete);
+    }
+    return std::nullopt;
+}
+
+QString showStoredRow(db::Query& rows, int page, StaleWrite write) {
+    const QString key = page == kChapterPage ? QStringLiteral("ID") : QStringLiteral("BH");
+    const qint64 shown = rows.eof() ? -1 : rows.fieldInt(key);
+    // The same statement and parameters again: the page or its search, as
+    // the stored rows stand now.
+    rows.open();
+    const int column = rows.columnIndex(key);
+    int found = -1;
+    for (int row = 0; found < 0; ++row) {
+        if (row >= rows.recordCount() && !rows.fetchMore())
+            break;
+        if (rows.value(row, column).toLongLong() == shown)
+            found = row;
+    }
+    const QString what =
+        page == kChapterPage ? QStringLiteral("chapter") : QStringLiteral("question");
+    if (found >= 0) {
+        rows.setCurrentRow(found);
+        return write == StaleWrite::Update
+                   ? QStringLiteral("Another user has changed this %1 since it was shown, so your "
+                                    "change was not saved. The %1 is now shown as it is stored: "
+                                    "make your change again on it.")
+                         .arg(what)
+                   : QStringLiteral("Another user has changed this %1 since it was shown, so it "
+                                    "was not deleted. The %1 is now shown as it is stored.")
+                         .arg(what);
+    }
+    return write == StaleWrite::Update
+               ? QStringLiteral("Another user has deleted this %1 since it was shown, so your "
+                                "change was not saved. The list now shows the %1s as they are "
+                                "stored.")
+                     .arg(what)
+               : QStringLiteral("Another user has deleted this %1 already. The list now shows "
+                                "the %1s as they are stored.")
+                     .arg(what);
 }
 
 void searchChapters(db::Query& rows, const QString& code) {

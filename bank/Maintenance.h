@@ -64,6 +64,10 @@ QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page)
 struct UpdateResult {
     bool written = false;
     QString message;
+    // Refused because another user changed or deleted the row since it was
+    // shown: the rows were read again (showStoredRow), the editors are to
+    // show the current row.
+    bool stale = false;
 };
 
 // Writes the editors into the current row of `rows`, or into a new row when
@@ -75,7 +79,10 @@ struct UpdateResult {
 // question would stay in this table under a foreign type code. A type or
 // difficulty that names no row, or a count that is no whole number, throws
 // before anything is written, and a write that fails is undone, so that
-// nothing of a failed Update is left pending on the row.
+// nothing of a failed Update is left pending on the row. The row is written
+// in a save of its own, which a user removed meanwhile cannot make, and
+// which refuses a row another user changed or deleted since it was read
+// (stale, nothing overwritten).
 UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
                             const QuestionEditors& editors);
 
@@ -99,8 +106,22 @@ std::optional<QString> chapterBlank(ChapterAction action, const QString& code, c
 // Adds a chapter and lists the chapters again with the new one current.
 void addChapter(db::Query& rows, const QString& code, const QString& name);
 // Writes code and name into the current chapter row, or a new one when there
-// is none; a failed write leaves nothing pending.
-void modifyChapter(db::Query& rows, const QString& code, const QString& name);
+// is none; a failed write leaves nothing pending. A row another user changed
+// or deleted since it was read is not written: the message says so, and the
+// stored row is current (showStoredRow).
+std::optional<QString> modifyChapter(db::Query& rows, const QString& code, const QString& name);
+
+// Deletes the current row of a page (a question or a chapter) in a save of
+// its own; a row another user changed or deleted since it was read is not
+// deleted: the message says so, and the stored row is current.
+std::optional<QString> deleteRow(db::Query& rows, int page);
+
+// After a write refused because another user changed or deleted the row
+// since it was read: reads the rows again (the same statement, the page or
+// its search) and makes the stored row current, or leaves the first row
+// current when it was deleted. Returns the message that says what happened.
+enum class StaleWrite { Update, Delete };
+QString showStoredRow(db::Query& rows, int page, StaleWrite write);
 void searchChapters(db::Query& rows, const QString& code);
 
 // Opens a quoted document, Doc/ and the name as typed, through the desktop.

@@ -3,8 +3,8 @@
 #include "bank/ChoiceControls.h"
 #include "bank/Export_Form.h"
 #include "bank/FormParts.h"
-#include "bank/NotationTools.h"
 #include "bank/Import_Form.h"
+#include "bank/NotationTools.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/Query.h"
@@ -578,6 +578,10 @@ void TForm1::updateClick(int page) {
     for (auto it = c.editors.constBegin(); it != c.editors.constEnd(); ++it)
         editors.insert(it.key(), editorText(it.value()));
     const UpdateResult result = updateQuestion(*ADOQuery1, *ADOQuery2, page, editors);
+    // A refused stale row: the editors show the row as it is stored now,
+    // before the message says why.
+    if (result.stale)
+        loadCurrentRow();
     plainMessage(result.message);
 }
 
@@ -590,7 +594,10 @@ void TForm1::deleteClick() {
     if (showMessage(QStringLiteral("Confirm deletion of this record?"), QStringLiteral("Delete"),
                     MsgIcon::Information, QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    ADOQuery1->deleteCurrent();
+    if (const auto stale = deleteRow(*ADOQuery1, pageIndex())) {
+        loadCurrentRow();
+        plainMessage(*stale);
+    }
 }
 
 void TForm1::openDocument(const QLineEdit* nameEdit) {
@@ -717,7 +724,10 @@ void TForm1::ZJXG_BitBtnClick() {
         plainMessage(*blank);
         return;
     }
-    modifyChapter(*ADOQuery1, ZJXH_Edit->text(), ZJM_Edit->text());
+    if (const auto stale = modifyChapter(*ADOQuery1, ZJXH_Edit->text(), ZJM_Edit->text())) {
+        loadCurrentRow();
+        plainMessage(*stale);
+    }
 }
 
 void TForm1::ZJCX_BitBtnClick() {

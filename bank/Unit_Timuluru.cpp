@@ -10,6 +10,7 @@
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
+#include "db/Saving.h"
 #include "db/Schema.h"
 
 #include <QComboBox>
@@ -505,11 +506,13 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
             break;
         }
     }
-    if (ADOQuery1->connection())
-        db::writeWithDocuments(*ADOQuery1->connection(), db::documents(), texts,
-                               [this] { ADOQuery1->execSql(); });
-    else
+    // A lecturer removed by the administrator meanwhile adds nothing; the
+    // pictures added for the question are written with its row.
+    db::writeWithDocuments(*ADOQuery1->connection(), db::documents(), texts, [this] {
+        db::SaveTransaction saving(*ADOQuery1->connection());
         ADOQuery1->execSql();
+        saving.commit();
+    });
 
     showCount(page.statements.count, page.numberBox);
     for (QWidget* control : page.cleared)

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <exception>
 #include <functional>
 #include <type_traits>
 #include <utility>
@@ -11,6 +12,11 @@ namespace tolvane {
 // Runs one event handler; an error it raises is shown as the general error
 // box and goes no further, so the window stays usable.
 void runHandler(const std::function<void()>& handler);
+
+// Runs after a handler failed, before its error is shown; start-up sets it
+// to leave the bank's connection ready for the next action (a transaction
+// of a lost connection given up, so that the next action connects again).
+void setHandlerFailureHook(std::function<void(const std::exception&)> hook);
 
 // Connects a signal to a handler through runHandler, so that no exception
 // crosses a Qt signal. The handler takes the signal's arguments, or none.

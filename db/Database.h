@@ -82,6 +82,9 @@ public:
     // application_name becomes "Tolvane <name>" (before the login,
     // "Tolvane"), so that the backup program can name who is connected.
     void setSessionUser(const QString& name);
+    // The name given there; empty before a login (and in the command-line
+    // programs), when no save checks its user.
+    QString sessionUser() const { return m_sessionUser; }
 
     // Runs statements without parameters or results (schema, pragmas).
     void execScript(const QString& sql);

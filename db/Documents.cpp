@@ -4,6 +4,7 @@
 #include "core/Notation.h"
 #include "db/Database.h"
 #include "db/Query.h"
+#include "db/Saving.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -393,8 +394,9 @@ void writeWithDocuments(Connection& connection, Documents& documents, const QStr
         write();
         return;
     }
-    // Within a caller's transaction, the caller commits both.
-    std::optional<Transaction> transaction;
+    // Within a caller's transaction, the caller commits both. A save of its
+    // own checks that its lecturer still exists, as every save does.
+    std::optional<SaveTransaction> transaction;
     if (!connection.inTransaction())
         transaction.emplace(connection);
     try {

@@ -8,6 +8,7 @@
 #include "core/Shell.h"
 #include "db/DataModule.h"
 #include "db/Query.h"
+#include "db/Saving.h"
 #include "options/BFML_Form.h"
 #include "options/BackupSettings.h"
 #include "widgets/DataGrid.h"
@@ -396,55 +397,93 @@ bool TSet_F::refuse(UserRefusal refusal) {
     return true;
 }
 
-bool TSet_F::postUser(const QString& failure) {
+QString TSet_F::postUser(db::SaveTransaction& saving) {
     try {
         YH_ADOT->post();
+        saving.commit();
     } catch (const db::DbError& e) {
         YH_ADOT->cancel();
-        showMessage(failure + QStringLiteral("\n\n") + e.text(), QStringLiteral("Error"),
-                    MsgIcon::Error);
-        return false;
+        saving.rollback();
+        // A lost connection is said as such by the window's error box.
+        if (e.reason() == db::DbError::Reason::ConnectionLost)
+            throw;
+        return e.text().isEmpty() ? QStringLiteral("The bank refused the row.") : e.text();
     }
-    return true;
+    return QString();
 }
 
 void TSet_F::Run_FBtnClick() {
-    const int administrators = administratorCount();
     const UserInput in = input();
+    if (!TJ_FRBtn->isChecked() && in.password != in.confirmation) {
+        refuse(UserRefusal::PasswordsDiffer);
+        return;
+    }
+    // The users are shared with every other administrator of the bank: they
+    // are read again, and checked and written in one transaction that holds
+    // the user table, so that what the checks found still holds when the
+    // row is written. Nothing is shown while it is held.
+    UserRefusal refusal = UserRefusal::None;
+    bool written = false;
+    QString failure;
+    {
+        db::SaveTransaction saving(*YH_ADOT->connection(), {QStringLiteral("YH")});
+        YH_ADOT->close();
+        YH_ADOT->openTable(QStringLiteral("YH"));
+        const int administrators = administratorCount();
+        if (TJ_FRBtn->isChecked()) {
+            refusal = checkNewUser(in, findUser(*YH_ADOT, in.name) >= 0);
+            if (refusal == UserRefusal::None) {
+                YH_ADOT->append();
+                YH_ADOT->setFieldText(QStringLiteral("UserName"), in.name);
+                YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
+                YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
+                failure = postUser(saving);
+                written = failure.isEmpty();
+            }
+        } else {
+            const int row = findUser(*YH_ADOT, in.name);
+            if (row < 0) {
+                // No user chosen: nothing to change. One chosen that is
+                // gone: another administrator removed it meanwhile.
+                if (in.name.isEmpty())
+                    return;
+                failure = gone(in.name);
+            } else {
+                YH_ADOT->setCurrentRow(row);
+                const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
+                refusal = checkChangedUser(in, stored, administrators);
+                if (refusal == UserRefusal::None) {
+                    YH_ADOT->edit();
+                    if (!in.password.isEmpty())
+                        YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
+                    YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
+                    failure = postUser(saving);
+                    written = failure.isEmpty();
+                }
+            }
+        }
+    }
 
+    if (refuse(refusal))
+        return;
     if (TJ_FRBtn->isChecked()) {
-        if (refuse(checkNewUser(in, findUser(*YH_ADOT, in.name) >= 0)))
+        if (!written) {
+            showMessage(QStringLiteral("Error: User information could not be added!\n\n") + failure,
+                        QStringLiteral("Error"), MsgIcon::Error);
             return;
-        YH_ADOT->append();
-        YH_ADOT->setFieldText(QStringLiteral("UserName"), in.name);
-        YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
-        YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
-        if (!postUser(QStringLiteral("Error: User information could not be added!")))
-            return;
+        }
         showMessage(QStringLiteral("User information added successfully!"),
                     QStringLiteral("Successful"), MsgIcon::Information);
         reloadGrid();
         clearFields();
         return;
     }
-
-    if (in.password != in.confirmation) {
-        refuse(UserRefusal::PasswordsDiffer);
+    if (!written) {
+        showMessage(QStringLiteral("Error: User information could not be modified!\n\n") + failure,
+                    QStringLiteral("Error"), MsgIcon::Error);
+        reloadGrid(in.name);
         return;
     }
-    const int row = findUser(*YH_ADOT, in.name);
-    if (row < 0)
-        return; // no such user: nothing to change
-    YH_ADOT->setCurrentRow(row);
-    const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
-    if (refuse(checkChangedUser(in, stored, administrators)))
-        return;
-    YH_ADOT->edit();
-    if (!in.password.isEmpty())
-        YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
-    YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
-    if (!postUser(QStringLiteral("Error: User information could not be modified!")))
-        return;
     showMessage(QStringLiteral("User information modified successfully!"),
                 QStringLiteral("Successful"), MsgIcon::Information);
     reloadGrid(in.name);
@@ -457,35 +496,68 @@ void TSet_F::Del_FBtnClick() {
                     MsgIcon::Error);
         return;
     }
-    const int row = findUser(*YH_ADOT, name);
-    if (row >= 0) {
-        YH_ADOT->setCurrentRow(row);
-        const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
-        if (refuse(checkDeletion(stored, administratorCount())))
-            return;
+    // A first check with what is shown, so that the last administrator is
+    // refused before the question; the deletion checks again below.
+    {
+        const int row = findUser(*YH_ADOT, name);
+        if (row >= 0) {
+            YH_ADOT->setCurrentRow(row);
+            const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
+            if (refuse(checkDeletion(stored, administratorCount())))
+                return;
+        }
     }
     if (showMessage(QStringLiteral("Warning: Deletion is non-restorable. Confirm deletion?"),
                     QStringLiteral("Confirm deletion"), MsgIcon::Warning,
                     QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
         return;
-    if (row >= 0) {
-        bool deleted = true;
-        try {
+
+    UserRefusal refusal = UserRefusal::None;
+    bool found = false;
+    bool deleted = false;
+    {
+        db::SaveTransaction saving(*YH_ADOT->connection(), {QStringLiteral("YH")});
+        YH_ADOT->close();
+        YH_ADOT->openTable(QStringLiteral("YH"));
+        const int row = findUser(*YH_ADOT, name);
+        found = row >= 0;
+        if (found) {
             YH_ADOT->setCurrentRow(row);
-            YH_ADOT->deleteCurrent();
-        } catch (const db::DbError&) {
-            deleted = false;
-        }
-        if (deleted) {
-            showMessage(QStringLiteral("User deletion successful!"), QStringLiteral("Successful"),
-                        MsgIcon::Information);
-            reloadGrid();
-        } else {
-            showMessage(QStringLiteral("Unknown Error: User deletion failed!"),
-                        QStringLiteral("Error"), MsgIcon::Error);
+            const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
+            refusal = checkDeletion(stored, administratorCount());
+            if (refusal == UserRefusal::None) {
+                try {
+                    YH_ADOT->deleteCurrent();
+                    saving.commit();
+                    deleted = true;
+                } catch (const db::DbError& e) {
+                    if (e.reason() == db::DbError::Reason::ConnectionLost)
+                        throw;
+                }
+            }
         }
     }
+    if (refuse(refusal))
+        return;
+    if (!found) {
+        showMessage(gone(name), QStringLiteral("Error"), MsgIcon::Error);
+        reloadGrid();
+    } else if (deleted) {
+        showMessage(QStringLiteral("User deletion successful!"), QStringLiteral("Successful"),
+                    MsgIcon::Information);
+        reloadGrid();
+    } else {
+        showMessage(QStringLiteral("Unknown Error: User deletion failed!"), QStringLiteral("Error"),
+                    MsgIcon::Error);
+        reloadGrid(name);
+    }
     clearFields();
+}
+
+QString TSet_F::gone(const QString& name) {
+    return QStringLiteral("The user \"%1\" no longer exists: another administrator has removed "
+                          "it.")
+        .arg(name);
 }
 
 void TSet_F::ToolButton4Click() {

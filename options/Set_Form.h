@@ -16,7 +16,8 @@ class QToolButton;
 
 namespace tolvane::db {
 class Query;
-}
+class SaveTransaction;
+} // namespace tolvane::db
 namespace tolvane::widgets {
 class TDBGrid;
 class TFlatButton;
@@ -107,7 +108,11 @@ private:
     // Posts the pending user row; a refusal cancels it and tells the
     // lecturer `failure` with the database's reason. Returns whether it was
     // written.
-    bool postUser(const QString& failure);
+    // Writes the pending row of YH_ADOT and commits; the database's text
+    // when it was refused (nothing pending then), empty when written.
+    QString postUser(db::SaveTransaction& saving);
+    // The message for a chosen user another administrator removed.
+    static QString gone(const QString& name);
     // Starts the backup program for the operation written to set.ini and
     // ends the application; false (with a message) when it did not start.
     bool launchBackupProgram();

@@ -3,6 +3,7 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
+#include "db/Saving.h"
 #include "db/Schema.h"
 #include "papers/UsageHistory.h"
 
@@ -169,16 +170,19 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
         } catch (const db::DbError&) {
         }
         // The paper, its questions and its versions go together or not at all: a failure
-        // of either statement leaves both as they were.
-        db::Transaction transaction(*query.connection());
+        // of either statement leaves both as they were. A lecturer removed meanwhile
+        // deletes nothing.
+        db::SaveTransaction transaction(*query.connection());
         const auto remove = [&](const QString& sql, const QString& failure) {
             query.close();
             query.setSql(sql);
             query.bindText(QStringLiteral("DH"), m_currentTestId);
             try {
                 query.execSql();
-            } catch (const db::DbError&) {
+            } catch (const db::DbError& e) {
                 transaction.rollback();
+                if (e.reason() == db::DbError::Reason::ConnectionLost)
+                    throw;
                 showMessage(failure, QStringLiteral("Deletion failed"), MsgIcon::Error);
                 return false;
             }

@@ -1,5 +1,9 @@
 #include "papers/PaperSave.h"
 
+#include "db/Saving.h"
+
+#include <algorithm>
+
 #include <limits>
 
 namespace tolvane::papers {
@@ -63,32 +67,73 @@ PaperRecord newPaper(const QString& creator, qint64 weight, const QDateTime& whe
     paper.identifier = paperIdentifier(when);
     paper.creator = creator;
     paper.difficulty = paperDifficultyText(weight);
+    paper.madeAt = when;
     return paper;
 }
 
 namespace {
 
-// Runs one of the clean-up statements for an identifier.
-void clearIdentifier(db::Query& query, const QString& statement, const QString& identifier) {
-    query.close();
-    query.setSql(statement);
-    query.bindText(QStringLiteral("SJDH"), identifier);
-    query.execSql();
+// Whether SJ holds a paper under any of `identifiers`.
+bool anyTaken(db::Query& query, const QStringList& identifiers) {
+    for (const QString& identifier : identifiers) {
+        query.close();
+        query.setSql(QStringLiteral("SELECT SJDH FROM SJ WHERE SJDH=:SJDH"));
+        query.bindText(QStringLiteral("SJDH"), identifier);
+        query.open();
+        const bool taken = !query.eof();
+        query.close();
+        if (taken)
+            return true;
+    }
+    return false;
 }
+
+// How far the search for a free second goes: a day of papers saved one a
+// second is far beyond any department.
+constexpr qint64 kMaxSecondsAhead = 24 * 60 * 60;
 
 } // namespace
 
-bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
-    db::Transaction transaction(*query.connection());
+QStringList identifiersMovedBy(const QList<PaperRecord>& papers, qint64 seconds) {
+    QStringList identifiers;
+    for (const PaperRecord& paper : papers) {
+        const QString own = paper.madeAt.isValid() ? paperIdentifier(paper.madeAt) : QString();
+        if (seconds == 0 || own.isEmpty() || !paper.identifier.startsWith(own)) {
+            identifiers << paper.identifier;
+            continue;
+        }
+        // What follows the time's text (paper B's mark) follows the new time.
+        identifiers << paperIdentifier(paper.madeAt.addSecs(seconds)) +
+                           paper.identifier.mid(own.size());
+    }
+    return identifiers;
+}
+
+bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored) {
+    // The papers' table is held from the look for a free identifier to the
+    // commit, so that another lecturer's save cannot take it in between.
+    db::SaveTransaction transaction(*query.connection(), {QStringLiteral("SJ")});
+
+    const bool movable = std::any_of(papers.begin(), papers.end(),
+                                     [](const PaperRecord& p) { return p.madeAt.isValid(); });
+    QStringList identifiers = identifiersMovedBy(papers, 0);
+    if (movable) {
+        qint64 seconds = 0;
+        while (anyTaken(query, identifiers) && seconds < kMaxSecondsAhead)
+            identifiers = identifiersMovedBy(papers, ++seconds);
+    }
     // Posts the pending row; a refusal takes back everything of these
     // papers.
     const auto post = [&] {
         try {
             query.post();
             return true;
-        } catch (const db::DbError&) {
+        } catch (const db::DbError& e) {
             transaction.rollback();
             query.cancel();
+            // A lost connection is said as such, not as a refused row.
+            if (e.reason() == db::DbError::Reason::ConnectionLost)
+                throw;
             return false;
         }
     };
@@ -96,9 +141,10 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
     query.close();
     query.setSql(QStringLiteral("SELECT * FROM SJ"));
     query.open();
-    for (const PaperRecord& paper : papers) {
+    for (int p = 0; p < papers.size(); ++p) {
+        const PaperRecord& paper = papers[p];
         query.append();
-        query.setFieldText(QStringLiteral("SJDH"), paper.identifier);
+        query.setFieldText(QStringLiteral("SJDH"), identifiers[p]);
         query.setFieldText(QStringLiteral("CJLS"), paper.creator);
         query.setFieldText(QStringLiteral("ND"), paper.difficulty);
         // A refused paper row clears nothing: it may be refused because a
@@ -111,34 +157,31 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
     query.close();
     query.setSql(QStringLiteral("SELECT * FROM SJT"));
     query.open();
-    for (const PaperRecord& paper : papers) {
-        for (const PaperQuestion& q : paper.questions) {
+    for (int p = 0; p < papers.size(); ++p) {
+        for (const PaperQuestion& q : papers[p].questions) {
             query.append();
-            query.setFieldText(QStringLiteral("SJDH"), paper.identifier);
+            query.setFieldText(QStringLiteral("SJDH"), identifiers[p]);
             query.setFieldInt(QStringLiteral("TypeID"), q.typeId);
             query.setFieldInt(QStringLiteral("BH"), q.number);
             query.setFieldInt(QStringLiteral("FZ"), q.mark);
-            if (!post()) {
-                // The rollback has already taken the papers back; the
-                // clean-up also clears any row a damaged bank may still hold
-                // under their identifiers.
-                for (const PaperRecord& written : papers) {
-                    clearIdentifier(query, QStringLiteral("DELETE FROM SJT WHERE SJDH=:SJDH"),
-                                    written.identifier);
-                    clearIdentifier(query, QStringLiteral("DELETE FROM SJ WHERE SJDH=:SJDH"),
-                                    written.identifier);
-                }
+            // The rollback has taken back every row of these papers. Nothing
+            // is deleted after it: another lecturer may have saved under the
+            // same identifiers since.
+            if (!post())
                 return false;
-            }
         }
     }
     try {
         transaction.commit();
-    } catch (const db::DbError&) {
+    } catch (const db::DbError& e) {
         transaction.rollback();
+        if (e.reason() == db::DbError::Reason::ConnectionLost)
+            throw;
         return false;
     }
     query.close();
+    if (stored)
+        *stored = identifiers;
     return true;
 }
 

@@ -37,6 +37,11 @@ struct PaperRecord {
     QString creator;
     QString difficulty;
     QList<PaperQuestion> questions;
+    // When the paper was made, its identifier being this time's text (and,
+    // for paper B, its mark after it). A paper with a time takes the next
+    // free second when another paper holds its identifier; one without is
+    // refused then.
+    QDateTime madeAt = {};
 };
 
 // A new paper of `creator` with the identifier of `when` and the difficulty
@@ -49,7 +54,18 @@ PaperRecord newPaper(const QString& creator, qint64 weight,
 // that a failure or a crash at any moment leaves either all of them or
 // nothing. After a refused question row the papers' identifiers are also
 // cleared from both tables. Returns whether they were stored; tells no one.
-bool storePapers(db::Query& query, const QList<PaperRecord>& papers);
+//
+// Papers with a time (madeAt) whose identifier another paper holds already
+// (two lecturers saving in the same second) are stored under the next free
+// second instead, all papers of the call moved alike, so a pair keeps its
+// paper B beside its paper A. The identifiers stored are written into
+// `stored` when given, in the order of `papers`.
+bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored = nullptr);
+
+// The identifiers `papers` take when their time is moved on by `seconds`:
+// a paper without a time, or whose identifier is not its time's text, keeps
+// its own.
+QStringList identifiersMovedBy(const QList<PaperRecord>& papers, qint64 seconds);
 
 // The same for the windows: on a refusal the lecturer is told
 // `failureText` (captioned "Submission failure").

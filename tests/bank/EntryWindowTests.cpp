@@ -449,7 +449,12 @@ TEST_F(EntryWindow, EachPageStoresItsRowWithTheStatementsInOrder) {
         StatementLog log(bank.connection());
         add(c.page);
         EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
-        EXPECT_EQ(log.statements, c.statements);
+        // The INSERT is a save of its own: its transaction holds the bank's
+        // write lock from before it to the commit.
+        QStringList expected = c.statements;
+        expected.insert(3, "BEGIN IMMEDIATE");
+        expected.insert(5, "COMMIT");
+        EXPECT_EQ(log.statements, expected);
         ASSERT_EQ(rows(c.page), 1);
         const Row stored = lastRow(c.page);
         // Every column but BH is written; choices E to J a four-choice

@@ -363,12 +363,14 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
         autogen::papersOfDraw(saving, creator, test, testB, request.request);
     if (!toSave.problem.isEmpty())
         throw Failure(toSave.problem);
-    if (!papers::storePapers(saving, toSave.papers))
-        throw Failure(QStringLiteral("The paper could not be saved (a paper saved in the same "
-                                     "second holds its identifier, or the bank is not "
-                                     "writable); nothing was saved."));
-    for (const papers::PaperRecord& p : toSave.papers)
-        out << "Saved: " << p.identifier << '\n';
+    QStringList saved;
+    if (!papers::storePapers(saving, toSave.papers, &saved))
+        throw Failure(QStringLiteral("The paper could not be saved (the bank is not writable); "
+                                     "nothing was saved."));
+    // Another paper saved in the same second moves this one to the next
+    // free one: the identifier printed is the one stored.
+    for (const QString& identifier : saved)
+        out << "Saved: " << identifier << '\n';
     return 0;
 }
 

@@ -1,0 +1,86 @@
+#include "db/Saving.h"
+
+#include "db/Query.h"
+
+namespace tolvane::db {
+
+QString removedUserText(const QString& name) {
+    return QStringLiteral("The user \"%1\" no longer exists in the question bank: an "
+                          "administrator has removed it. Nothing was saved; log in again as a "
+                          "user of the bank to go on.")
+        .arg(name);
+}
+
+void requireSessionUser(Connection& connection) {
+    const QString name = connection.sessionUser();
+    if (name.isEmpty())
+        return;
+    Query user(&connection);
+    // On a server the row is locked for the rest of the transaction: an
+    // administrator's removal waits for this save, or this save sees it.
+    user.setSql(connection.isServer()
+                    ? QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name FOR SHARE")
+                    : QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name"));
+    user.bindText(QStringLiteral("Name"), name);
+    user.setMaxRows(1);
+    user.open();
+    if (user.eof())
+        throw DbError(removedUserText(name));
+}
+
+SaveTransaction::SaveTransaction(Connection& connection, const QStringList& lockedTables)
+    : m_connection(connection) {
+    if (connection.inTransaction()) {
+        // Part of a save that has begun already (a question written with its
+        // pictures): its owner commits; the user is checked all the same.
+        requireSessionUser(connection);
+        return;
+    }
+    if (connection.isServer()) {
+        connection.begin();
+        m_open = true;
+        try {
+            for (const QString& table : lockedTables)
+                // Writers of the table wait for each other; readers do not.
+                connection.execScript(
+                    QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
+        } catch (...) {
+            rollback();
+            throw;
+        }
+    } else {
+        // A bank file has one write lock: taken at once, so that what is
+        // read from here on stays true until the commit.
+        connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        m_open = true;
+    }
+    try {
+        requireSessionUser(connection);
+    } catch (...) {
+        rollback();
+        throw;
+    }
+}
+
+SaveTransaction::~SaveTransaction() {
+    rollback();
+}
+
+void SaveTransaction::commit() {
+    m_connection.commit();
+    m_open = false;
+}
+
+void SaveTransaction::rollback() noexcept {
+    if (m_open)
+        m_connection.rollback();
+    m_open = false;
+}
+
+void giveUpLostTransaction(Connection& connection, const std::exception& failure) {
+    const auto* error = dynamic_cast<const DbError*>(&failure);
+    if (error && error->reason() == DbError::Reason::ConnectionLost && connection.inTransaction())
+        connection.rollback();
+}
+
+} // namespace tolvane::db
