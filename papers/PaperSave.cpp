@@ -93,8 +93,11 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
         }
     };
 
+    // The rows are only appended: the result sets are opened empty, since
+    // reading every saved paper's rows first would make each save slower
+    // than the last (on a server they are all read on opening).
     query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJ"));
+    query.setSql(QStringLiteral("SELECT * FROM SJ WHERE 1=0"));
     query.open();
     for (const PaperRecord& paper : papers) {
         query.append();
@@ -109,7 +112,7 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers) {
     }
 
     query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJT"));
+    query.setSql(QStringLiteral("SELECT * FROM SJT WHERE 1=0"));
     query.open();
     for (const PaperRecord& paper : papers) {
         for (const PaperQuestion& q : paper.questions) {
