@@ -32,7 +32,7 @@ int difficultyOf(db::Query& query, int r, int number) {
 qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
                    const GenerationRequest& request) {
     __int128 weight = 0;
-    db::Transaction snapshot(*query.connection());
+    db::ReadSnapshot snapshot(*query.connection());
     for (const GeneratedEntry& slot : test) {
         const int r = db::questionTypePosition(slot.TypeID);
         if (r < 0)
@@ -41,7 +41,7 @@ qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
             weight += __int128(d + 1) * request.rows[size_t(r)].mark;
     }
     query.close();
-    snapshot.commit();
+    snapshot.end();
     return papers::clampTo64(weight);
 }
 
@@ -72,7 +72,7 @@ void shuffleCandidates(std::vector<int>& candidates, RandomSource& random) {
 BankStatistics countQuestions(db::Query& query) {
     BankStatistics counts{};
     // The eighteen counts are of one state of the bank.
-    db::Transaction snapshot(*query.connection());
+    db::ReadSnapshot snapshot(*query.connection());
     for (int r = 0; r < 6; ++r) {
         for (int d = 0; d < 3; ++d) {
             query.close();
@@ -83,7 +83,7 @@ BankStatistics countQuestions(db::Query& query) {
             counts[r][d] = query.recordCount();
         }
     }
-    snapshot.commit();
+    snapshot.end();
     return counts;
 }
 
@@ -91,7 +91,7 @@ BankStatistics countRecentQuestions(db::Query& query, int papers) {
     BankStatistics counts{};
     if (papers <= 0)
         return counts;
-    db::Transaction snapshot(*query.connection());
+    db::ReadSnapshot snapshot(*query.connection());
     const papers::RecentUse recent = papers::RecentUse::ofLastPapers(query, papers);
     for (auto it = recent.all().constBegin(); it != recent.all().constEnd(); ++it) {
         const int r = db::questionTypePosition(int(it.key() >> 32));
@@ -101,7 +101,7 @@ BankStatistics countRecentQuestions(db::Query& query, int papers) {
             ++counts[size_t(r)][size_t(d)];
     }
     query.close();
-    snapshot.commit();
+    snapshot.end();
     return counts;
 }
 
@@ -436,7 +436,7 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
         // see one state of the bank and skip taking and checking its lock
         // one by one. It ends before events are processed again, so nothing
         // the lecturer writes meanwhile can fall into it.
-        db::Transaction snapshot(*drawQuery.connection());
+        db::ReadSnapshot snapshot(*drawQuery.connection());
         const papers::RecentUse history =
             papers::RecentUse::ofLastPapers(drawQuery, options.recentPapers);
         recentPapers = history.paperCount();
@@ -459,7 +459,7 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
                                 avoidB);
             generationB->drawAll();
         }
-        snapshot.commit();
+        snapshot.end();
     } catch (const Refusal& refusal) {
         // A partly drawn paper must never pass for a generated one.
         test.clear();

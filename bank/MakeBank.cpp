@@ -2,6 +2,7 @@
 
 #include "bank/OfficeConvert.h"
 #include "core/AppPaths.h"
+#include "db/BankFolder.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 
@@ -112,9 +113,202 @@ DemoSummary writeBankFile(const QString& path, const MakeBankOptions& o) {
     return summary;
 }
 
+// Every table a bank keeps: the thirteen, the ones kept beside them, and
+// whatever else the schema statements make (the server's marker among them).
+QStringList bankTables() {
+    QStringList tables = db::tableNames();
+    for (const QString& statement : db::addedTableStatements()) {
+        const QStringList words = statement.simplified().split(' ');
+        const int at = words.indexOf(QStringLiteral("TABLE"));
+        if (at >= 0 && at + 1 < words.size()) {
+            QString name = words.at(at + 1);
+            if (name.compare(QLatin1String("IF"), Qt::CaseInsensitive) == 0 &&
+                at + 4 < words.size())
+                name = words.at(at + 4);
+            name = name.section('(', 0, 0);
+            if (!tables.contains(name, Qt::CaseInsensitive))
+                tables << name;
+        }
+    }
+    return tables;
+}
+
+// Copies every row of the bank file `source` into the new bank `target`,
+// table by table in stored order (which the server keeps as its rowid), with
+// their numbers; then the auto-numbers go on after the highest number each
+// table of the file has ever given.
+QList<QPair<QString, int>> copyFileBank(db::Connection& source, db::Connection& target,
+                                        const MakeBankOptions& o) {
+    QList<QPair<QString, int>> copied;
+    for (const QString& table : bankTables()) {
+        const QStringList from = db::tableColumns(source, table);
+        if (from.isEmpty())
+            continue; // a bank made before the table was
+        const QStringList into = db::tableColumns(target, table);
+        QStringList columns;
+        for (const QString& column : from)
+            if (into.contains(column, Qt::CaseInsensitive))
+                columns << column;
+            else
+                throw MakeBankError(
+                    QStringLiteral("The column %1.%2 of the bank file has no place in the new "
+                                   "bank; nothing was copied.")
+                        .arg(table, column));
+        if (o.onProgress)
+            o.onProgress(QStringLiteral("Copying %1...").arg(table));
+        db::Query read(&source);
+        read.setSql(
+            QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(columns.join(','), table));
+        read.open();
+        // Rows go in batches: one statement per row would spend its time
+        // waiting for the server's answers.
+        constexpr int kBatch = 100;
+        db::Query write(&target);
+        const int total = read.recordCount();
+        for (int first = 0; first < total; first += kBatch) {
+            const int count = std::min(kBatch, total - first);
+            QStringList rows;
+            for (int r = 0; r < count; ++r) {
+                QStringList marks;
+                for (int c = 0; c < columns.size(); ++c)
+                    marks << QStringLiteral(":v%1_%2").arg(r).arg(c);
+                rows << '(' + marks.join(',') + ')';
+            }
+            write.setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                             .arg(table, columns.join(','), rows.join(',')));
+            write.clearParams();
+            for (int r = 0; r < count; ++r)
+                for (int c = 0; c < columns.size(); ++c)
+                    write.bindValue(QStringLiteral("v%1_%2").arg(r).arg(c),
+                                    read.value(first + r, c));
+            write.execSql();
+        }
+        copied << qMakePair(table, total);
+    }
+    db::syncAutoNumbers(target);
+    for (const QString& table : db::tableNames().mid(0, 7)) {
+        const qint64 given = db::lastAutoNumber(source, table);
+        if (given > db::lastAutoNumber(target, table))
+            db::setAutoNumber(target, table, given);
+    }
+    return copied;
+}
+
+QString serverHint(const db::DbError& e) {
+    if (e.reason() == db::DbError::Reason::PasswordNeeded)
+        return e.text() + QStringLiteral(" Give it in PGPASSWORD or in ~/.pgpass.");
+    return e.text();
+}
+
+MakeBankResult makeServerBank(const MakeBankOptions& o) {
+    if (const QString problem = db::serverUriProblem(o.server); !problem.isEmpty())
+        throw MakeBankError(problem + QStringLiteral(" Nothing was written."));
+    if (!o.from.isEmpty() && o.demo)
+        throw UsageError(QStringLiteral("--from copies a bank; it cannot be given with --demo."));
+    if (!o.from.isEmpty() && (o.adminNameGiven || o.adminPasswordGiven))
+        throw UsageError(QStringLiteral("--from copies the users of the bank; --admin and "
+                                        "--password do not apply."));
+    if (o.adminName.trimmed().isEmpty())
+        throw UsageError(QStringLiteral("The administrator's name must not be empty."));
+    if (o.demo && o.adminName.compare(demoLecturerName(), Qt::CaseInsensitive) == 0)
+        throw UsageError(QStringLiteral("The administrator cannot be called \"%1\" in a demo bank: "
+                                        "that is the demo lecturer's name.")
+                             .arg(demoLecturerName()));
+
+    MakeBankResult result;
+    result.server = true;
+    result.demo = o.demo;
+
+    db::Connection source;
+    QString sourceDocs;
+    if (!o.from.isEmpty()) {
+        if (!QFileInfo(o.from).isDir())
+            throw MakeBankError(QStringLiteral("The data folder \"%1\" does not exist.")
+                                    .arg(QDir::cleanPath(o.from)));
+        const QString file =
+            QDir::cleanPath(QDir(o.from).absoluteFilePath(QLatin1String(datafolder::kBankFile)));
+        try {
+            source.open(file);
+        } catch (const db::DbError& e) {
+            throw MakeBankError(
+                QStringLiteral("Cannot read the bank to copy: %1 Nothing was written.")
+                    .arg(e.text()));
+        }
+        sourceDocs =
+            QDir::cleanPath(QDir(o.from).absoluteFilePath(QLatin1String(datafolder::kDocFolder)));
+    }
+
+    std::unique_ptr<QTemporaryDir> stage;
+    if (o.demo) {
+        stage = std::make_unique<QTemporaryDir>();
+        if (!stage->isValid())
+            throw MakeBankError(
+                QStringLiteral("Could not make a temporary folder: %1").arg(stage->errorString()));
+        if (o.onProgress)
+            o.onProgress(
+                QStringLiteral("Writing the demo documents with %1...").arg(o.officeProgram));
+        try {
+            const QStringList staged = stageDocuments(o, stage->path());
+            if (!staged.isEmpty())
+                sourceDocs = QFileInfo(staged.first()).absolutePath();
+        } catch (const MakeBankError& e) {
+            throw MakeBankError(e.text() + QStringLiteral(" No bank was written."));
+        }
+    }
+
+    db::Connection c;
+    try {
+        c.connectServer(o.server);
+    } catch (const db::DbError& e) {
+        throw MakeBankError(serverHint(e) + QStringLiteral(" Nothing was written."));
+    }
+    result.bankPath = c.serverUri();
+    const QString where = c.displayName();
+    try {
+        if (db::holdsBank(c) && !o.force)
+            throw MakeBankError(QStringLiteral("The database %1 already holds a question bank. It "
+                                               "was left as it is; give --force to replace it.")
+                                    .arg(where));
+        db::Transaction transaction(c);
+        if (o.force)
+            for (const QString& table :
+                 bankTables() + QStringList{QLatin1String(db::kBankMarkerTable)})
+                c.execScript(QStringLiteral("DROP TABLE IF EXISTS %1 CASCADE").arg(table));
+        db::createBank(c);
+        if (!o.from.isEmpty()) {
+            result.copied = copyFileBank(source, c, o);
+        } else {
+            db::insertRequiredRows(c);
+            insertAdministrator(c, o);
+            if (o.demo)
+                result.summary = writeDemoCourse(c);
+            db::syncAutoNumbers(c);
+        }
+        if (o.storeServerDocuments && !sourceDocs.isEmpty()) {
+            if (o.onProgress)
+                o.onProgress(QStringLiteral("Storing the documents..."));
+            result.documentsStored = o.storeServerDocuments(c, sourceDocs);
+        }
+        transaction.commit();
+    } catch (const MakeBankError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw MakeBankError(QStringLiteral("Could not write the question bank into %1: %2 Nothing "
+                                           "was changed.")
+                                .arg(where, QString::fromUtf8(e.what())));
+    }
+    result.docDir = sourceDocs;
+    return result;
+}
+
 } // namespace
 
 MakeBankResult makeBank(const MakeBankOptions& o) {
+    if (!o.server.isEmpty())
+        return makeServerBank(o);
+    if (!o.from.isEmpty())
+        throw UsageError(QStringLiteral("--from needs --server: it copies a bank file into a "
+                                        "server's database."));
     validate(o);
     const QDir dir(o.dir);
     if (!QFileInfo(o.dir).isDir())

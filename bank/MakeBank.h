@@ -8,6 +8,10 @@
 
 #include <functional>
 
+namespace tolvane::db {
+class Connection;
+}
+
 namespace tolvane::bank {
 
 struct MakeBankOptions {
@@ -21,10 +25,29 @@ struct MakeBankOptions {
     QString officeProgram = QStringLiteral("soffice");
     int officeTimeoutMs = 300000;
     std::function<void(const QString&)> onProgress; // told before each long step
+
+    // A department's bank: the database this connection URI names gets the
+    // bank instead of DIR/DB/TiKu.mdb. Its password comes the client
+    // library's way (PGPASSWORD, ~/.pgpass).
+    QString server;
+    // With `server`: the data folder whose bank file is copied (every table
+    // with its numbers, the users and the usage history) instead of a new
+    // administrator or the demo course.
+    QString from;
+    // Where a server bank's documents go: called inside the bank's
+    // transaction with the folder they are in (DIR/Doc of --from, or the
+    // demo's documents); returns how many it stored. Unset, no documents are
+    // stored and the result says so.
+    using ServerDocumentStore = std::function<int(db::Connection&, const QString& docDir)>;
+    ServerDocumentStore storeServerDocuments;
 };
 
 struct MakeBankResult {
-    QString bankPath;
+    QString bankPath; // the bank file, or the server bank's URI
+    bool server = false;
+    // For --from: the rows copied, by table, in the order copied.
+    QList<QPair<QString, int>> copied;
+    int documentsStored = -1; // -1: no document store was given
     QString docDir;
     QStringList documents; // the demo documents written into docDir
     bool demo = false;
@@ -36,6 +59,10 @@ struct MakeBankResult {
 // before the bank, so a failure leaves an existing bank as it was and never
 // leaves a half-written one. Throws MakeBankError (UsageError for options
 // that contradict each other).
+//
+// A server bank is written in one transaction, the old bank (with --force)
+// dropped in the same one, so a failure leaves the database as it was. A
+// database that holds a bank already is refused without --force.
 MakeBankResult makeBank(const MakeBankOptions& options);
 
 } // namespace tolvane::bank

@@ -259,9 +259,10 @@ ReadSnapshot::ReadSnapshot(Connection& connection) : m_connection(connection) {
     m_begun = true;
 }
 
-ReadSnapshot::~ReadSnapshot() {
+void ReadSnapshot::end() noexcept {
     if (m_begun)
         m_connection.rollback();
+    m_begun = false;
 }
 
 } // namespace tolvane::db

@@ -125,7 +125,9 @@ private:
 class ReadSnapshot {
 public:
     explicit ReadSnapshot(Connection& connection);
-    ~ReadSnapshot();
+    ~ReadSnapshot() { end(); }
+    // Ends it before it goes out of scope.
+    void end() noexcept;
     ReadSnapshot(const ReadSnapshot&) = delete;
     ReadSnapshot& operator=(const ReadSnapshot&) = delete;
 

@@ -46,7 +46,7 @@ QString quoteIdent(const QString& name) {
 
 // Binds a parameter or column value: null, a whole number, or text (copied
 // by SQLite at once).
-int bindValue(sqlite3_stmt* stmt, int i, const QVariant& v) {
+int bindSqlite(sqlite3_stmt* stmt, int i, const QVariant& v) {
     if (v.isNull())
         return sqlite3_bind_null(stmt, i);
     if (v.typeId() == QMetaType::LongLong || v.typeId() == QMetaType::Int ||
@@ -170,6 +170,19 @@ void Query::bindInt(const QString& name, qint64 value) {
 
 void Query::bindNull(const QString& name) {
     m_params.insert(name.toLower(), QVariant());
+}
+
+void Query::bindValue(const QString& name, const QVariant& value) {
+    switch (value.typeId()) {
+    case QMetaType::QByteArray:
+        bindBlob(name, value.toByteArray());
+        break;
+    case QMetaType::QString:
+        bindText(name, value.toString());
+        break;
+    default:
+        m_params.insert(name.toLower(), value);
+    }
 }
 
 void Query::bindBlob(const QString& name, const QByteArray& value) {
@@ -306,7 +319,7 @@ void Query::bindAll(sqlite3_stmt* stmt) const {
         auto it = m_params.constFind(name.toLower());
         if (name.isEmpty() || it == m_params.constEnd())
             throw DbError(QStringLiteral("No value given for one or more required parameters."));
-        if (bindValue(stmt, i, it.value()) != SQLITE_OK)
+        if (bindSqlite(stmt, i, it.value()) != SQLITE_OK)
             fail();
     }
 }
@@ -713,7 +726,7 @@ int Query::runWrite(const QString& sql, const std::vector<QVariant>& values,
     StmtGuard guard{stmt};
     int i = 1;
     for (const QVariant& v : values)
-        if (bindValue(stmt, i++, v) != SQLITE_OK)
+        if (bindSqlite(stmt, i++, v) != SQLITE_OK)
             fail();
     if (sqlite3_step(stmt) != SQLITE_DONE)
         fail();

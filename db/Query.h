@@ -41,6 +41,9 @@ public:
     // Bytes (a BLOB in a bank file, bytea on a server); such a field reads as
     // a QByteArray.
     void bindBlob(const QString& name, const QByteArray& value);
+    // A value as another query read it (null, a whole number, a number,
+    // text or bytes), bound as the same kind.
+    void bindValue(const QString& name, const QVariant& value);
     void clearParams() { m_params.clear(); }
 
     // Rows read on opening: all of them (0, the default), or the first

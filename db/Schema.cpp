@@ -4,7 +4,11 @@
 #include "db/QuestionTypes.h"
 #include "db/ServerSql.h"
 
+#include <libpq-fe.h>
+
 #include <QRegularExpression>
+
+#include <algorithm>
 
 namespace tolvane::db {
 
@@ -136,19 +140,35 @@ void insertRequiredRows(Connection& connection) {
 
 namespace tolvane::db {
 
+namespace {
+// The auto-numbered column of a table: the chapters' ID, the questions' BH.
+QString autoNumberColumn(const QString& table) {
+    return table.compare(QLatin1String("ZhangJie"), Qt::CaseInsensitive) == 0
+               ? QStringLiteral("id")
+               : QStringLiteral("bh");
+}
+
+// The server's sequence of a table's auto-number, safe to name in a
+// statement; empty when it has none.
+QString sequenceOf(Connection& connection, const QString& table) {
+    Query q(&connection);
+    q.setSql(QStringLiteral("SELECT pg_get_serial_sequence(:t, :c) AS S"));
+    q.bindText(QStringLiteral("t"), table.toLower());
+    q.bindText(QStringLiteral("c"), autoNumberColumn(table));
+    q.open();
+    const QString sequence = q.fieldText(QStringLiteral("S"));
+    static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_.\"]+$"));
+    return safe.match(sequence).hasMatch() ? sequence : QString();
+}
+} // namespace
+
 qint64 lastAutoNumber(Connection& connection, const QString& table) {
     Query q(&connection);
     if (connection.isServer()) {
-        // The identity's sequence: is_called tells a fresh one (nothing given
-        // yet) from one that gave its start value.
-        q.setSql(QStringLiteral("SELECT pg_get_serial_sequence(:t, 'bh') AS S"));
-        q.bindText(QStringLiteral("t"), table.toLower());
-        q.open();
-        const QString sequence = q.fieldText(QStringLiteral("S"));
+        // is_called tells a fresh sequence (nothing given yet) from one that
+        // gave its start value.
+        const QString sequence = sequenceOf(connection, table);
         if (sequence.isEmpty())
-            return 0;
-        static const QRegularExpression safe(QStringLiteral("^[A-Za-z0-9_.\"]+$"));
-        if (!safe.match(sequence).hasMatch())
             return 0;
         q.setSql(
             QStringLiteral("SELECT CASE WHEN is_called THEN last_value ELSE 0 END AS N FROM ") +
@@ -159,6 +179,28 @@ qint64 lastAutoNumber(Connection& connection, const QString& table) {
     }
     q.open();
     return q.eof() ? 0 : q.fieldInt(QStringLiteral("N"));
+}
+
+void setAutoNumber(Connection& connection, const QString& table, qint64 last) {
+    Query q(&connection);
+    if (connection.isServer()) {
+        const QString sequence = sequenceOf(connection, table);
+        if (sequence.isEmpty())
+            return;
+        q.setSql(QStringLiteral("SELECT setval('%1', :N, :Called)").arg(sequence));
+        q.bindInt(QStringLiteral("N"), std::max<qint64>(last, 1));
+        q.bindText(QStringLiteral("Called"),
+                   last > 0 ? QStringLiteral("true") : QStringLiteral("false"));
+        q.open();
+        return;
+    }
+    q.setSql(QStringLiteral("UPDATE sqlite_sequence SET seq = :N WHERE name = :t"));
+    q.bindInt(QStringLiteral("N"), last);
+    q.bindText(QStringLiteral("t"), table);
+    if (q.execSql() == 0) {
+        q.setSql(QStringLiteral("INSERT INTO sqlite_sequence (name, seq) VALUES (:t, :N)"));
+        q.execSql();
+    }
 }
 
 void syncAutoNumbers(Connection& connection) {
@@ -217,9 +259,12 @@ void createBank(Connection& connection) {
         for (const QString& statement : server::preparationStatements())
             connection.execScript(statement);
     createSchema(connection);
-    if (connection.isServer())
+    if (connection.isServer()) {
+        for (const QString& statement : server::autoNumberStatements())
+            PQclear(server::exec(connection, statement));
         for (const QString& statement : server::markerStatements())
             connection.execScript(statement);
+    }
 }
 
 } // namespace tolvane::db

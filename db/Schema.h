@@ -32,12 +32,19 @@ void ensureIndexes(Connection& connection);
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
 
+// The table that marks a server's database as holding a bank, with the
+// version of the layout that made it.
+inline const char kBankMarkerTable[] = "TolvaneBank";
+
 // The highest number a table's auto-number has given so far (0 for none):
 // a deleted question's number is never given again.
 qint64 lastAutoNumber(Connection& connection, const QString& table);
 // After rows were written with explicit numbers, the next auto-number of
 // each question table and of the chapters comes after the highest stored.
 void syncAutoNumbers(Connection& connection);
+// Sets the highest number a table's auto-number has given (a copy keeps
+// the numbers of questions deleted before it, never to be given again).
+void setAutoNumber(Connection& connection, const QString& table, qint64 last);
 // The names of a table's columns, in order (empty for no such table).
 QStringList tableColumns(Connection& connection, const QString& table);
 // Whether the connection's database holds a question bank.

@@ -310,9 +310,38 @@ QStringList preparationStatements() {
                            "'und-u-ks-level2', deterministic = false)")};
 }
 
+QStringList autoNumberStatements() {
+    // A bank file numbers a row whose number is given as null; a server's
+    // identity refuses the null. The trigger runs only for such a row.
+    QStringList statements = {QStringLiteral(
+        "CREATE OR REPLACE FUNCTION tolvane_autonumber() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+        "BEGIN NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
+        "nextval(pg_get_serial_sequence(TG_TABLE_NAME, TG_ARGV[0])))); RETURN NEW; END $f$")};
+    static const QRegularExpression autoNumbered(
+        QStringLiteral("CREATE TABLE (?:IF NOT EXISTS )?(\\w+) \\((\\w+) INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : schemaStatements() + addedTableStatements()) {
+        const auto m = autoNumbered.match(statement);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1).toLower();
+        const QString column = m.captured(2).toLower();
+        statements << QStringLiteral(
+                          "CREATE TRIGGER %1_autonumber BEFORE INSERT ON %1 FOR EACH ROW "
+                          "WHEN (NEW.%2 IS NULL) EXECUTE FUNCTION "
+                          "tolvane_autonumber('%2')")
+                          .arg(table, column);
+    }
+    return statements;
+}
+
 QStringList markerStatements() {
-    return {QStringLiteral("CREATE TABLE TolvaneBank (Version INTEGER)"),
-            QStringLiteral("INSERT INTO TolvaneBank (Version) VALUES (%1)").arg(kBankVersion)};
+    return {
+        QStringLiteral("CREATE TABLE %1 (Version INTEGER)").arg(QLatin1String(kBankMarkerTable)),
+        QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)")
+            .arg(QLatin1String(kBankMarkerTable))
+            .arg(kBankVersion)};
 }
 
 Statement translate(const QString& sql) {

@@ -20,8 +20,6 @@ namespace tolvane::db::server {
 // The version of the server bank's layout this program writes. A bank
 // whose marker names a higher one was made by a newer program.
 constexpr int kBankVersion = 1;
-// The table that marks a database as holding a bank, with its version.
-inline const char kMarkerTable[] = "TolvaneBank";
 
 // Connects (with a connect timeout) or throws DbError: a URI that does not
 // parse, a server that does not answer, a wrong password, PasswordNeeded.
@@ -79,6 +77,9 @@ int changedRows(pg_result* result);
 
 // Made once per bank before its tables: citext, the nocase collation.
 QStringList preparationStatements();
+// What numbers a row whose auto-number is given as null, as a bank file
+// does; run as they are (not translated), after the tables.
+QStringList autoNumberStatements();
 // The marker of a new bank, written last when a bank is made.
 QStringList markerStatements();
 

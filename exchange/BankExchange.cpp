@@ -756,13 +756,10 @@ BankSnapshot readSnapshot(db::Connection& connection) {
         // Numbers of our own exports come back only above every number the
         // table has ever given: a saved paper may still name a deleted one.
         db::Query s(&connection);
-        s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1 UNION ALL SELECT seq FROM "
-                                "sqlite_sequence WHERE name=:t")
-                     .arg(db::questionTable(t)));
-        s.bindText(QStringLiteral("t"), db::questionTable(t));
+        s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(db::questionTable(t)));
         s.open();
-        for (; !s.eof(); s.next())
-            bank.sequence[t] = std::max(bank.sequence[t], s.fieldInt(QStringLiteral("N")));
+        bank.sequence[t] = std::max({bank.sequence[t], s.fieldInt(QStringLiteral("N")),
+                                     db::lastAutoNumber(connection, db::questionTable(t))});
         db::Query low(&connection);
         low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(db::questionTable(t)));
         low.open();

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
+#include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/QuestionRules.h"
 #include "exchange/BankExchange.h"
@@ -165,12 +166,11 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     // program in a portable copy, the user's data folder when installed).
     const QString dataDir =
         c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
-    const QString bankPath = AppPaths::bankFileIn(dataDir);
     const QString docDir = AppPaths::docDirIn(dataDir);
 
     try {
         db::Connection bank;
-        bank.open(bankPath);
+        db::openFolderBank(bank, dataDir);
         // A bank made by an earlier copy gets the columns an import may
         // fill; a dry run writes nothing, and an export reads what is there.
         if (c.action == QLatin1String("import") && !c.dryRun)

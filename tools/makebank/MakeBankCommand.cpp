@@ -5,6 +5,11 @@
 
 namespace tolvane::tools {
 
+bank::MakeBankOptions::ServerDocumentStore serverDocumentStore() {
+    // No store yet: a server bank is made without its documents.
+    return {};
+}
+
 using bank::demoCourseName;
 using bank::demoLecturerName;
 using bank::demoLecturerPassword;
@@ -14,9 +19,12 @@ using bank::makeBank;
 QString usageText() {
     return QStringLiteral(
         "Usage: tolvane-makebank [--dir DIR] [--admin NAME] [--password PW] [--demo] [--force]\n"
+        "       tolvane-makebank --server URI [--admin NAME] [--password PW] [--demo] [--force]\n"
+        "       tolvane-makebank --server URI --from DIR [--force]\n"
         "\n"
         "Writes a new question bank DIR/DB/TiKu.mdb for Zenlo: the tables, the rows the\n"
-        "program needs and one administrator.\n"
+        "program needs and one administrator. With --server, a department's bank in the\n"
+        "PostgreSQL database the URI names instead.\n"
         "\n"
         "  --dir DIR          the data folder (default: the folder of this program when\n"
         "                     it holds DB/, a portable copy; else ~/.local/share/Tolvane,\n"
@@ -28,6 +36,14 @@ QString usageText() {
         "                     into DIR/Doc (needs LibreOffice)\n"
         "  --force            replace an existing bank (and demo documents); if anything\n"
         "                     fails the old bank stays as it was\n"
+        "  --server URI       write the bank into this PostgreSQL database, e.g.\n"
+        "                     postgresql://user@host:5432/name?sslmode=require (no\n"
+        "                     password in it: PGPASSWORD or ~/.pgpass give it); the\n"
+        "                     database must exist, the user must own it\n"
+        "  --from DIR         with --server: copy the bank file of the data folder DIR\n"
+        "                     (its questions with their numbers, chapters, papers and\n"
+        "                     their versions, users, usage history) instead of a new\n"
+        "                     administrator\n"
         "  --office PROGRAM   the LibreOffice program that writes the demo documents\n"
         "                     (default: soffice)\n"
         "  -h, --help         show this text\n");
@@ -48,6 +64,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
             cl.options.adminName = scan.value(&cl.options.adminNameGiven);
         } else if (arg == QLatin1String("--password")) {
             cl.options.adminPassword = scan.value(&cl.options.adminPasswordGiven);
+        } else if (arg == QLatin1String("--server")) {
+            bool given = false;
+            cl.options.server = scan.value(&given);
+            if (cl.options.server.trimmed().isEmpty())
+                throw UsageError(QStringLiteral("The option --server needs a connection URI."));
+        } else if (arg == QLatin1String("--from")) {
+            bool given = false;
+            cl.options.from = scan.value(&given);
+            if (cl.options.from.isEmpty())
+                throw UsageError(QStringLiteral("The option --from needs a folder."));
         } else if (arg == QLatin1String("--office")) {
             cl.options.officeProgram = scan.value(&officeGiven);
         } else if (arg == QLatin1String("--demo")) {
@@ -65,6 +91,12 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
             throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
         }
     }
+    if (!cl.options.from.isEmpty() && cl.options.server.isEmpty())
+        throw UsageError(QStringLiteral("--from needs --server: it copies a bank file into a "
+                                        "server's database."));
+    if (!cl.options.server.isEmpty() && cl.dirGiven)
+        throw UsageError(QStringLiteral("--dir and --server name two places for the bank; give "
+                                        "one of them."));
     return cl;
 }
 
@@ -88,8 +120,11 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
 
     // The default data folder of an installed program is made on first use;
     // a folder named with --dir must exist.
-    if (!cl.dirGiven)
+    if (!cl.dirGiven && cl.options.server.isEmpty())
         QDir().mkpath(cl.options.dir);
+    // The documents of a server bank go to the server's document store; it
+    // is handed over here, where the program is put together.
+    cl.options.storeServerDocuments = serverDocumentStore();
 
     MakeBankResult r;
     try {
@@ -110,6 +145,20 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
 
     const MakeBankOptions& o = cl.options;
     out << "Question bank written: " << r.bankPath << "\n";
+    if (!o.from.isEmpty()) {
+        out << "Copied from " << QDir::cleanPath(o.from) << ":";
+        for (const auto& [table, rows] : r.copied)
+            out << " " << table << " " << rows << (table == r.copied.last().first ? "" : ",");
+        out << "\n";
+        if (r.documentsStored >= 0)
+            out << "Documents stored: " << r.documentsStored << "\n";
+        else
+            out << "The documents of " << QDir::cleanPath(o.from)
+                << "/Doc were not copied: this program has no document store for a server "
+                   "bank.\n";
+        out.flush();
+        return 0;
+    }
     out << "Administrator: \"" << o.adminName << "\"" << (o.adminNameGiven ? "" : " (default)");
     if (o.adminPasswordGiven)
         out << ", with the password given\n";
@@ -124,7 +173,13 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
             << ", type 6 " << s.questions[6] << "), " << s.papers << " saved papers\n";
         out << "Lecturer: \"" << demoLecturerName() << "\", password \"" << demoLecturerPassword()
             << "\"\n";
-        out << "Documents written into " << r.docDir << ": " << r.documents.size() << "\n";
+        if (r.server && r.documentsStored >= 0)
+            out << "Documents stored in the bank: " << r.documentsStored << "\n";
+        else if (r.server)
+            out << "The demo documents were not stored: this program has no document store for "
+                   "a server bank.\n";
+        else
+            out << "Documents written into " << r.docDir << ": " << r.documents.size() << "\n";
     }
     out.flush();
     return 0;

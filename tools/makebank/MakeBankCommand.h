@@ -24,6 +24,10 @@ struct CommandLine {
 CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultDir);
 QString usageText();
 
+// The store that keeps a server bank's documents in the database (empty:
+// none, and the bank is made without them).
+bank::MakeBankOptions::ServerDocumentStore serverDocumentStore();
+
 // The whole program: parses, makes the bank, reports. Returns the exit code:
 // 0 done, 1 failed, 2 bad arguments.
 int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextStream& out,

@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
 #include "core/Progress.h"
+#include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "docs/LibreOffice.h"
@@ -251,10 +252,11 @@ private:
 
 int listPapers(db::Connection& bank, QTextStream& out) {
     db::Query papers(&bank);
-    papers.setSql(QStringLiteral("SELECT SJ.SJDH AS ID, SJ.CJLS AS Creator, SJ.ND AS Difficulty, "
-                                 "COUNT(SJT.BH) AS Questions, TOTAL(SJT.FZ) AS Marks FROM SJ LEFT "
-                                 "JOIN SJT ON SJT.SJDH = SJ.SJDH GROUP BY SJ.rowid ORDER BY "
-                                 "SJ.rowid"));
+    papers.setSql(
+        QStringLiteral("SELECT SJ.SJDH AS ID, SJ.CJLS AS Creator, SJ.ND AS Difficulty, "
+                       "COUNT(SJT.BH) AS Questions, COALESCE(SUM(SJT.FZ), 0) AS Marks FROM "
+                       "SJ LEFT JOIN SJT ON SJT.SJDH = SJ.SJDH GROUP BY SJ.rowid, "
+                       "SJ.SJDH, SJ.CJLS, SJ.ND ORDER BY SJ.rowid"));
     papers.open();
     for (; !papers.eof(); papers.next())
         out << papers.fieldText(QStringLiteral("ID")) << '\t'
@@ -344,8 +346,8 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
                                 .arg(QLatin1String(db::kQuestionTypes[size_t(row)].table)));
             question.bindInt(QStringLiteral("BH"), e.BH);
             question.open();
-            out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH
-                << '\t' << request.request.rows[size_t(row)].mark << '\t'
+            out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH << '\t'
+                << request.request.rows[size_t(row)].mark << '\t'
                 << oneLine(question.fieldText(QStringLiteral("TM"))) << '\n';
         }
     }
@@ -457,7 +459,7 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
     int status = 0;
     try {
         db::Connection bank;
-        bank.open(dataDir + QStringLiteral("DB/TiKu.mdb"));
+        db::openFolderBank(bank, dataDir);
         if (c.action == QLatin1String("list"))
             status = listPapers(bank, out);
         else if (c.action == QLatin1String("render"))
