@@ -627,7 +627,15 @@ int main(int argc, char** argv) {
     } catch (const db::DbError& e) {
         faults << QStringLiteral("the check could not read the bank: ") + e.text();
     }
-    std::printf("other errors: %lld\n", static_cast<long long>(errors.size()));
+    const auto kind = [&errors](const char* what) {
+        return std::count_if(errors.cbegin(), errors.cend(),
+                             [what](const QString& e) { return e.contains(QLatin1String(what)); });
+    };
+    const long long failedSaves = kind(": a save failed: ");
+    const long long failedEdits = kind(": editing question ");
+    std::printf("other errors: %lld (failed saves %lld, failed edits %lld, others %lld)\n",
+                static_cast<long long>(errors.size()), failedSaves, failedEdits,
+                static_cast<long long>(errors.size()) - failedSaves - failedEdits);
     for (int i = 0; i < errors.size() && i < 10; ++i)
         std::printf("  %s\n", qPrintable(errors[i]));
     std::printf("check of the bank: %s\n",
