@@ -106,13 +106,23 @@ QString sectionCode(int chapter, int section) {
     return QStringLiteral("%1.%2").arg(chapter + 1).arg(section + 1);
 }
 
-// Chapters with their sections, and questions of every type spread over the
-// sections and the three difficulties.
-void fillBank(db::Connection& connection, int perType) {
+QString clientName(int index) {
+    return QStringLiteral("lecturer%1").arg(index, 2, 10, QLatin1Char('0'));
+}
+
+// The clients' users, chapters with their sections, and questions of every
+// type spread over the sections and the three difficulties.
+void fillBank(db::Connection& connection, int perType, int clients) {
     db::createBank(connection);
     db::insertRequiredRows(connection);
     db::Transaction transaction(connection);
     db::Query q(&connection);
+    q.setSql(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES (:Name, :Pw, 0)"));
+    for (int i = 0; i < clients; ++i) {
+        q.bindText(QStringLiteral("Name"), clientName(i));
+        q.bindText(QStringLiteral("Pw"), clientName(i));
+        q.execSql();
+    }
     q.setSql(QStringLiteral("INSERT INTO ZhangJie (ZJ, ZJName) VALUES (:ZJ, :Name)"));
     QStringList sections;
     for (int c = 0; c < kChapters; ++c) {
@@ -199,8 +209,8 @@ struct ClientResult {
 class Client {
 public:
     Client(int index, const BankPlace& place, const Options& options, const std::atomic<bool>& stop)
-        : m_index(index), m_name(QStringLiteral("lecturer%1").arg(index, 2, 10, QLatin1Char('0'))),
-          m_place(place), m_options(options), m_stop(stop), m_random(std::random_device{}()) {}
+        : m_index(index), m_name(clientName(index)), m_place(place), m_options(options),
+          m_stop(stop), m_random(std::random_device{}()) {}
 
     // Editing clients of the shared questions are the even ones.
     static bool sharesQuestions(int index) { return index % 2 == 0; }
@@ -531,7 +541,7 @@ int main(int argc, char** argv) {
             place.path = folder.path() + QStringLiteral("/TiKu.mdb");
             db::Connection connection;
             connection.create(place.path);
-            fillBank(connection, options.questionsPerType);
+            fillBank(connection, options.questionsPerType, options.clients);
         } else {
             adminUri = qEnvironmentVariable("TOLVANE_TEST_PG_URI");
             if (adminUri.isEmpty()) {
@@ -550,7 +560,7 @@ int main(int argc, char** argv) {
             place.uri = url.toString();
             db::Connection connection;
             connection.connectServer(place.uri);
-            fillBank(connection, options.questionsPerType);
+            fillBank(connection, options.questionsPerType, options.clients);
         }
     } catch (const db::DbError& e) {
         std::fprintf(stderr, "bench_load: cannot make the bank: %s\n", e.what());
