@@ -468,8 +468,11 @@ Statement translate(const QString& sql) {
         t += c;
         ++i;
     }
+    // The rowid is unique and indexed: an updatable result finds its rows by
+    // it (the row read back after an append, the row an edit or a delete
+    // writes), which without an index reads the whole table each time.
     if (isCreate && tableClose >= 0)
-        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
+        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE"));
     else
         keepStoredOrder(t);
     return out;

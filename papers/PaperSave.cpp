@@ -138,8 +138,11 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList
         }
     };
 
+    // The rows are only appended: the result sets are opened empty, since
+    // reading every saved paper's rows first would make each save slower
+    // than the last (on a server they are all read on opening).
     query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJ"));
+    query.setSql(QStringLiteral("SELECT * FROM SJ WHERE 1=0"));
     query.open();
     for (int p = 0; p < papers.size(); ++p) {
         const PaperRecord& paper = papers[p];
@@ -155,7 +158,7 @@ bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList
     }
 
     query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJT"));
+    query.setSql(QStringLiteral("SELECT * FROM SJT WHERE 1=0"));
     query.open();
     for (int p = 0; p < papers.size(); ++p) {
         for (const PaperQuestion& q : papers[p].questions) {

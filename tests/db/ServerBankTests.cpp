@@ -212,6 +212,22 @@ TEST_F(ServerBank, AutoNumbersGoOnAfterExplicitNumbers) {
               (QStringList{"bh", "typeid", "tm", "da", "ny", "cz"}));
 }
 
+// An updatable result finds each row it appends, edits or deletes by its
+// rowid: without an index every save of a paper reads the whole of the
+// growing SJT once per question row.
+TEST_F(ServerBank, EveryTableFindsARowByItsRowidThroughAUniqueIndex) {
+    test::TestBank bank(test::BankKind::Server);
+    EXPECT_EQ(bank.rows("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() "
+                        "AND tablename NOT IN (SELECT tablename FROM pg_indexes WHERE "
+                        "schemaname = current_schema() AND indexdef LIKE "
+                        "'CREATE UNIQUE INDEX % (rowid)')")
+                  .join(", ")
+                  .toStdString(),
+              "")
+        << "the tables without one";
+    EXPECT_GE(bank.count("SELECT COUNT(*) FROM pg_tables WHERE schemaname = current_schema()"), 14);
+}
+
 TEST_F(ServerBank, ALostConnectionIsReportedAndTheNextActionConnectsAgain) {
     test::TestBank bank(test::BankKind::Server);
     db::Connection& c = bank.connection();
