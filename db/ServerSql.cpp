@@ -475,9 +475,20 @@ Statement translate(const QString& sql) {
         t += c;
         ++i;
     }
-    if (isCreate && tableClose >= 0)
-        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
-    else
+    if (isCreate && tableClose >= 0) {
+        // A bank file's INTEGER PRIMARY KEY is the rowid itself: its rows
+        // come in the order of their keys (the question types, the
+        // difficulties). Any other table's rowid is the order rows were
+        // stored in.
+        static const QRegularExpression integerKey(
+            QStringLiteral("[(,]\\s*(\\w+)\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto key = integerKey.match(shapeOf(sql));
+        t.insert(tableClose, key.hasMatch()
+                                 ? QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS (%1) STORED")
+                                       .arg(key.captured(1))
+                                 : QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
+    } else
         keepStoredOrder(t);
     return out;
 }
