@@ -46,8 +46,9 @@ struct Statement {
 // - in a table's definition, TEXT COLLATE NOCASE becomes citext, INTEGER
 //   PRIMARY KEY AUTOINCREMENT an identity (explicit numbers allowed),
 //   INTEGER bigint, BLOB bytea, and every CREATE TABLE gets the hidden
-//   column rowid (an identity: the order rows were stored in; unique,
-//   so indexed);
+//   column rowid: the table's INTEGER PRIMARY KEY where it has one (as in
+//   a bank file), else an identity (the order rows were stored in); unique,
+//   so indexed;
 // - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
 //   collation "nocase";
 // - BEGIN IMMEDIATE becomes BEGIN (a server's writers lock rows, not the
@@ -59,6 +60,11 @@ Statement translate(const QString& sql);
 // the server folds unquoted names to lower case ("SELECT BH AS ID" gives
 // "id"), and grids show these names as headers.
 QString columnSpelling(const QString& serverName, const QString& sql);
+// For a statement that selects only whole-number constants from its rows
+// ("SELECT 1 FROM t WHERE ..." whose rows are counted), the constants:
+// its rows are all alike, so the server need only count them. Empty for
+// any other statement.
+QStringList constantColumns(const QString& sql);
 // Whether result column `name` is the hidden rowid coming from a "*".
 bool isHiddenRowid(const QString& serverName, const QString& sql);
 
