@@ -4,6 +4,8 @@
 #include "db/QuestionTypes.h"
 #include "db/ServerSql.h"
 
+#include <libpq-fe.h>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -269,6 +271,8 @@ void createBank(Connection& connection) {
             connection.execScript(statement);
     createSchema(connection);
     if (connection.isServer()) {
+        for (const QString& statement : server::autoNumberStatements())
+            PQclear(server::exec(connection, statement));
         for (const QString& statement : serverTableStatements())
             connection.execScript(statement);
         for (const QString& statement : server::markerStatements())
