@@ -49,6 +49,16 @@ void writeWhole(const QString& path, const QByteArray& bytes) {
                           .arg(path, out.errorString()));
 }
 
+// A file of a server bank's cache: read-only, so that a document opened
+// from there is not edited in place (the next check against the bank would
+// put the bank's bytes back over the edit).
+void writeCached(const QString& path, const QByteArray& bytes) {
+    if (QFileInfo::exists(path))
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+    writeWhole(path, bytes);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+}
+
 bool sameName(const QString& a, const QString& b) {
     return a.compare(b, Qt::CaseInsensitive) == 0;
 }
@@ -189,11 +199,14 @@ QString Documents::addPicture(const QString& fileName, const QByteArray& bytes) 
             suffix.isEmpty() ? QString() : QLatin1Char('.') + suffix);
     if (!QDir().mkpath(m_folder))
         throw DbError(QStringLiteral("Could not make the document folder \"%1\".").arg(m_folder));
-    writeWhole(m_folder + name, bytes);
     // A server bank's picture is readable by the preview at once, from the
     // cache, and written with its question.
-    if (isServer())
+    if (isServer()) {
+        writeCached(m_folder + name, bytes);
         m_pending.append({name, bytes});
+    } else {
+        writeWhole(m_folder + name, bytes);
+    }
     return name;
 }
 
@@ -261,7 +274,7 @@ QStringList Documents::putInPlace(const QList<NewDocument>& documents) {
         QDir().mkpath(m_folder);
         for (const NewDocument& d : documents) {
             try {
-                writeWhole(m_folder + d.name, d.bytes);
+                writeCached(m_folder + d.name, d.bytes);
             } catch (const DbError&) {
             }
         }
@@ -383,7 +396,7 @@ void Documents::bringUpToDate() {
         fetch.open();
         if (fetch.eof())
             continue; // removed meanwhile
-        writeWhole(m_folder + name, fetch.field(QStringLiteral("NR")).toByteArray());
+        writeCached(m_folder + name, fetch.field(QStringLiteral("NR")).toByteArray());
     }
 }
 

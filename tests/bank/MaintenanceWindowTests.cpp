@@ -1,6 +1,7 @@
 #include "bank/TiMuWH_Unit.h"
 
 #include "bank/FormParts.h"
+#include "bank/Maintenance.h"
 #include "core/Shell.h"
 #include "db/Query.h"
 #include "tests/bank/TextControls.h"
@@ -815,4 +816,37 @@ TEST_P(MaintenanceWindow, UpdateRefusesWhatEveryLaterPreviewWouldFailOn) {
     click(kUpdate[1]);
     EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
     EXPECT_EQ(bank->text("SELECT K10 FROM TianKong WHERE BH = 1"), "tenth");
+}
+
+namespace {
+class QuotedDocumentsOpened : public test::OnBothKinds {
+protected:
+    void TearDown() override { setShellOpenHandler({}); }
+};
+} // namespace
+
+TOLVANE_ON_BOTH_KINDS(QuotedDocumentsOpened);
+
+TEST_P(QuotedDocumentsOpened, TheDesktopGetsTheBanksDocumentAsAFileOfItsFolder) {
+    test::TestBank bank(GetParam());
+    test::MessageRecorder messages;
+    QStringList opened;
+    setShellOpenHandler([&](const QString& path) {
+        opened << path;
+        return true;
+    });
+    bank.addDoc("Form.doc", "the form");
+    EXPECT_EQ(bank::openQuotedDocument("form.DOC"), std::nullopt);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened.first(), QFileInfo(bank.docFolder() + "Form.doc").canonicalFilePath());
+    QFile file(opened.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArray("the form"));
+
+    opened.clear();
+    EXPECT_EQ(bank::openQuotedDocument("gone.doc"),
+              QString("The file \"gone.doc\" is not in the document folder Doc."));
+    EXPECT_EQ(bank::openQuotedDocument("../Form.doc"),
+              QString("The file \"../Form.doc\" is not in the document folder Doc."));
+    EXPECT_TRUE(opened.isEmpty());
 }

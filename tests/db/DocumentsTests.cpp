@@ -21,6 +21,7 @@ QByteArray fileBytes(const QString& path) {
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
@@ -182,6 +183,9 @@ TEST(ServerDocumentCache, AFileChangedOrLostOnThisMachineIsFetchedAgain) {
     EXPECT_TRUE(folder.startsWith(cache.path() + "/"));
     EXPECT_TRUE(folder.endsWith("/Doc/"));
     EXPECT_EQ(fileBytes(folder + "circuit.png"), QByteArray("the picture"));
+    // Read-only: a document opened from the cache is not edited in place.
+    EXPECT_FALSE(QFileInfo(folder + "circuit.png").permissions() &
+                 (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 
     // Bytes changed in place (the same size), a file cut short, a file lost.
     writeFile(folder + "circuit.png", "the pixture");
