@@ -4,6 +4,8 @@
 #include "db/QuestionTypes.h"
 #include "db/ServerSql.h"
 
+#include <libpq-fe.h>
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -257,9 +259,12 @@ void createBank(Connection& connection) {
         for (const QString& statement : server::preparationStatements())
             connection.execScript(statement);
     createSchema(connection);
-    if (connection.isServer())
+    if (connection.isServer()) {
+        for (const QString& statement : server::autoNumberStatements())
+            PQclear(server::exec(connection, statement));
         for (const QString& statement : server::markerStatements())
             connection.execScript(statement);
+    }
 }
 
 } // namespace tolvane::db

@@ -158,6 +158,13 @@ void keepStoredOrder(QString& t) {
         QRegularExpression::CaseInsensitiveOption);
     if (unordered.match(shape).hasMatch())
         return;
+    // Rows of constants only ("SELECT 1 FROM ... WHERE ...", counted by
+    // their number) are alike in any order: no sort for them.
+    static const QRegularExpression constants(
+        QStringLiteral("^\\s*SELECT\\s+\\d+(\\s*,\\s*\\d+)*\\s+FROM\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (constants.match(shape).hasMatch())
+        return;
     // FROM one table, with or without an alias, then WHERE, LIMIT or the end.
     static const QRegularExpression oneTable(
         QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
@@ -310,6 +317,32 @@ QStringList preparationStatements() {
                            "'und-u-ks-level2', deterministic = false)")};
 }
 
+QStringList autoNumberStatements() {
+    // A bank file numbers a row whose number is given as null; a server's
+    // identity refuses the null. The trigger runs only for such a row.
+    QStringList statements = {QStringLiteral(
+        "CREATE OR REPLACE FUNCTION tolvane_autonumber() RETURNS trigger LANGUAGE plpgsql AS $f$ "
+        "BEGIN NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
+        "nextval(pg_get_serial_sequence(TG_TABLE_NAME, TG_ARGV[0])))); RETURN NEW; END $f$")};
+    static const QRegularExpression autoNumbered(
+        QStringLiteral("CREATE TABLE (?:IF NOT EXISTS )?(\\w+) \\((\\w+) INTEGER PRIMARY KEY "
+                       "AUTOINCREMENT"),
+        QRegularExpression::CaseInsensitiveOption);
+    for (const QString& statement : schemaStatements() + addedTableStatements()) {
+        const auto m = autoNumbered.match(statement);
+        if (!m.hasMatch())
+            continue;
+        const QString table = m.captured(1).toLower();
+        const QString column = m.captured(2).toLower();
+        statements << QStringLiteral(
+                          "CREATE TRIGGER %1_autonumber BEFORE INSERT ON %1 FOR EACH ROW "
+                          "WHEN (NEW.%2 IS NULL) EXECUTE FUNCTION "
+                          "tolvane_autonumber('%2')")
+                          .arg(table, column);
+    }
+    return statements;
+}
+
 QStringList markerStatements() {
     return {
         QStringLiteral("CREATE TABLE %1 (Version INTEGER)").arg(QLatin1String(kBankMarkerTable)),
@@ -442,9 +475,20 @@ Statement translate(const QString& sql) {
         t += c;
         ++i;
     }
-    if (isCreate && tableClose >= 0)
-        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
-    else
+    if (isCreate && tableClose >= 0) {
+        // A bank file's INTEGER PRIMARY KEY is the rowid itself: its rows
+        // come in the order of their keys (the question types, the
+        // difficulties). Any other table's rowid is the order rows were
+        // stored in.
+        static const QRegularExpression integerKey(
+            QStringLiteral("[(,]\\s*(\\w+)\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto key = integerKey.match(shapeOf(sql));
+        t.insert(tableClose, key.hasMatch()
+                                 ? QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS (%1) STORED")
+                                       .arg(key.captured(1))
+                                 : QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY"));
+    } else
         keepStoredOrder(t);
     return out;
 }
@@ -464,6 +508,25 @@ QString columnSpelling(const QString& serverName, const QString& sql) {
     if (it != schemaSpellings().constEnd())
         return it.value();
     return fromStatement.isEmpty() ? serverName : fromStatement;
+}
+
+QStringList constantColumns(const QString& sql) {
+    static const QRegularExpression constants(
+        QStringLiteral("^\\s*SELECT\\s+(\\d+(?:\\s*,\\s*\\d+)*)\\s+FROM\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = constants.match(shapeOf(sql));
+    if (!m.hasMatch())
+        return {};
+    static const QRegularExpression unsafe(
+        QStringLiteral("\\b(GROUP|DISTINCT|UNION|INTERSECT|EXCEPT|HAVING|LIMIT|OFFSET|COUNT|SUM|"
+                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (unsafe.match(shapeOf(sql)).hasMatch())
+        return {};
+    QStringList values;
+    for (const QString& v : m.captured(1).split(','))
+        values << v.trimmed();
+    return values;
 }
 
 bool isHiddenRowid(const QString& serverName, const QString& sql) {

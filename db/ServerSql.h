@@ -46,7 +46,8 @@ struct Statement {
 // - in a table's definition, TEXT COLLATE NOCASE becomes citext, INTEGER
 //   PRIMARY KEY AUTOINCREMENT an identity (explicit numbers allowed),
 //   INTEGER bigint, BLOB bytea, and every CREATE TABLE gets the hidden
-//   column rowid (an identity: the order rows were stored in);
+//   column rowid: the table's INTEGER PRIMARY KEY where it has one (as in
+//   a bank file), else an identity (the order rows were stored in);
 // - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
 //   collation "nocase";
 // - BEGIN IMMEDIATE becomes BEGIN (a server's writers lock rows, not the
@@ -58,6 +59,11 @@ Statement translate(const QString& sql);
 // the server folds unquoted names to lower case ("SELECT BH AS ID" gives
 // "id"), and grids show these names as headers.
 QString columnSpelling(const QString& serverName, const QString& sql);
+// For a statement that selects only whole-number constants from its rows
+// ("SELECT 1 FROM t WHERE ..." whose rows are counted), the constants:
+// its rows are all alike, so the server need only count them. Empty for
+// any other statement.
+QStringList constantColumns(const QString& sql);
 // Whether result column `name` is the hidden rowid coming from a "*".
 bool isHiddenRowid(const QString& serverName, const QString& sql);
 
@@ -76,6 +82,9 @@ int changedRows(pg_result* result);
 
 // Made once per bank before its tables: citext, the nocase collation.
 QStringList preparationStatements();
+// What numbers a row whose auto-number is given as null, as a bank file
+// does; run as they are (not translated), after the tables.
+QStringList autoNumberStatements();
 // The marker of a new bank, written last when a bank is made.
 QStringList markerStatements();
 

@@ -58,6 +58,7 @@ const QString kB = "1.2  Words";
 const QString kC = "1.3  Phrases";
 
 struct Draw {
+    explicit Draw(test::BankKind kind = test::BankKind::File) : bank(kind) {}
     test::TestBank bank;
     test::MessageRecorder messages;
     ScriptedRandom random;
@@ -86,7 +87,10 @@ const QString kMarksText =
 
 } // namespace
 
-TEST(Drawing, MarkCheckComparesTheTotalWithCountTimesMark) {
+class DrawingOnBank : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(DrawingOnBank);
+
+TEST_P(DrawingOnBank, MarkCheckComparesTheTotalWithCountTimesMark) {
     struct Case {
         const char* name;
         int easy, mark, total;
@@ -100,7 +104,7 @@ TEST(Drawing, MarkCheckComparesTheTotalWithCountTimesMark) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Draw d;
+        Draw d(GetParam());
         for (int i = 0; i < 5; ++i)
             d.add("XuanZeTi", 1, 0, kA);
         GenerationRequest r = ask(c.total);
@@ -125,7 +129,7 @@ TEST(Drawing, MarkCheckComparesTheTotalWithCountTimesMark) {
     }
 }
 
-TEST(Drawing, BadRequestsAreRefusedBeforeAnythingIsDrawn) {
+TEST_P(DrawingOnBank, BadRequestsAreRefusedBeforeAnythingIsDrawn) {
     struct Case {
         const char* name;
         int row, column, value; // column 3 is the mark; row -1 the total
@@ -138,7 +142,7 @@ TEST(Drawing, BadRequestsAreRefusedBeforeAnythingIsDrawn) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Draw d;
+        Draw d(GetParam());
         GenerationRequest r = ask(0);
         if (c.row < 0)
             r.totalMark = c.value;
@@ -153,7 +157,7 @@ TEST(Drawing, BadRequestsAreRefusedBeforeAnythingIsDrawn) {
     }
     // A paper of more questions than any paper holds would only exhaust
     // memory.
-    Draw d;
+    Draw d(GetParam());
     GenerationRequest r = ask(0);
     r.rows[0].counts[Easy] = 2000000000;
     EXPECT_FALSE(d.run(r, {}));
@@ -163,8 +167,8 @@ TEST(Drawing, BadRequestsAreRefusedBeforeAnythingIsDrawn) {
     EXPECT_EQ(d.progress.events, QStringList({"start", "abort"}));
 }
 
-TEST(Drawing, EachSectionGivesOneQuestionToThePaperAcrossTypes) {
-    Draw d;
+TEST_P(DrawingOnBank, EachSectionGivesOneQuestionToThePaperAcrossTypes) {
+    Draw d(GetParam());
     for (const QString& s : {kA, kA, kB, kB, kC, kC}) {
         d.add("XuanZeTi", 1, 0, s);
         d.add("TianKong", 2, 0, s);
@@ -204,8 +208,8 @@ TEST(Drawing, ShuffleSwapsEveryPositionWithAnyPositionOfTheList) {
     EXPECT_EQ(random.sizes, QList<int>({4, 4, 4, 4}));
 }
 
-TEST(Drawing, CandidatesAreEveryNumberOfTheRangeInShuffledOrder) {
-    Draw d;
+TEST_P(DrawingOnBank, CandidatesAreEveryNumberOfTheRangeInShuffledOrder) {
+    Draw d(GetParam());
     // Numbers 3, 4, 6, 7 and 8 were deleted.
     d.add("XuanZeTi", 1, 1, kA);
     d.add("XuanZeTi", 1, 2, kB);
@@ -221,8 +225,8 @@ TEST(Drawing, CandidatesAreEveryNumberOfTheRangeInShuffledOrder) {
     EXPECT_EQ(d.test, GeneratedTestList({{1, 9}, {1, 5}, {1, 2}, {1, 1}}));
 }
 
-TEST(Drawing, WithoutSectionsEveryTypeIsRedeemedInTableOrderEasyFirst) {
-    Draw d;
+TEST_P(DrawingOnBank, WithoutSectionsEveryTypeIsRedeemedInTableOrderEasyFirst) {
+    Draw d(GetParam());
     d.add("XuanZeTi", 1, 1, kA, 14);
     d.add("XuanZeTi", 1, 2, kA, 12);
     d.add("XuanZeTi", 1, 3, kA, 13);
@@ -253,8 +257,8 @@ TEST(Drawing, WithoutSectionsEveryTypeIsRedeemedInTableOrderEasyFirst) {
     EXPECT_EQ(d.progress.texts, texts);
 }
 
-TEST(Drawing, SectionsMatchTheChapterTextExactly) {
-    Draw d;
+TEST_P(DrawingOnBank, SectionsMatchTheChapterTextExactly) {
+    Draw d(GetParam());
     d.add("XuanZeTi", 1, 1, "1.10  Sounds");
     d.add("XuanZeTi", 1, 2, "1.1  sounds");
     d.add("XuanZeTi", 1, 3, kA);
@@ -268,8 +272,8 @@ TEST(Drawing, SectionsMatchTheChapterTextExactly) {
     EXPECT_EQ(d.test, GeneratedTestList({{1, 3}, {1, 1}}));
 }
 
-TEST(Drawing, AQuestionIsNeverTakenTwice) {
-    Draw d;
+TEST_P(DrawingOnBank, AQuestionIsNeverTakenTwice) {
+    Draw d(GetParam());
     d.add("XuanZeTi", 1, 1, kA);
     d.add("XuanZeTi", 1, 2, kA);
     d.add("XuanZeTi", 1, 3, kB);
@@ -280,8 +284,8 @@ TEST(Drawing, AQuestionIsNeverTakenTwice) {
     EXPECT_EQ(d.test, GeneratedTestList({{1, 1}, {1, 2}, {1, 3}}));
 }
 
-TEST(Drawing, AShortBankLeavesEmptyPlacesAtTheEndAndSaysSo) {
-    Draw d;
+TEST_P(DrawingOnBank, AShortBankLeavesEmptyPlacesAtTheEndAndSaysSo) {
+    Draw d(GetParam());
     for (int i = 0; i < 3; ++i)
         d.add("XuanZeTi", 1, 0, kA);
     d.add("TianKong", 2, 0, kB);
@@ -303,8 +307,8 @@ TEST(Drawing, AShortBankLeavesEmptyPlacesAtTheEndAndSaysSo) {
     EXPECT_EQ(d.messages.last().icon, MsgIcon::None);
 }
 
-TEST(Drawing, AnEmptyTableEndsTheGenerationWithAMessageNamingTheType) {
-    Draw d;
+TEST_P(DrawingOnBank, AnEmptyTableEndsTheGenerationWithAMessageNamingTheType) {
+    Draw d(GetParam());
     d.add("XuanZeTi", 1, 0, kA);
     GenerationRequest r = ask(100);
     r.rows[0].counts[Easy] = 1;
@@ -319,8 +323,8 @@ TEST(Drawing, AnEmptyTableEndsTheGenerationWithAMessageNamingTheType) {
     EXPECT_EQ(d.progress.events, QStringList({"start", "abort"}));
 }
 
-TEST(Drawing, StatisticsCountEachTypeAndDifficulty) {
-    Draw d;
+TEST_P(DrawingOnBank, StatisticsCountEachTypeAndDifficulty) {
+    Draw d(GetParam());
     d.add("XuanZeTi", 1, 0, kA, 12);
     d.add("XuanZeTi", 1, 0, kA, 12);
     d.add("XuanZeTi", 1, 0, kA, 14);

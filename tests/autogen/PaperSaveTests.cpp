@@ -10,6 +10,9 @@
 using namespace tolvane;
 using namespace tolvane::papers;
 
+class PaperSaveOnBank : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(PaperSaveOnBank);
+
 TEST(PaperSave, DifficultyFollowsTheWeight) {
     const struct {
         qint64 weight;
@@ -66,6 +69,7 @@ TEST(PaperSave, IdentifierIsTheLocalDateAndTimeWithoutZone) {
 namespace {
 
 struct SaveFixture {
+    explicit SaveFixture(test::BankKind kind = test::BankKind::File) : bank(kind) {}
     test::TestBank bank;
     test::MessageRecorder messages;
     db::Query query{&bank.connection()};
@@ -80,8 +84,8 @@ const QString kFailure = "Unknow error in saving test, database submission faile
 
 } // namespace
 
-TEST(PaperSave, WritesThePaperAndItsQuestionsInOrder) {
-    SaveFixture f;
+TEST_P(PaperSaveOnBank, WritesThePaperAndItsQuestionsInOrder) {
+    SaveFixture f(GetParam());
     ASSERT_TRUE(f.query.connection());
     EXPECT_TRUE(savePaper(f.query, f.paper("P1", {{1, 4, 10}, {5, 2, 30}, {4, 2, 50}}), kFailure));
     EXPECT_EQ(f.messages.count(), 0);
@@ -91,11 +95,10 @@ TEST(PaperSave, WritesThePaperAndItsQuestionsInOrder) {
     EXPECT_FALSE(f.bank.connection().inTransaction());
 }
 
-TEST(PaperSave, ARefusedQuestionRowLeavesNothingOfThePaper) {
-    SaveFixture f;
+TEST_P(PaperSaveOnBank, ARefusedQuestionRowLeavesNothingOfThePaper) {
+    SaveFixture f(GetParam());
     ASSERT_TRUE(savePaper(f.query, f.paper("P0", {{1, 1, 10}}), kFailure));
-    f.bank.exec("CREATE TRIGGER refuse BEFORE INSERT ON SJT WHEN NEW.BH = 99 "
-                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    f.bank.refuseRows("SJT", "NEW.BH = 99");
     EXPECT_FALSE(
         savePaper(f.query, f.paper("P1", {{1, 4, 10}, {1, 99, 10}, {1, 5, 10}}), kFailure));
     ASSERT_EQ(f.messages.count(), 1);
@@ -106,12 +109,12 @@ TEST(PaperSave, ARefusedQuestionRowLeavesNothingOfThePaper) {
     EXPECT_EQ(f.rows("SELECT SJDH, BH FROM SJT"), QStringList{"P0|1"});
     EXPECT_FALSE(f.bank.connection().inTransaction());
     // The query is usable again at once.
-    f.bank.exec("DROP TRIGGER refuse");
+    f.bank.allowRows("SJT");
     EXPECT_TRUE(savePaper(f.query, f.paper("P1", {{1, 4, 10}}), kFailure));
 }
 
-TEST(PaperSave, ARefusedPaperRowKeepsTheEarlierPaperWithTheSameIdentifier) {
-    SaveFixture f;
+TEST_P(PaperSaveOnBank, ARefusedPaperRowKeepsTheEarlierPaperWithTheSameIdentifier) {
+    SaveFixture f(GetParam());
     ASSERT_TRUE(savePaper(f.query, f.paper("P1", {{1, 1, 10}, {1, 2, 10}}), kFailure));
     EXPECT_FALSE(savePaper(f.query, f.paper("P1", {{2, 7, 20}}), kFailure));
     EXPECT_EQ(f.messages.texts(), QStringList{kFailure});

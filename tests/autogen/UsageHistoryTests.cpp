@@ -35,6 +35,7 @@ const QString kC = "1.3  Phrases";
 const QString kGenerated = "Test paper successfully generated!";
 
 struct History {
+    explicit History(test::BankKind kind = test::BankKind::File) : bank(kind) {}
     test::TestBank bank;
     test::MessageRecorder messages;
     InOrder random;
@@ -88,8 +89,11 @@ DrawOptions pair(int overlap, int papers = 0) {
 
 } // namespace
 
-TEST(UsageHistory, PapersAreInTheOrderTheyWereSavedWhateverTheirIdentifiers) {
-    History h;
+class UsageHistoryOnBank : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(UsageHistoryOnBank);
+
+TEST_P(UsageHistoryOnBank, PapersAreInTheOrderTheyWereSavedWhateverTheirIdentifiers) {
+    History h(GetParam());
     h.addQuestions({kA, kA, kA, kA});
     // In text order these would run the other way round.
     h.savePaper("9/30/26 10:00:00 AM", {1, 2});
@@ -134,7 +138,7 @@ TEST(UsageHistory, PapersAreInTheOrderTheyWereSavedWhateverTheirIdentifiers) {
     EXPECT_EQ(questionUseText(questionUse(q, 1, 4)), "Last used: never used");
 }
 
-TEST(UsageHistory, RecentQuestionsAreLeftOutWhileFreshOnesCanFillThePlaces) {
+TEST_P(UsageHistoryOnBank, RecentQuestionsAreLeftOutWhileFreshOnesCanFillThePlaces) {
     struct Case {
         const char* name;
         int papers;         // N
@@ -160,7 +164,7 @@ TEST(UsageHistory, RecentQuestionsAreLeftOutWhileFreshOnesCanFillThePlaces) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        History h;
+        History h(GetParam());
         h.addQuestions({kA, kB, kC, kA, kB, kC});
         h.savePaper("P1", {1, 2});
         h.savePaper("P2", {3, 4});
@@ -175,8 +179,8 @@ TEST(UsageHistory, RecentQuestionsAreLeftOutWhileFreshOnesCanFillThePlaces) {
     }
 }
 
-TEST(UsageHistory, ReusedQuestionsComeLeastRecentlyUsedFirst) {
-    History h;
+TEST_P(UsageHistoryOnBank, ReusedQuestionsComeLeastRecentlyUsedFirst) {
+    History h(GetParam());
     h.addQuestions({kA, kA, kA, kA, kA});
     h.savePaper("P1", {5});
     h.savePaper("P2", {1, 2});
@@ -198,7 +202,7 @@ TEST(UsageHistory, ReusedQuestionsComeLeastRecentlyUsedFirst) {
     EXPECT_TRUE(h.messages.last().text.startsWith("4 places of the paper"));
 }
 
-TEST(UsageHistory, PaperBKeepsWithinItsShareOfPaperA) {
+TEST_P(UsageHistoryOnBank, PaperBKeepsWithinItsShareOfPaperA) {
     struct Case {
         const char* name;
         int questions; // easy multiple-choice questions in the bank
@@ -234,7 +238,7 @@ TEST(UsageHistory, PaperBKeepsWithinItsShareOfPaperA) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        History h;
+        History h(GetParam());
         for (int i = 0; i < c.questions; ++i)
             h.addQuestions({QStringLiteral("1.%1  Section").arg(i + 1)});
         QStringList sections;
@@ -247,8 +251,8 @@ TEST(UsageHistory, PaperBKeepsWithinItsShareOfPaperA) {
     }
 }
 
-TEST(UsageHistory, PaperBAlsoLeavesOutTheRecentPapersBeforeSharingWithA) {
-    History h;
+TEST_P(UsageHistoryOnBank, PaperBAlsoLeavesOutTheRecentPapersBeforeSharingWithA) {
+    History h(GetParam());
     h.addQuestions({kA, kA, kA, kA, kA});
     h.savePaper("P1", {3, 4});
     // A: 1 and 2 fresh. B: 5 fresh, then the recent 3, before any of A's.
@@ -273,20 +277,19 @@ TEST(UsageHistory, PaperBAlsoLeavesOutTheRecentPapersBeforeSharingWithA) {
     EXPECT_EQ(h.messages.last().caption, "Invalid request");
 }
 
-TEST(UsageHistory, APairIsSavedWholeOrNotAtAll) {
-    History h;
+TEST_P(UsageHistoryOnBank, APairIsSavedWholeOrNotAtAll) {
+    History h(GetParam());
     h.addQuestions({kA, kA, kA});
     const PaperRecord a{"P1", "admin", "Easy", {{1, 1, 10}, {1, 2, 10}}};
     const PaperRecord b{paperBIdentifier("P1"), "admin", "Easy", {{1, 3, 10}, {1, 99, 10}}};
-    h.bank.exec("CREATE TRIGGER refuse BEFORE INSERT ON SJT WHEN NEW.BH = 99 "
-                "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
+    h.bank.refuseRows("SJT", "NEW.BH = 99");
     EXPECT_FALSE(savePapers(h.draw, {a, b}, "failed"));
     EXPECT_EQ(h.messages.texts(), QStringList{"failed"});
     EXPECT_EQ(h.bank.count("SELECT COUNT(*) FROM SJ"), 0);
     EXPECT_EQ(h.bank.count("SELECT COUNT(*) FROM SJT"), 0);
     EXPECT_FALSE(h.bank.connection().inTransaction());
 
-    h.bank.exec("DROP TRIGGER refuse");
+    h.bank.allowRows("SJT");
     EXPECT_TRUE(savePapers(h.draw, {a, b}, "failed"));
     EXPECT_EQ(h.bank.rows("SELECT SJDH FROM SJ ORDER BY rowid"), QStringList({"P1", "P1 (B)"}));
     EXPECT_TRUE(isPaperB("P1 (B)"));
@@ -302,8 +305,8 @@ TEST(UsageHistory, APairIsSavedWholeOrNotAtAll) {
                                  "of \"P1\" and 0 % of the 2 questions of \"P1 (B)\".");
 }
 
-TEST(UsageHistory, ComparisonCountsTheSharedQuestionsOfEachPaper) {
-    History h;
+TEST_P(UsageHistoryOnBank, ComparisonCountsTheSharedQuestionsOfEachPaper) {
+    History h(GetParam());
     const PaperRecord a{"A", "admin", "Easy", {{1, 1, 10}, {1, 2, 10}, {5, 2, 10}, {4, 7, 10}}};
     // The same number under another type is another question.
     const PaperRecord b{"B", "admin", "Easy", {{4, 7, 20}, {1, 2, 20}, {4, 2, 20}}};

@@ -107,6 +107,25 @@ QStringList TestBank::rows(const QString& sql) {
     return out;
 }
 
+void TestBank::refuseRows(const QString& table, const QString& condition) {
+    if (isServer()) {
+        exec(QStringLiteral("CREATE OR REPLACE FUNCTION test_refuse() RETURNS trigger LANGUAGE "
+                            "plpgsql AS $f$ BEGIN RAISE EXCEPTION 'disk is full'; END $f$"));
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 FOR EACH ROW WHEN (%2) "
+                            "EXECUTE FUNCTION test_refuse()")
+                 .arg(table, condition));
+    } else {
+        exec(QStringLiteral("CREATE TRIGGER refuse_%1 BEFORE INSERT ON %1 WHEN %2 BEGIN SELECT "
+                            "RAISE(ABORT, 'disk is full'); END")
+                 .arg(table, condition));
+    }
+}
+
+void TestBank::allowRows(const QString& table) {
+    exec(isServer() ? QStringLiteral("DROP TRIGGER refuse_%1 ON %1").arg(table)
+                    : QStringLiteral("DROP TRIGGER refuse_%1").arg(table));
+}
+
 void TestBank::connectAnother(db::Connection& other) const {
     if (m_server)
         other.openServer(m_server->uri());

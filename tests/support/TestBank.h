@@ -50,6 +50,12 @@ public:
     // Every row of a statement, its fields as text joined with '|'.
     QStringList rows(const QString& sql);
 
+    // Makes the bank refuse the rows inserted into `table` for which
+    // `condition` (on NEW) holds, as a full disk would, until allowRows():
+    // a trigger of the bank's kind.
+    void refuseRows(const QString& table, const QString& condition);
+    void allowRows(const QString& table);
+
     // Opens the same bank on another connection, as a second copy of the
     // program would.
     void connectAnother(db::Connection& other) const;
