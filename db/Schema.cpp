@@ -44,9 +44,9 @@ QStringList schemaStatements() {
         // were stored, and the user management keeps the names unique.
         QStringLiteral("CREATE TABLE YH (UserName" TXT ", Password TEXT, QXID INTEGER)"),
         QStringLiteral("CREATE TABLE QX (QXID INTEGER PRIMARY KEY, QXM" TXT ")"),
-        // Identifiers have a resolution of one second: a second paper saved
-        // in the same second must fail rather than mix its questions with
-        // the first one's.
+        // Identifiers have a resolution of one second: a paper saved in a
+        // second another one holds takes the next free second, and the key
+        // keeps two papers from ever mixing their questions under one.
         QStringLiteral("CREATE TABLE SJ (SJDH" TXT " UNIQUE, CJLS" TXT ", ND" TXT ")"),
         QStringLiteral("CREATE TABLE SJT (SJDH" TXT ", TypeID INTEGER, BH INTEGER, FZ INTEGER)"),
     };
