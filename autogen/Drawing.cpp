@@ -93,12 +93,27 @@ BankStatistics countRecentQuestions(db::Query& query, int papers) {
         return counts;
     db::ReadSnapshot snapshot(*query.connection());
     const papers::RecentUse recent = papers::RecentUse::ofLastPapers(query, papers);
+    // The difficulties of each table's recent questions in one statement: a
+    // server answers each statement over the network.
+    std::array<QStringList, 6> numbers;
     for (auto it = recent.all().constBegin(); it != recent.all().constEnd(); ++it) {
         const int r = db::questionTypePosition(int(it.key() >> 32));
-        if (r < 0)
+        if (r >= 0)
+            numbers[size_t(r)] << QString::number(qint32(quint32(it.key())));
+    }
+    for (int r = 0; r < 6; ++r) {
+        if (numbers[size_t(r)].isEmpty())
             continue;
-        if (const int d = difficultyOf(query, r, qint32(quint32(it.key()))); d >= 0)
-            ++counts[size_t(r)][size_t(d)];
+        query.setSql(QStringLiteral("SELECT NY FROM %1 WHERE BH IN (%2)")
+                         .arg(QLatin1String(db::kQuestionTypes[size_t(r)].table),
+                              numbers[size_t(r)].join(',')));
+        query.open();
+        for (; !query.eof(); query.next()) {
+            if (query.isNull(QStringLiteral("NY")))
+                continue;
+            if (const int d = db::difficultyOfCode(query.fieldInt(QStringLiteral("NY"))); d >= 0)
+                ++counts[size_t(r)][size_t(d)];
+        }
     }
     query.close();
     snapshot.end();

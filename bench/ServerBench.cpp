@@ -123,16 +123,21 @@ void ServerDrawLeavingOutRecent(benchmark::State& state) {
 }
 BENCHMARK(ServerDrawLeavingOutRecent)->Unit(benchmark::kMillisecond);
 
-// The statistics page: its eighteen counts, and the same counts of the
-// questions of the last 20 papers.
+// The statistics page: its eighteen counts.
 void ServerBankStatistics(benchmark::State& state) {
     db::Query query(&bank().connection);
-    for (auto _ : state) {
+    for (auto _ : state)
         benchmark::DoNotOptimize(countQuestions(query));
-        benchmark::DoNotOptimize(countRecentQuestions(query, 20));
-    }
 }
 BENCHMARK(ServerBankStatistics)->Unit(benchmark::kMillisecond);
+
+// The same counts of the questions of the last 20 saved papers.
+void ServerRecentStatistics(benchmark::State& state) {
+    db::Query query(&bank().connection);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(countRecentQuestions(query, 20));
+}
+BENCHMARK(ServerRecentStatistics)->Unit(benchmark::kMillisecond);
 
 // tolvane-makebank --server --from of a bank file of 10,000 questions and
 // 100 saved papers, into a database that holds a bank already (--force).

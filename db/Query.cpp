@@ -203,7 +203,11 @@ std::vector<QVariant> Query::serverValues(const QStringList& names) const {
 
 void Query::readServerRows(bool firstIsRowid) {
     if (m_serverFor != m_plannedStatement || m_serverFor.isNull()) {
-        const server::Statement s = server::translate(m_plannedStatement);
+        m_serverConstants = firstIsRowid ? QStringList() : server::constantColumns(m_sql);
+        const server::Statement s = server::translate(
+            m_serverConstants.isEmpty()
+                ? m_plannedStatement
+                : QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted").arg(m_plannedStatement));
         m_serverText = s.text;
         m_serverParams = s.params;
         m_serverFor = m_plannedStatement;
@@ -212,6 +216,25 @@ void Query::readServerRows(bool firstIsRowid) {
     }
     PGresult* r = server::exec(*m_connection, m_serverText, serverValues(m_serverParams));
     ResultGuard guard{r};
+    if (!m_serverConstants.isEmpty()) {
+        // Rows of constants, all alike: the server counted them.
+        qint64 count = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
+        if (m_maxRows > 0 && count > m_maxRows)
+            count = m_maxRows;
+        std::vector<QVariant> row;
+        for (const QString& v : m_serverConstants)
+            row.push_back(QVariant(v.toLongLong()));
+        emit aboutToReset();
+        m_columns = m_serverConstants;
+        m_rows.assign(static_cast<size_t>(count), row);
+        m_rowids.clear();
+        m_current = 0;
+        m_open = true;
+        m_state = State::Browse;
+        m_pending.clear();
+        emit resetDone();
+        return;
+    }
     const int n = PQnfields(r);
     if (m_serverColumnIndexes.empty()) {
         for (int c = firstIsRowid ? 1 : 0; c < n; ++c) {

@@ -188,6 +188,7 @@ private:
     QString m_serverFor;
     QString m_serverText;
     QStringList m_serverParams;
+    QStringList m_serverConstants; // a statement of constant rows: their values
     QStringList m_serverColumns;
     std::vector<int> m_serverColumnIndexes;
 };

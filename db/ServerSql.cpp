@@ -158,6 +158,13 @@ void keepStoredOrder(QString& t) {
         QRegularExpression::CaseInsensitiveOption);
     if (unordered.match(shape).hasMatch())
         return;
+    // Rows of constants only ("SELECT 1 FROM ... WHERE ...", counted by
+    // their number) are alike in any order: no sort for them.
+    static const QRegularExpression constants(
+        QStringLiteral("^\\s*SELECT\\s+\\d+(\\s*,\\s*\\d+)*\\s+FROM\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (constants.match(shape).hasMatch())
+        return;
     // FROM one table, with or without an alias, then WHERE, LIMIT or the end.
     static const QRegularExpression oneTable(
         QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
@@ -493,6 +500,25 @@ QString columnSpelling(const QString& serverName, const QString& sql) {
     if (it != schemaSpellings().constEnd())
         return it.value();
     return fromStatement.isEmpty() ? serverName : fromStatement;
+}
+
+QStringList constantColumns(const QString& sql) {
+    static const QRegularExpression constants(
+        QStringLiteral("^\\s*SELECT\\s+(\\d+(?:\\s*,\\s*\\d+)*)\\s+FROM\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    const auto m = constants.match(shapeOf(sql));
+    if (!m.hasMatch())
+        return {};
+    static const QRegularExpression unsafe(
+        QStringLiteral("\\b(GROUP|DISTINCT|UNION|INTERSECT|EXCEPT|HAVING|LIMIT|OFFSET|COUNT|SUM|"
+                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (unsafe.match(shapeOf(sql)).hasMatch())
+        return {};
+    QStringList values;
+    for (const QString& v : m.captured(1).split(','))
+        values << v.trimmed();
+    return values;
 }
 
 bool isHiddenRowid(const QString& serverName, const QString& sql) {

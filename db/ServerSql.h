@@ -59,6 +59,11 @@ Statement translate(const QString& sql);
 // the server folds unquoted names to lower case ("SELECT BH AS ID" gives
 // "id"), and grids show these names as headers.
 QString columnSpelling(const QString& serverName, const QString& sql);
+// For a statement that selects only whole-number constants from its rows
+// ("SELECT 1 FROM t WHERE ..." whose rows are counted), the constants:
+// its rows are all alike, so the server need only count them. Empty for
+// any other statement.
+QStringList constantColumns(const QString& sql);
 // Whether result column `name` is the hidden rowid coming from a "*".
 bool isHiddenRowid(const QString& serverName, const QString& sql);
 

@@ -166,6 +166,9 @@ TEST_F(ServerBank, TranslatedStatementsKeepTheirMeaning) {
         {"SELECT ':ZJ' || 'it''s' AS \"Text\"", {":ZJit's"}},
         {"SELECT '5'::integer + 1", {"6"}},
         {"SELECT LEFT(ZJName, 5) FROM ZhangJie WHERE ID = 3", {"Gramm"}},
+        // Rows of constants, counted by their number.
+        {"SELECT 1 FROM ZhangJie WHERE ZJ LIKE '1%'", {"1", "1"}},
+        {"SELECT 1, 2 FROM ZhangJie WHERE ZJ = '7'", {}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bank.rows(c.sql), c.expected) << c.sql;
@@ -181,6 +184,7 @@ TEST_F(ServerBank, TranslatedStatementsKeepTheirMeaning) {
         {"SELECT * FROM ZhangJie", {"ID", "ZJ", "ZJName"}},
         {"SELECT Z.* FROM ZhangJie Z", {"ID", "ZJ", "ZJName"}},
         {"SELECT rowid AS Saved, ZJ AS \"Chapter code\" FROM ZhangJie", {"Saved", "Chapter code"}},
+        {"SELECT 1 FROM ZhangJie", {"1"}},
     };
     for (const auto& n : names) {
         q.setSql(n.sql);
