@@ -475,12 +475,24 @@ Statement translate(const QString& sql) {
         t += c;
         ++i;
     }
-    // The rowid is unique and indexed: an updatable result finds its rows by
-    // it (the row read back after an append, the row an edit or a delete
-    // writes), which without an index reads the whole table each time.
-    if (isCreate && tableClose >= 0)
-        t.insert(tableClose, QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE"));
-    else
+    if (isCreate && tableClose >= 0) {
+        // A bank file's INTEGER PRIMARY KEY is the rowid itself: its rows
+        // come in the order of their keys (the question types, the
+        // difficulties). Any other table's rowid is the order rows were
+        // stored in. Either is unique and indexed: an updatable result finds
+        // its rows by it (the row read back after an append, the row an edit
+        // or a delete writes), which without an index reads the whole table
+        // each time.
+        static const QRegularExpression integerKey(
+            QStringLiteral("[(,]\\s*(\\w+)\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
+            QRegularExpression::CaseInsensitiveOption);
+        const auto key = integerKey.match(shapeOf(sql));
+        t.insert(tableClose,
+                 key.hasMatch()
+                     ? QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS (%1) STORED UNIQUE")
+                           .arg(key.captured(1))
+                     : QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE"));
+    } else
         keepStoredOrder(t);
     return out;
 }

@@ -46,8 +46,9 @@ struct Statement {
 // - in a table's definition, TEXT COLLATE NOCASE becomes citext, INTEGER
 //   PRIMARY KEY AUTOINCREMENT an identity (explicit numbers allowed),
 //   INTEGER bigint, BLOB bytea, and every CREATE TABLE gets the hidden
-//   column rowid (an identity: the order rows were stored in; unique,
-//   so indexed);
+//   column rowid: the table's INTEGER PRIMARY KEY where it has one (as in
+//   a bank file), else an identity (the order rows were stored in); unique,
+//   so indexed;
 // - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
 //   collation "nocase";
 // - BEGIN IMMEDIATE becomes BEGIN (a server's writers lock rows, not the

@@ -69,16 +69,21 @@ const char* const kSeed[] = {
     "(6,'Read the letter.',13,'1.1  Words','yes','','','','','','','','','',1,'')",
 };
 
-class MaintenanceWindow : public ::testing::Test {
+class MaintenanceWindow : public ::testing::TestWithParam<test::BankKind> {
 protected:
     void SetUp() override {
-        bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics'), ('1.1', 'Words')");
+        TOLVANE_SKIP_WITHOUT_SERVER(GetParam());
+        bank = std::make_unique<test::TestBank>(GetParam());
+        bank->exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics'), ('1.1', 'Words')");
         for (const char* sql : kSeed)
-            bank.exec(sql);
+            bank->exec(sql);
         w = std::make_unique<TForm1>();
         w->show();
     }
-    void TearDown() override { setShellOpenHandler({}); }
+    void TearDown() override {
+        setShellOpenHandler({});
+        w.reset();
+    }
 
     template <typename T = QWidget> T* control(const QString& name) {
         T* o = w->findChild<T*>(name);
@@ -107,7 +112,7 @@ protected:
         return out;
     }
     Row stored(const QString& table, const QString& where) {
-        db::Query q(&bank.connection());
+        db::Query q(&bank->connection());
         q.setSql("SELECT * FROM " + table + " WHERE " + where);
         q.open();
         Row row;
@@ -116,9 +121,9 @@ protected:
                 row[c] = q.field(c);
         return row;
     }
-    qint64 rows(const QString& table) { return bank.count("SELECT COUNT(*) FROM " + table); }
+    qint64 rows(const QString& table) { return bank->count("SELECT COUNT(*) FROM " + table); }
     QString dump(const QString& table) {
-        db::Query q(&bank.connection());
+        db::Query q(&bank->connection());
         q.setSql("SELECT * FROM " + table + " ORDER BY rowid");
         q.open();
         QStringList out;
@@ -131,12 +136,13 @@ protected:
         return out.join('\n');
     }
 
-    test::TestBank bank;
+    std::unique_ptr<test::TestBank> bank;
     test::MessageRecorder messages;
     std::unique_ptr<TForm1> w;
 };
+TOLVANE_ON_BOTH_KINDS(MaintenanceWindow);
 
-TEST_F(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
+TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(w->windowTitle(), "Question Bank Management");
     EXPECT_EQ(w->Label1->text(), "Question Bank Management");
     ASSERT_EQ(w->PageControl1->count(), 7);
@@ -202,7 +208,7 @@ TEST_F(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
 }
 
-TEST_F(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
+TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     const QString q = "Question No.", t = "Type", m = "Question", a = "Answer", d = "Difficulty",
                   c = "Chapter belongs";
     const QStringList expected[] = {
@@ -229,7 +235,7 @@ TEST_F(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     EXPECT_GT(grid(0)->columnWidth(2), 2 * grid(0)->columnWidth(3));
 }
 
-TEST_F(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {
+TEST_P(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {
     const struct {
         int page;
         std::map<QString, QString> loaded; // control -> text after loading row 2
@@ -290,7 +296,7 @@ TEST_F(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {
     };
     // An Update stores only names of documents that are in Doc/.
     for (const char* doc : {"plan", "nowhere.doc", "b2", "l"})
-        bank.addDoc(doc);
+        bank->addDoc(doc);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.page);
         enter(c.page);
@@ -313,7 +319,7 @@ TEST_F(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {
     }
 }
 
-TEST_F(MaintenanceWindow, TheEditorsFollowTheKeyboardSoUpdateWritesTheRowShown) {
+TEST_P(MaintenanceWindow, TheEditorsFollowTheKeyboardSoUpdateWritesTheRowShown) {
     enter(2);
     clickRow(2, 0);
     EXPECT_EQ(get("TM_Memo1"), "Explain tense.");
@@ -325,16 +331,16 @@ TEST_F(MaintenanceWindow, TheEditorsFollowTheKeyboardSoUpdateWritesTheRowShown) 
     EXPECT_EQ(get("DA_Memo1"), "Attitude.");
     set("DA_Memo1", "The speaker's attitude.");
     click("JDgx_BitBtn");
-    EXPECT_EQ(bank.text("SELECT TM FROM JianDaTi WHERE BH = 1"), "Explain tense.");
-    EXPECT_EQ(bank.text("SELECT DA FROM JianDaTi WHERE BH = 1"), "Time of action.");
-    EXPECT_EQ(bank.text("SELECT TM FROM JianDaTi WHERE BH = 2"), "Explain mood.");
-    EXPECT_EQ(bank.text("SELECT DA FROM JianDaTi WHERE BH = 2"), "The speaker's attitude.");
+    EXPECT_EQ(bank->text("SELECT TM FROM JianDaTi WHERE BH = 1"), "Explain tense.");
+    EXPECT_EQ(bank->text("SELECT DA FROM JianDaTi WHERE BH = 1"), "Time of action.");
+    EXPECT_EQ(bank->text("SELECT TM FROM JianDaTi WHERE BH = 2"), "Explain mood.");
+    EXPECT_EQ(bank->text("SELECT DA FROM JianDaTi WHERE BH = 2"), "The speaker's attitude.");
 
     QTest::keyClick(grid(2), Qt::Key_Up);
     EXPECT_EQ(get("DA_Memo1"), "Time of action.");
 }
 
-TEST_F(MaintenanceWindow, RequiredEditorsAreTestedInOrder) {
+TEST_P(MaintenanceWindow, RequiredEditorsAreTestedInOrder) {
     const std::vector<std::pair<QString, QString>> order[] = {
         {{"TX_ComboBox1", "Type cannot be blank!"},
          {"DA_ComboBox", "Answer cannot be blank!"},
@@ -390,11 +396,11 @@ TEST_F(MaintenanceWindow, RequiredEditorsAreTestedInOrder) {
     }
 }
 
-TEST_F(MaintenanceWindow, AnEmptyResultTakesANewQuestion) {
+TEST_P(MaintenanceWindow, AnEmptyResultTakesANewQuestion) {
     for (const bool emptyTable : {false, true}) {
         SCOPED_TRACE(emptyTable ? "empty table" : "search that found nothing");
         if (emptyTable) {
-            bank.exec("DELETE FROM JianDaTi");
+            bank->exec("DELETE FROM JianDaTi");
             enter(3);
             enter(2);
         }
@@ -422,8 +428,8 @@ TEST_F(MaintenanceWindow, AnEmptyResultTakesANewQuestion) {
     }
 }
 
-TEST_F(MaintenanceWindow, RefusedOrFailedUpdatesLeaveNothingToBeWrittenLater) {
-    bank.exec("UPDATE JianDaTi SET NY = 99 WHERE BH = 2");
+TEST_P(MaintenanceWindow, RefusedOrFailedUpdatesLeaveNothingToBeWrittenLater) {
+    bank->exec("UPDATE JianDaTi SET NY = 99 WHERE BH = 2");
     enter(3);
     enter(2);
     const QString before = dump("JianDaTi");
@@ -473,12 +479,12 @@ TEST_F(MaintenanceWindow, RefusedOrFailedUpdatesLeaveNothingToBeWrittenLater) {
     click("XTCZgx_BitBtn");
     EXPECT_EQ(messages.texts(), QStringList{"'two' is not a valid integer value"});
     EXPECT_EQ(messages.last().icon, MsgIcon::Error);
-    EXPECT_EQ(bank.count("SELECT WTS FROM XiTongCZ WHERE BH = 1"), 2);
+    EXPECT_EQ(bank->count("SELECT WTS FROM XiTongCZ WHERE BH = 1"), 2);
     EXPECT_EQ(dump("JianDaTi"), before);
 }
 
-TEST_F(MaintenanceWindow, SearchMatchesTheWholeChapterTextAndKeepsTheTitles) {
-    bank.exec(
+TEST_P(MaintenanceWindow, SearchMatchesTheWholeChapterTextAndKeepsTheTitles) {
+    bank->exec(
         "INSERT INTO JianDaTi (TypeID,TM,DA,NY,CZ) VALUES (3,'One space.','x',12,'1 Basics')");
     enter(2);
     const QStringList pageTitles = titles(2);
@@ -509,9 +515,9 @@ TEST_F(MaintenanceWindow, SearchMatchesTheWholeChapterTextAndKeepsTheTitles) {
     EXPECT_EQ(grid(2)->model()->rowCount(), 3) << "entering the page lists every row again";
 }
 
-TEST_F(MaintenanceWindow, DeleteAsksFirst) {
-    bank.exec("INSERT INTO SJ VALUES ('2024-01-01 10:00:00', 'admin', 'Easy')");
-    bank.exec("INSERT INTO SJT VALUES ('2024-01-01 10:00:00', 4, 1, 10)");
+TEST_P(MaintenanceWindow, DeleteAsksFirst) {
+    bank->exec("INSERT INTO SJ VALUES ('2024-01-01 10:00:00', 'admin', 'Easy')");
+    bank->exec("INSERT INTO SJT VALUES ('2024-01-01 10:00:00', 4, 1, 10)");
     enter(4);
     clickRow(4, 0);
     messages.answer(QMessageBox::No);
@@ -526,7 +532,7 @@ TEST_F(MaintenanceWindow, DeleteAsksFirst) {
     messages.answer(QMessageBox::Yes);
     click("XTSJsc_BitBtn");
     EXPECT_EQ(rows("XiTongSheJi"), 1);
-    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM XiTongSheJi WHERE BH = 1"), 0);
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM XiTongSheJi WHERE BH = 1"), 0);
     EXPECT_EQ(rows("SJT"), 1) << "saved papers are not touched";
     EXPECT_EQ(get("TM_Memo3"), "Design a page.") << "the editors show the row now current";
 
@@ -540,8 +546,8 @@ TEST_F(MaintenanceWindow, DeleteAsksFirst) {
     EXPECT_EQ(messages.last().icon, MsgIcon::Error) << "nothing to delete";
 }
 
-TEST_F(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
-    bank.exec("INSERT INTO JianDaTi (TypeID,TM,DA,NY,CZ) VALUES (3,'Q','A',12,'1.1  Words')");
+TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
+    bank->exec("INSERT INTO JianDaTi (TypeID,TM,DA,NY,CZ) VALUES (3,'Q','A',12,'1.1  Words')");
     enter(6);
     EXPECT_EQ(w->ADOQuery1->sql(), "Select * from ZhangJie");
     clickRow(6, 1);
@@ -577,7 +583,7 @@ TEST_F(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     messages.clear();
     click("ZJTJ_BitBtn");
     EXPECT_EQ(messages.count(), 0);
-    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '1.1'"), 2);
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '1.1'"), 2);
     EXPECT_EQ(titles(6), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
     EXPECT_EQ(get("XH_Edit"), "3") << "the new chapter is the current row";
     EXPECT_EQ(get("ZJM_Edit"), "More words");
@@ -587,8 +593,8 @@ TEST_F(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     set("ZJM_Edit", "Vocabulary");
     click("ZJXG_BitBtn");
     EXPECT_EQ(messages.count(), 0);
-    EXPECT_EQ(bank.text("SELECT ZJName FROM ZhangJie WHERE ID = 2"), "Vocabulary");
-    EXPECT_EQ(bank.text("SELECT CZ FROM JianDaTi WHERE TM = 'Q'"), "1.1  Words");
+    EXPECT_EQ(bank->text("SELECT ZJName FROM ZhangJie WHERE ID = 2"), "Vocabulary");
+    EXPECT_EQ(bank->text("SELECT CZ FROM JianDaTi WHERE TM = 'Q'"), "1.1  Words");
 
     // Search by the exact code; the titles stay.
     set("ZJXH_Edit", "1.1");
@@ -602,7 +608,8 @@ TEST_F(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     set("ZJXH_Edit", "4");
     set("ZJM_Edit", "Reading");
     click("ZJXG_BitBtn");
-    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '4' AND ZJName = 'Reading'"), 1);
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '4' AND ZJName = 'Reading'"),
+              1);
 
     // Delete: No keeps, Yes removes the current chapter only.
     enter(0);
@@ -614,26 +621,32 @@ TEST_F(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     messages.answer(QMessageBox::Yes);
     click("ZJSC_BitBtn");
     EXPECT_EQ(rows("ZhangJie"), 3);
-    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie WHERE ID = 1"), 0);
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM ZhangJie WHERE ID = 1"), 0);
     EXPECT_EQ(rows("JianDaTi"), 3) << "questions are not touched";
     // The chapter boxes of the question pages are filled once per opening.
     EXPECT_EQ(w->ZJ_ComboBox3->count(), 2);
 }
 
-TEST_F(MaintenanceWindow, OpenHandsTheTypedNameInDocToTheDesktop) {
+TEST_P(MaintenanceWindow, OpenHandsTheTypedNameInDocToTheDesktop) {
     QStringList opened;
     bool desktopTakesIt = true;
     setShellOpenHandler([&](const QString& path) {
         opened << path;
         return desktopTakesIt;
     });
-    bank.addDoc("form.doc");
-    bank.addDoc("plan");
-    bank.addDoc("   ");
-    const QString doc = bank.dir() + "Doc/";
+    bank->addDoc("form.doc");
+    bank->addDoc("plan");
+    bank->addDoc("   ");
+    const QString doc = bank->dir() + "Doc/";
     // Links: one to a document of Doc, one that leads out of it.
     ASSERT_TRUE(QFile::link("form.doc", doc + "alias.doc"));
-    ASSERT_TRUE(QFile::link(bank.bankPath(), doc + "bank.doc"));
+    // (to a file beside Doc: the bank file, which a server bank has none of)
+    const QString outside = bank->dir() + "outside.doc";
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(outside, doc + "bank.doc"));
     const struct {
         const char* button;
         const char* edit;
@@ -674,7 +687,7 @@ TEST_F(MaintenanceWindow, OpenHandsTheTypedNameInDocToTheDesktop) {
 
 } // namespace
 
-TEST_F(MaintenanceWindow, ADocumentTheDesktopHasNoProgramForIsReported) {
+TEST_P(MaintenanceWindow, ADocumentTheDesktopHasNoProgramForIsReported) {
     // A desktop whose MIME database names no program for any file.
     QTemporaryDir bin;
     QFile query(bin.path() + "/xdg-mime");
@@ -684,7 +697,7 @@ TEST_F(MaintenanceWindow, ADocumentTheDesktopHasNoProgramForIsReported) {
     query.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", bin.path().toUtf8() + ":" + path);
-    bank.addDoc("form.doc");
+    bank->addDoc("form.doc");
     enter(4);
     set("TMWJ_Edit", "form.doc");
     click("DKTM_BitBtn1");
@@ -696,12 +709,12 @@ TEST_F(MaintenanceWindow, ADocumentTheDesktopHasNoProgramForIsReported) {
     EXPECT_EQ(asked.readAll().trimmed(), "query default application/msword");
 }
 
-TEST_F(MaintenanceWindow, TheSelectedQuestionTellsWhenItWasLastUsed) {
-    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P1', 'admin', 'Easy'), "
-              "('P2', 'admin', 'Easy')");
+TEST_P(MaintenanceWindow, TheSelectedQuestionTellsWhenItWasLastUsed) {
+    bank->exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('P1', 'admin', 'Easy'), "
+               "('P2', 'admin', 'Easy')");
     // Number 2 of type 3 is in no paper: only number 2 of type 1 is.
-    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P1', 3, 1, 5), ('P2', 3, 1, 5), "
-              "('P2', 1, 2, 5)");
+    bank->exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P1', 3, 1, 5), ('P2', 3, 1, 5), "
+               "('P2', 1, 2, 5)");
     auto* label = control<QLabel>("LastUsed_L");
     enter(2);
     clickRow(2, 0);
@@ -713,9 +726,9 @@ TEST_F(MaintenanceWindow, TheSelectedQuestionTellsWhenItWasLastUsed) {
     EXPECT_TRUE(label->text().isEmpty());
 }
 
-TEST_F(MaintenanceWindow, ASixChoiceQuestionWithSeveralAnswersLoadsAndUpdates) {
-    bank.exec("INSERT INTO XuanZeTi (TypeID,TM,A,B,C,D,E,F,DA,CZ,NY) VALUES "
-              "(1,'Six of them.','a','b','c','d','e','f','BE','1  Basics',13)");
+TEST_P(MaintenanceWindow, ASixChoiceQuestionWithSeveralAnswersLoadsAndUpdates) {
+    bank->exec("INSERT INTO XuanZeTi (TypeID,TM,A,B,C,D,E,F,DA,CZ,NY) VALUES "
+               "(1,'Six of them.','a','b','c','d','e','f','BE','1  Basics',13)");
     enter(0);
     clickRow(0, 2);
     EXPECT_EQ(get("XXS_ComboBox"), "6");
@@ -763,9 +776,9 @@ TEST_F(MaintenanceWindow, ASixChoiceQuestionWithSeveralAnswersLoadsAndUpdates) {
 
 // A count no question can hold and a document that is not there used to be
 // stored, and every later preview of a paper holding the question failed.
-TEST_F(MaintenanceWindow, UpdateRefusesWhatEveryLaterPreviewWouldFailOn) {
-    bank.addDoc("a1.doc");
-    bank.addDoc("r.doc");
+TEST_P(MaintenanceWindow, UpdateRefusesWhatEveryLaterPreviewWouldFailOn) {
+    bank->addDoc("a1.doc");
+    bank->addDoc("r.doc");
     const struct {
         int page;
         Inputs typed;
@@ -801,5 +814,5 @@ TEST_F(MaintenanceWindow, UpdateRefusesWhatEveryLaterPreviewWouldFailOn) {
     messages.clear();
     click(kUpdate[1]);
     EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
-    EXPECT_EQ(bank.text("SELECT K10 FROM TianKong WHERE BH = 1"), "tenth");
+    EXPECT_EQ(bank->text("SELECT K10 FROM TianKong WHERE BH = 1"), "tenth");
 }

@@ -166,6 +166,9 @@ TEST_F(ServerBank, TranslatedStatementsKeepTheirMeaning) {
         {"SELECT ':ZJ' || 'it''s' AS \"Text\"", {":ZJit's"}},
         {"SELECT '5'::integer + 1", {"6"}},
         {"SELECT LEFT(ZJName, 5) FROM ZhangJie WHERE ID = 3", {"Gramm"}},
+        // A table keyed by an INTEGER PRIMARY KEY comes in key order, as the
+        // key is a bank file's rowid.
+        {"SELECT TypeID FROM Type", {"1", "2", "3", "4", "5", "6"}},
         // Rows of constants, counted by their number.
         {"SELECT 1 FROM ZhangJie WHERE ZJ LIKE '1%'", {"1", "1"}},
         {"SELECT 1, 2 FROM ZhangJie WHERE ZJ = '7'", {}},

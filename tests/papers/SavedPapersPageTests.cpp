@@ -4,8 +4,8 @@
 #include "core/RateProcess_Form.h"
 #include "core/Session.h"
 #include "papers/SaveFiles_Form.h"
-#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
 
 #include <QFile>
@@ -48,7 +48,7 @@ struct PageFixture {
 
     // Papers "P1" (two questions), "P2" (one) and "P3" (none listed), in
     // this stored order.
-    PageFixture() {
+    explicit PageFixture(test::BankKind kind = test::BankKind::File) : bank(kind) {
         CurrentUserName = "admin";
         CurrentPermission = 1;
         RateProcess_F = progress.get();
@@ -92,8 +92,11 @@ struct PageFixture {
 
 } // namespace
 
-TEST(SavedPapersPage, OpensListingThePapersAndTheFirstPapersQuestions) {
-    PageFixture f;
+class SavedPapersPageOnBank : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(SavedPapersPageOnBank);
+
+TEST_P(SavedPapersPageOnBank, OpensListingThePapersAndTheFirstPapersQuestions) {
+    PageFixture f(GetParam());
     papers::TAvailablePapersPage& p = f.page();
     EXPECT_EQ(f.main->SJ_PC->currentWidget(), &p);
     EXPECT_EQ(p.objectName(), "XYSJ_TS");
@@ -111,8 +114,8 @@ TEST(SavedPapersPage, OpensListingThePapersAndTheFirstPapersQuestions) {
     EXPECT_EQ(f.messages.count(), 0);
 }
 
-TEST(SavedPapersPage, OnlyAClickSelectsAPaperNotTheKeyboard) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, OnlyAClickSelectsAPaperNotTheKeyboard) {
+    PageFixture f(GetParam());
     papers::TAvailablePapersPage& p = f.page();
     f.clickRow(1);
     EXPECT_EQ(f.main->CurrentTestID, "P2");
@@ -136,8 +139,8 @@ TEST(SavedPapersPage, OnlyAClickSelectsAPaperNotTheKeyboard) {
     EXPECT_TRUE(f.questionRows().isEmpty());
 }
 
-TEST(SavedPapersPage, DeleteTakesTheSelectedRowAndBothTables) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, DeleteTakesTheSelectedRowAndBothTables) {
+    PageFixture f(GetParam());
     papers::TAvailablePapersPage& p = f.page();
     // Selected by the keyboard: Delete still takes it.
     p.SJ_DBG->setFocus();
@@ -166,8 +169,8 @@ TEST(SavedPapersPage, DeleteTakesTheSelectedRowAndBothTables) {
     EXPECT_EQ(f.main->CurrentTestID, "P1");
 }
 
-TEST(SavedPapersPage, AfterTheLastPaperIsDeletedItsIdentifierStays) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, AfterTheLastPaperIsDeletedItsIdentifierStays) {
+    PageFixture f(GetParam());
     f.bank.exec("DELETE FROM SJ WHERE SJDH <> 'P3'");
     f.bank.exec("DELETE FROM SJT");
     f.main->XYSJ_FBtnClick();
@@ -203,8 +206,8 @@ TEST(SavedPapersPage, AFailedDeleteLeavesPaperAndQuestionsTogether) {
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJT WHERE SJDH='P1'"), 2);
 }
 
-TEST(SavedPapersPage, WithNoPaperEverSelectedPreviewAndDeleteDoNothing) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, WithNoPaperEverSelectedPreviewAndDeleteDoNothing) {
+    PageFixture f(GetParam());
     f.bank.exec("DELETE FROM SJ");
     f.bank.exec("DELETE FROM SJT");
     // A main window that never saw a paper.
@@ -226,8 +229,8 @@ TEST(SavedPapersPage, WithNoPaperEverSelectedPreviewAndDeleteDoNothing) {
     EXPECT_FALSE(f.progress->isVisible());
 }
 
-TEST(SavedPapersPage, PreviewFillsTheAnswersThatBothAnswerButtonsWrite) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, PreviewFillsTheAnswersThatBothAnswerButtonsWrite) {
+    PageFixture f(GetParam());
     TMain_F& m = *f.main;
     m.AvailablePage->YLSJ_FBtn->click();
     ASSERT_EQ(f.word->documentCount(), 1);
@@ -255,8 +258,8 @@ TEST(SavedPapersPage, PreviewFillsTheAnswersThatBothAnswerButtonsWrite) {
     EXPECT_EQ(f.word->documentCount(), 3);
 }
 
-TEST(SavedPapersPage, TheAutoGenerationPreviewRendersTheDrawnPaper) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, TheAutoGenerationPreviewRendersTheDrawnPaper) {
+    PageFixture f(GetParam());
     TMain_F& m = *f.main;
     m.ZDSJ_FBtn->click();
     // Two asked for, one drawn: the bank fell short. The heading counts the
@@ -274,8 +277,8 @@ TEST(SavedPapersPage, TheAutoGenerationPreviewRendersTheDrawnPaper) {
     EXPECT_FALSE(f.progress->isVisible());
 }
 
-TEST(SavedPapersPage, AFailedRenderingClosesTheProgressAndShowsTheError) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, AFailedRenderingClosesTheProgressAndShowsTheError) {
+    PageFixture f(GetParam());
     f.bank.exec("UPDATE JianDaTi SET TM = NULL");
     f.page().YLSJ_FBtn->click();
     ASSERT_EQ(f.messages.count(), 1);
@@ -285,8 +288,8 @@ TEST(SavedPapersPage, AFailedRenderingClosesTheProgressAndShowsTheError) {
     EXPECT_FALSE(f.word->isConnected());
 }
 
-TEST(SavedPapersPage, AClickDuringTheClosingPauseWritesItsDocumentToo) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, AClickDuringTheClosingPauseWritesItsDocumentToo) {
+    PageFixture f(GetParam());
     TMain_F& m = *f.main;
     // Each rendering with an application of its own, as in the program.
     std::vector<std::unique_ptr<RecordingWordApplication>> apps;
@@ -308,8 +311,8 @@ TEST(SavedPapersPage, AClickDuringTheClosingPauseWritesItsDocumentToo) {
     EXPECT_EQ(apps[1]->lastDocument().caption(), "Tolvane Test Answers");
 }
 
-TEST(SavedPapersPage, PaperBDocumentsAreCaptionedAsPaperB) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, PaperBDocumentsAreCaptionedAsPaperB) {
+    PageFixture f(GetParam());
     TMain_F& m = *f.main;
     m.ZDSJ_FBtn->click();
     m.findChild<widgets::TFlatSpinEditInteger*>("JDTRY_FSE")->setValue(1);
@@ -348,8 +351,8 @@ TEST(SavedPapersPage, PaperBDocumentsAreCaptionedAsPaperB) {
     EXPECT_EQ(f.word->document(5).caption(), "Tolvane Test Answers (Paper B)");
 }
 
-TEST(SavedPapersPage, CompareTellsWhatTwoSelectedPapersShare) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, CompareTellsWhatTwoSelectedPapersShare) {
+    PageFixture f(GetParam());
     papers::TAvailablePapersPage& p = f.page();
     EXPECT_EQ(p.Compare_FBtn->text(), "Compare");
     const QString ask = "Please select two papers to compare: click one, then hold Ctrl and click "
@@ -378,8 +381,8 @@ TEST(SavedPapersPage, CompareTellsWhatTwoSelectedPapersShare) {
     EXPECT_EQ(f.messages.last().text, ask);
 }
 
-TEST(SavedPapersPage, VersionsPreviewAnswersKeyFilesAndDeletion) {
-    PageFixture f;
+TEST_P(SavedPapersPageOnBank, VersionsPreviewAnswersKeyFilesAndDeletion) {
+    PageFixture f(GetParam());
     papers::TAvailablePapersPage& p = f.page();
     EXPECT_EQ(p.Versions_FSE->value(), 1);
     EXPECT_EQ(p.SaveFiles_FBtn->text(), "Save Files...");
