@@ -246,8 +246,10 @@ void Connection::failServer(const QString& fallback) {
             m_lostInTransaction = true;
         throw DbError(server::lostText(m_path, lastErrorText()), DbError::Reason::ConnectionLost);
     }
-    const QString text = lastErrorText();
-    throw DbError(text.isEmpty() ? fallback : text);
+    // The server's own sentence, without its "ERROR:" and the statement
+    // quoted after it.
+    const QString text = fallback.isEmpty() ? lastErrorText() : fallback;
+    throw DbError(text.isEmpty() ? QStringLiteral("The server refused the statement.") : text);
 }
 
 ReadSnapshot::ReadSnapshot(Connection& connection) : m_connection(connection) {
