@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 using namespace tolvane;
 
@@ -196,6 +197,36 @@ TEST_P(SharedBank, PapersSavedInTheSameSecondKeepTheirQuestionsUnderDistinctIden
     papers::PaperRecord fixed{at, "admin", "Easy", {{3, 9, 10}}, {}};
     EXPECT_FALSE(papers::storePapers(here, {fixed}));
     EXPECT_EQ(count("SELECT COUNT(*) FROM SJT WHERE BH=9"), 0);
+}
+
+// Two copies saving papers made in the same seconds at the same moment, each
+// on its own connection and thread: the look for a free identifier and the
+// writing of the rows are one, so no save is refused and none is lost.
+TEST_P(SharedBank, PapersSavedAtTheSameMomentAreAllKept) {
+    constexpr int kRounds = 10;
+    const QDateTime base(QDate(2026, 12, 11), QTime(9, 0, 0));
+    const auto saver = [&](db::Connection* connection, const QString& creator, int* saved) {
+        db::Query q(connection);
+        for (int i = 0; i < kRounds; ++i) {
+            papers::PaperRecord paper = papers::newPaper(creator, 100, base.addSecs(600 * i));
+            paper.questions = {{3, 1, 10}};
+            try {
+                if (papers::storePapers(q, {paper}))
+                    ++*saved;
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    int mine = 0, theirs = 0;
+    std::thread here(saver, &bank->connection(), QStringLiteral("admin"), &mine);
+    std::thread there(saver, &other, QStringLiteral("lecturer"), &theirs);
+    here.join();
+    there.join();
+    EXPECT_EQ(mine, kRounds);
+    EXPECT_EQ(theirs, kRounds);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SJ"), 2 * kRounds);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT SJDH) FROM SJ"), 2 * kRounds);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SJT"), 2 * kRounds) << "every paper has its question";
 }
 
 // A lecturer the administrator removed while logged in saves nothing more:
