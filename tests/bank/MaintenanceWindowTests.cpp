@@ -638,22 +638,28 @@ TEST_P(MaintenanceWindow, OpenHandsTheTypedNameInDocToTheDesktop) {
     bank->addDoc("form.doc");
     bank->addDoc("plan");
     bank->addDoc("   ");
-    const QString doc = bank->dir() + "Doc/";
-    // Links: one to a document of Doc, one that leads out of it.
-    ASSERT_TRUE(QFile::link("form.doc", doc + "alias.doc"));
-    // (to a file beside Doc: the bank file, which a server bank has none of)
-    const QString outside = bank->dir() + "outside.doc";
-    {
-        QFile f(outside);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    // The desktop opens the file from where the bank's documents are read:
+    // Doc/, or a server bank's cache.
+    const QString doc = bank->docFolder();
+    const bool file = !bank->isServer();
+    if (file) {
+        // Links: one to a document of Doc, one that leads out of it (a bank
+        // on a server has no links among its documents).
+        ASSERT_TRUE(QFile::link("form.doc", doc + "alias.doc"));
+        const QString outside = bank->dir() + "outside.doc";
+        {
+            QFile f(outside);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        ASSERT_TRUE(QFile::link(outside, doc + "bank.doc"));
     }
-    ASSERT_TRUE(QFile::link(outside, doc + "bank.doc"));
     const struct {
         const char* button;
         const char* edit;
         const char* name;
         QString opened;  // empty when the desktop is not asked
         QString message; // empty when none
+        bool fileOnly = false;
     } cases[] = {
         {"DKTM_BitBtn1", "TMWJ_Edit", "form.doc", doc + "form.doc", ""},
         {"DKDA_BitBtn1", "DAWJ_Edit", "plan", doc + "plan", ""},
@@ -663,12 +669,14 @@ TEST_P(MaintenanceWindow, OpenHandsTheTypedNameInDocToTheDesktop) {
          "The file \"form\" is not in the document folder Doc."},
         {"BitBtn8", "DAWJ3_Edit", "../DB/TiKu.mdb", "",
          "The file \"../DB/TiKu.mdb\" is not in the document folder Doc."},
-        {"BitBtn9", "DAWJ4_Edit", "alias.doc", doc + "form.doc", ""},
+        {"BitBtn9", "DAWJ4_Edit", "alias.doc", doc + "form.doc", "", true},
         {"BitBtn9", "DAWJ4_Edit", "bank.doc", "",
-         "The file \"bank.doc\" leads outside the document folder Doc, so it is not opened."},
+         "The file \"bank.doc\" leads outside the document folder Doc, so it is not opened.", true},
         {"BitBtn10", "DAWJ5_Edit", "", "", "Sorry, File not exist!"},
     };
     for (const auto& c : cases) {
+        if (c.fileOnly && !file)
+            continue;
         SCOPED_TRACE(c.button);
         enter(QString(c.button).startsWith("DK") ? 4 : 5);
         set(c.edit, c.name);
