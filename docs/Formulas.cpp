@@ -1,7 +1,5 @@
 #include "docs/Formulas.h"
 
-#include "docs/WordApi.h"
-
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -9,6 +7,7 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QXmlStreamReader>
 
 namespace tolvane::docs {
 
@@ -87,7 +86,8 @@ RunResult runConverter(const QStringList& tex) {
 
 // The MathML of one paragraph, the TeX annotation left out (the office
 // would show it as text); empty when the paragraph holds no MathML (pandoc
-// leaves a formula it cannot convert as its TeX).
+// leaves a formula it cannot convert as its TeX) or what it holds is not
+// one well-formed MathML element.
 QString mathOf(const QString& paragraph) {
     static const QRegularExpression math(QStringLiteral("^\\s*(<math[\\s>].*</math>)\\s*$"),
                                          QRegularExpression::DotMatchesEverythingOption);
@@ -98,7 +98,7 @@ QString mathOf(const QString& paragraph) {
     static const QRegularExpression annotation(QStringLiteral("<annotation[\\s>].*?</annotation>"),
                                                QRegularExpression::DotMatchesEverythingOption);
     result.remove(annotation);
-    return result;
+    return isMathMLElement(result) ? result : QString();
 }
 
 } // namespace
@@ -161,27 +161,60 @@ MathMLBatch texToMathML(const QStringList& tex) {
     return batch;
 }
 
+bool isMathMLElement(const QString& mathml) {
+    if (!mathml.startsWith(QLatin1String("<math")))
+        return false;
+    QXmlStreamReader reader(mathml);
+    int depth = 0;
+    bool root = false;
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (depth == 0) {
+                // One root element only, MathML's own.
+                if (root || reader.name() != QLatin1String("math") ||
+                    reader.namespaceUri() != QLatin1String("http://www.w3.org/1998/Math/MathML"))
+                    return false;
+                root = true;
+            }
+            ++depth;
+            break;
+        case QXmlStreamReader::EndElement:
+            --depth;
+            break;
+        case QXmlStreamReader::DTD:
+        case QXmlStreamReader::ProcessingInstruction:
+        case QXmlStreamReader::EntityReference:
+            return false;
+        default:
+            break;
+        }
+    }
+    return root && !reader.hasError();
+}
+
 QString FormulaCache::cachePath(const QString& tex) const {
     const QByteArray key =
         QCryptographicHash::hash(tex.toUtf8(), QCryptographicHash::Sha256).toHex();
     return formulaCacheDir() + QLatin1Char('/') + QString::fromLatin1(key) +
-           QStringLiteral(".formula");
+           QStringLiteral(".mathml");
 }
 
-QStringList FormulaCache::prepare(const QStringList& tex, const Import& import) {
+QStringList FormulaCache::prepare(const QStringList& tex) {
     QStringList problems(tex.size(), QString());
     QStringList missing;
     QList<qsizetype> missingAt;
     for (qsizetype i = 0; i < tex.size(); ++i) {
-        if (m_known.contains(tex[i]))
+        if (m_known.contains(tex[i]) || missing.contains(tex[i]))
             continue;
         QFile file(cachePath(tex[i]));
         if (file.open(QIODevice::ReadOnly)) {
-            // The file holds the TeX it was made from, then the formula:
-            // two texts of the same hash are told apart.
+            // The file holds the TeX it was made from, then the MathML: two
+            // texts of the same hash are told apart, and a file that was
+            // damaged is made again rather than spoiling the document.
             const QString content = QString::fromUtf8(file.readAll());
             const qsizetype cut = content.indexOf(QChar(0));
-            if (cut >= 0 && content.left(cut) == tex[i]) {
+            if (cut >= 0 && content.left(cut) == tex[i] && isMathMLElement(content.mid(cut + 1))) {
                 m_known.insert(tex[i], content.mid(cut + 1));
                 continue;
             }
@@ -193,49 +226,29 @@ QStringList FormulaCache::prepare(const QStringList& tex, const Import& import) 
         return problems;
 
     const MathMLBatch batch = texToMathML(missing);
-    QStringList converted;
-    QList<qsizetype> convertedAt; // index into `missing`
+    QDir().mkpath(formulaCacheDir());
     for (qsizetype k = 0; k < missing.size(); ++k) {
         if (!batch.problems[k].isEmpty()) {
             problems[missingAt[k]] = batch.problems[k];
             continue;
         }
-        converted << batch.mathml[k];
-        convertedAt << k;
-    }
-    if (converted.isEmpty())
-        return problems;
-    QStringList formulas;
-    QString importError;
-    try {
-        formulas = import(converted);
-    } catch (const WordError& e) {
-        importError = e.text();
-    }
-    QDir().mkpath(formulaCacheDir());
-    for (qsizetype c = 0; c < converted.size(); ++c) {
-        const qsizetype k = convertedAt[c];
-        const QString formula = formulas.value(c);
-        if (formula.trimmed().isEmpty()) {
-            problems[missingAt[k]] =
-                QStringLiteral("the office could not read the formula \\(%1\\)%2")
-                    .arg(missing[k].left(200),
-                         importError.isEmpty() ? QString() : QStringLiteral(": ") + importError);
-            continue;
-        }
         ++m_conversions;
-        m_known.insert(missing[k], formula);
+        m_known.insert(missing[k], batch.mathml[k]);
         // A cache that cannot be written only costs time next time.
         QSaveFile out(cachePath(missing[k]));
         if (out.open(QIODevice::WriteOnly)) {
-            out.write((missing[k] + QChar(0) + formula).toUtf8());
+            out.write((missing[k] + QChar(0) + batch.mathml[k]).toUtf8());
             out.commit();
         }
     }
+    // The same TeX twice: the second is as the first.
+    for (qsizetype i = 0; i < tex.size(); ++i)
+        if (problems[i].isEmpty() && !m_known.contains(tex[i]))
+            problems[i] = problems[tex.indexOf(tex[i])];
     return problems;
 }
 
-QString FormulaCache::formula(const QString& tex) const {
+QString FormulaCache::mathml(const QString& tex) const {
     return m_known.value(tex);
 }
 

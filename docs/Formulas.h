@@ -1,17 +1,14 @@
 #pragma once
 
-// TeX formulas made into the office's own formula language. No TeX is
-// parsed here: a converter program (pandoc, whose texmath turns TeX into
-// MathML) makes MathML of every formula in one run, and the office's MathML
-// import makes that the formula text of a formula object. Each formula
-// converted is kept in a cache on disk, so a paper printed again converts
-// nothing.
+// TeX formulas made into MathML, from which the office builds its formula
+// objects. No TeX is parsed here: a converter program (pandoc, whose texmath
+// turns TeX into MathML) converts every formula of a document in one run.
+// Each formula converted is kept in a cache on disk, so a paper printed
+// again converts nothing.
 
 #include <QHash>
 #include <QString>
 #include <QStringList>
-
-#include <functional>
 
 namespace tolvane::docs {
 
@@ -36,19 +33,18 @@ QString missingConverterText();
 QString formulaCacheDir();
 void setFormulaCacheDir(const QString& dir);
 
-// Formula texts by TeX, backed by the cache on disk.
+// Whether `mathml` is one well-formed MathML element (<math>...</math>) and
+// nothing else, so that it can stand inside a larger XML document.
+bool isMathMLElement(const QString& mathml);
+
+// MathML by TeX, backed by the cache on disk.
 class FormulaCache {
 public:
-    // MathML documents → the office's formula texts (empty for one it
-    // cannot read); raises WordError.
-    using Import = std::function<QStringList(const QStringList& mathml)>;
-
-    // For each TeX: empty when its formula text is known afterwards,
-    // otherwise why not. The converter runs once for all TeX not yet known;
-    // `import` once for each of those it converted.
-    QStringList prepare(const QStringList& tex, const Import& import);
-    // The formula text of a TeX prepared before, or empty.
-    QString formula(const QString& tex) const;
+    // For each TeX: empty when its MathML is known afterwards, otherwise why
+    // not. The converter runs once for all TeX not yet known.
+    QStringList prepare(const QStringList& tex);
+    // The MathML of a TeX prepared before, or empty.
+    QString mathml(const QString& tex) const;
 
     // How many formulas were converted (not taken from the cache) so far.
     int conversions() const { return m_conversions; }

@@ -50,6 +50,10 @@ public:
     void insertPicture(const QString& path) override;
     // Converts the formula first when it was not prepared.
     void insertFormula(const QString& tex, bool displayed) override;
+    // The whole run goes to the office as one inserted piece of ODF text,
+    // its formulas built there from their MathML; formulas not yet
+    // converted are converted first, in one go.
+    void insertRun(const QList<WordPiece>& pieces, const Replacement& replacement) override;
     void insertTable(const QList<QStringList>& rows) override;
     void beginUpdate() override;
     void endUpdate() override;

@@ -5,7 +5,9 @@
 #include "docs/OfficeBridge.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QThread>
 #include <QUrl>
 
@@ -161,12 +163,8 @@ void LibreOfficeDocument::setLastSentenceFont(const WordFont& font) {
 }
 
 void LibreOfficeDocument::insertPicture(const QString& path) {
-    const QFileInfo file(path);
-    if (!file.isFile() || !file.isReadable())
-        throw WordError(
-            QStringLiteral("The file %1 could not be found.").arg(file.absoluteFilePath()));
-    d->doc->insertPicture(
-        QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+    insertRun({WordPiece{WordPiece::Kind::Picture, path, false}},
+              [](qsizetype, const QString& why) -> QString { throw WordError(why); });
 }
 
 void LibreOfficeDocument::beginUpdate() {
@@ -324,20 +322,107 @@ void LibreOfficeApplication::recordVersionSeen() {
 }
 
 void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
-    QString formula = d->app->d->formulas.formula(tex);
-    if (formula.isEmpty()) {
-        const QString problem = d->app->prepareFormulas({tex}).value(0);
-        if (!problem.isEmpty())
-            throw WordError(problem);
-        formula = d->app->d->formulas.formula(tex);
+    insertRun({WordPiece{WordPiece::Kind::Formula, tex, displayed}},
+              [](qsizetype, const QString& why) -> QString { throw WordError(why); });
+}
+
+void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
+                                    const Replacement& replacement) {
+    // Formulas not converted yet, all in one go.
+    FormulaCache& formulas = d->app->d->formulas;
+    QStringList unknown;
+    for (const WordPiece& p : pieces)
+        if (p.kind == WordPiece::Kind::Formula && formulas.mathml(p.content).isEmpty() &&
+            !unknown.contains(p.content))
+            unknown << p.content;
+    QHash<QString, QString> refused;
+    if (!unknown.isEmpty()) {
+        const QStringList why = formulas.prepare(unknown);
+        for (qsizetype i = 0; i < unknown.size(); ++i)
+            if (!why.value(i).isEmpty())
+                refused.insert(unknown[i], why[i]);
     }
-    d->doc->insertFormula(formula, displayed);
+
+    // Everything that cannot be written is known before anything is: the
+    // run then goes to the office in one call.
+    QList<OdfPiece> run;
+    bool objects = false;
+    const auto addText = [&run](const QString& text) {
+        if (text.isEmpty())
+            return;
+        if (!run.isEmpty() && run.last().kind == OdfPiece::Kind::Text)
+            run.last().content += text;
+        else
+            run << OdfPiece{OdfPiece::Kind::Text, text, {}, 0, 0, false};
+    };
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const WordPiece& p = pieces[i];
+        switch (p.kind) {
+        case WordPiece::Kind::Text:
+            addText(p.content);
+            break;
+        case WordPiece::Kind::Picture: {
+            const QFileInfo info(p.content);
+            QFile file(info.absoluteFilePath());
+            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+                addText(replacement(i, QStringLiteral("The file %1 could not be found.")
+                                           .arg(info.absoluteFilePath())));
+                break;
+            }
+            QSize size;
+            try {
+                size = d->doc->pictureSize(
+                    QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+            } catch (const WordError& e) {
+                addText(replacement(i, e.text()));
+                break;
+            }
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError) {
+                addText(replacement(i, QStringLiteral("The file %1 could not be read: %2")
+                                           .arg(info.absoluteFilePath(), file.errorString())));
+                break;
+            }
+            run << OdfPiece{OdfPiece::Kind::Picture, QString(), bytes, size.width(),
+                            size.height(),           false};
+            objects = true;
+            break;
+        }
+        case WordPiece::Kind::Formula: {
+            const QString mathml = formulas.mathml(p.content);
+            if (mathml.isEmpty()) {
+                addText(replacement(
+                    i, refused.value(p.content, QStringLiteral("the formula \\(%1\\) could "
+                                                               "not be converted")
+                                                    .arg(p.content.left(200)))));
+                break;
+            }
+            run << OdfPiece{OdfPiece::Kind::Formula, mathml, {}, 0, 0, p.displayed};
+            objects = true;
+            break;
+        }
+        }
+    }
+    if (!objects) {
+        if (!run.isEmpty())
+            d->doc->append(run.first().content);
+        return;
+    }
+    d->doc->beginUpdate();
+    try {
+        d->doc->appendRun(run);
+    } catch (...) {
+        try {
+            d->doc->endUpdate();
+        } catch (...) {
+        }
+        throw;
+    }
+    d->doc->endUpdate();
 }
 
 QStringList LibreOfficeApplication::prepareFormulas(const QStringList& tex) {
-    bridge::Office& office = d->require("Formulas");
-    return d->formulas.prepare(
-        tex, [&office](const QStringList& mathml) { return office.mathMLToFormulas(mathml); });
+    return d->formulas.prepare(tex);
 }
 
 int LibreOfficeApplication::formulaConversions() const {

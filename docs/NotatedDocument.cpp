@@ -6,8 +6,7 @@
 #include "core/PictureFiles.h"
 
 #include <QHash>
-
-#include <algorithm>
+#include <QMap>
 
 namespace tolvane::docs {
 
@@ -125,67 +124,57 @@ void BufferedDocument::flush() {
                 refused.insert(formulas[i], why[i]);
     }
 
-    // The office would lay the document out again after every object;
-    // held back, it does so once for the whole run. Plain text goes in one
-    // call and needs no holding.
-    struct Held {
-        WordDocument* doc = nullptr;
-        explicit Held(WordDocument& d, bool hold) {
-            if (hold) {
-                d.beginUpdate();
-                doc = &d;
-            }
+    // Text and marks between pictures and formulas make one piece.
+    QList<WordPiece> run;
+    QList<qsizetype> from; // for each piece of the run, the one of `pieces` it comes from
+    // What could not print, by the place of its piece, told in that order.
+    QMap<qsizetype, QString> problems;
+    const auto addText = [&](const QString& text) {
+        if (!run.isEmpty() && run.last().kind == WordPiece::Kind::Text) {
+            run.last().content += text;
+        } else {
+            run << WordPiece{WordPiece::Kind::Text, text, false};
+            from << -1;
         }
-        ~Held() {
-            // A failed end leaves nothing lost: the text is written.
-            try {
-                if (doc)
-                    doc->endUpdate();
-            } catch (...) {
-            }
-        }
-    } held(m_doc, std::any_of(pieces.begin(), pieces.end(),
-                              [](const Piece& p) { return p.kind != Piece::Kind::Text; }));
-
-    // Text and marks go as one call up to the next picture or formula.
-    QString run;
-    const auto sendRun = [&] {
-        if (!run.isEmpty())
-            m_doc.insertAfter(run);
-        run.clear();
     };
-    const auto mark = [&](const Piece& p, const QString& why) {
-        m_problems << QStringLiteral("%1: %2").arg(p.where, why);
-        run += notationMark(p.source);
+    const auto mark = [&](qsizetype at, const QString& why) {
+        problems.insert(at, QStringLiteral("%1: %2").arg(pieces[at].where, why));
+        return notationMark(pieces[at].source);
     };
-    for (const Piece& p : pieces) {
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const Piece& p = pieces[i];
         switch (p.kind) {
         case Piece::Kind::Text:
-            run += p.content;
+            addText(p.content);
             break;
         case Piece::Kind::Picture:
-            sendRun();
-            try {
-                m_doc.insertPicture(p.content);
-            } catch (const WordError& e) {
-                mark(p, QStringLiteral("the picture could not be printed: %1").arg(e.text()));
-            }
+            run << WordPiece{WordPiece::Kind::Picture, p.content, false};
+            from << i;
             break;
         case Piece::Kind::Formula:
             if (const auto it = refused.constFind(p.content); it != refused.constEnd()) {
-                mark(p, it.value());
+                addText(mark(i, it.value()));
                 break;
             }
-            sendRun();
-            try {
-                m_doc.insertFormula(p.content, p.displayed);
-            } catch (const WordError& e) {
-                mark(p, e.text());
-            }
+            run << WordPiece{WordPiece::Kind::Formula, p.content, p.displayed};
+            from << i;
             break;
         }
     }
-    sendRun();
+    // Told even when the run fails halfway.
+    struct Tell {
+        QStringList& to;
+        QMap<qsizetype, QString>& lines;
+        ~Tell() { to << lines.values(); }
+    } tell{m_problems, problems};
+    m_doc.insertRun(run, [&](qsizetype index, const QString& why) {
+        const qsizetype at = from.value(index, -1);
+        if (at < 0)
+            return QString();
+        return mark(at, pieces[at].kind == Piece::Kind::Picture
+                            ? QStringLiteral("the picture could not be printed: %1").arg(why)
+                            : why);
+    });
 }
 
 void reportNotationProblems(const QStringList& problems) {

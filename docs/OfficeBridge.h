@@ -7,11 +7,13 @@
 //
 // Every call may raise WordError with the office's own message.
 
+#include "docs/OdfText.h"
 #include "docs/OfficeProcess.h"
 #include "docs/WordApi.h"
 #include "docs/WordText.h"
 
 #include <QList>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -48,12 +50,15 @@ public:
     // Writes the document to `url` through the office's filter `filter`
     // ("writer_pdf_Export", "writer8", "MS Word 2007 XML").
     virtual void storeTo(const QString& url, const QString& filter) = 0;
-    // Appends the picture file at `url` as a character, embedded, at its
-    // natural size scaled down to the text width when wider.
-    virtual void insertPicture(const QString& url) = 0;
-    // Appends a formula object holding `formula` (the office's formula
-    // language): inline, or centred on a paragraph of its own.
-    virtual void insertFormula(const QString& formula, bool displayed) = 0;
+    // The natural size of the picture file at `url` (1/100 mm): as the file
+    // states it, or its pixels at 96 to the inch. Raises WordError when the
+    // office cannot read it.
+    virtual QSize pictureSize(const QString& url) = 0;
+    // Appends the pieces in one go, as one inserted flat ODF text: text in
+    // the font at the end, pictures embedded as characters (scaled down to
+    // the text width when wider than it), formulas as formula objects built
+    // from their MathML, inline or centred on a paragraph of their own.
+    virtual void appendRun(const QList<OdfPiece>& pieces) = 0;
     // Holds back the views' layout and painting from begin to end (calls
     // nest); the text is the same either way.
     virtual void beginUpdate() = 0;
@@ -89,9 +94,6 @@ public:
     // its graphics self-tests, which take several seconds; a headless office
     // never records the version itself.
     virtual void recordVersionSeen() = 0;
-    // The office's formula text of each MathML document (<math>...</math>),
-    // through the office's own MathML import; empty for one it cannot read.
-    virtual QStringList mathMLToFormulas(const QStringList& mathml) = 0;
     // Asks the office to end; one that goes away during the call has done
     // what was asked.
     virtual void terminate() = 0;
@@ -106,7 +108,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 5;
+constexpr int kInterfaceVersion = 6;
 
 } // namespace bridge
 

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -27,6 +28,17 @@ struct WordFont {
 
 // The file formats a document is written in.
 enum class FileFormat { Pdf, Odt, Docx };
+
+// One piece of a run of appends (WordDocument::insertRun).
+struct WordPiece {
+    enum class Kind { Text, Picture, Formula };
+    Kind kind = Kind::Text;
+    // Text: as insertAfter takes it. Picture: the file (full path).
+    // Formula: its TeX.
+    QString content;
+    // Formula: displayed rather than inline.
+    bool displayed = false;
+};
 
 // One document of the word processor. Every operation raises WordError.
 class WordDocument {
@@ -71,6 +83,16 @@ public:
     // fails; the document reads the same either way.
     virtual void beginUpdate() {}
     virtual void endUpdate() {}
+    // What stands in the text for a picture or formula of a run that could
+    // not be written: given the piece's index in the run and why, the text
+    // to write instead.
+    using Replacement = std::function<QString(qsizetype index, const QString& why)>;
+    // Appends the pieces in order, as insertAfter, insertPicture and
+    // insertFormula would one by one, inside beginUpdate and endUpdate when
+    // there are pictures or formulas. A picture or formula that cannot be
+    // written is replaced by the text `replacement` gives for it, and the
+    // run goes on. A word processor may write the whole run in one go.
+    virtual void insertRun(const QList<WordPiece>& pieces, const Replacement& replacement);
 };
 
 // The word-processor application. Connect attaches to a running one or

@@ -34,17 +34,15 @@
 #include <com/sun/star/frame/XStorable.hpp>
 #include <com/sun/star/frame/XTitle.hpp>
 #include <com/sun/star/graphic/GraphicProvider.hpp>
-#include <com/sun/star/graphic/XGraphic.hpp>
+#include <com/sun/star/io/SequenceInputStream.hpp>
 #include <com/sun/star/lang/XMultiServiceFactory.hpp>
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/linguistic2/LinguProperties.hpp>
 #include <com/sun/star/linguistic2/XLinguProperties.hpp>
-#include <com/sun/star/style/ParagraphAdjust.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
 #include <com/sun/star/table/XTableRows.hpp>
-#include <com/sun/star/text/TextContentAnchorType.hpp>
 #include <com/sun/star/text/XParagraphCursor.hpp>
 #include <com/sun/star/text/XText.hpp>
 #include <com/sun/star/text/XTextContent.hpp>
@@ -58,9 +56,7 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
-#include <QDir>
-#include <QTemporaryFile>
-#include <QUrl>
+#include <QSize>
 
 #include <algorithm>
 #include <optional>
@@ -81,8 +77,6 @@ css::beans::PropertyValue property(const char* name, const Any& value) {
     return p;
 }
 
-// LibreOffice Math's class, for formula objects.
-const char kMathClassId[] = "078B7ABA-54FC-457F-8551-6147e776a997";
 const char kGrammarNode[] = "/org.openoffice.Office.Linguistic/GrammarChecking";
 const char kGrammarAutoCheck[] = "IsAutoCheck";
 const char kProductNode[] = "/org.openoffice.Setup/Product";
@@ -331,18 +325,18 @@ public:
         });
     }
 
-    void insertPicture(const QString& url) override {
-        call([&] {
+    QSize pictureSize(const QString& url) override {
+        return call([&] {
             Ref<css::graphic::XGraphicProvider> provider =
                 css::graphic::GraphicProvider::create(m_office);
             const css::beans::PropertyValue source = property("URL", Any(toOU(url)));
-            Ref<css::graphic::XGraphic> graphic =
-                provider->queryGraphic(Sequence<css::beans::PropertyValue>(&source, 1));
-            if (!graphic.is())
+            Ref<css::beans::XPropertySet> info =
+                provider->queryGraphicDescriptor(Sequence<css::beans::PropertyValue>(&source, 1));
+            sal_Int8 type = 0;
+            if (info.is())
+                info->getPropertyValue("GraphicType") >>= type;
+            if (!info.is() || type == 0)
                 throw WordError(QStringLiteral("The office cannot read the picture %1.").arg(url));
-            // The natural size: as the file states it, or its pixels at 96
-            // to the inch.
-            Ref<css::beans::XPropertySet> info(graphic, UNO_QUERY_THROW);
             css::awt::Size size;
             info->getPropertyValue("Size100thMM") >>= size;
             if (size.Width <= 0 || size.Height <= 0) {
@@ -353,53 +347,48 @@ public:
             }
             if (size.Width <= 0 || size.Height <= 0)
                 size = css::awt::Size(2540, 2540);
-            const sal_Int32 width = textWidth();
-            if (width > 0 && size.Width > width) {
-                size.Height = sal_Int32(qint64(size.Height) * width / size.Width);
-                size.Width = width;
-            }
-            Ref<css::text::XTextContent> object(
-                factory()->createInstance("com.sun.star.text.TextGraphicObject"), UNO_QUERY_THROW);
-            Ref<css::beans::XPropertySet> props(object, UNO_QUERY_THROW);
-            // The graphic itself, not its URL: the picture is embedded.
-            props->setPropertyValue("Graphic", Any(graphic));
-            props->setPropertyValue("AnchorType",
-                                    Any(css::text::TextContentAnchorType_AS_CHARACTER));
-            props->setPropertyValue("Size", Any(size));
-            text()->insertTextContent(appendPoint(), object, false);
+            return QSize(size.Width, size.Height);
         });
     }
 
-    void insertFormula(const QString& formula, bool displayed) override {
-        // Each call is a round trip to the office, and a paper has hundreds
-        // of formulas: the text, its factory and the appending cursor are
-        // kept rather than asked for again.
+    void appendRun(const QList<OdfPiece>& pieces) override {
+        QList<OdfPiece> run = pieces;
+        const bool pictures = std::any_of(run.begin(), run.end(), [](const OdfPiece& p) {
+            return p.kind == OdfPiece::Kind::Picture;
+        });
         call([&] {
-            const Ref<css::text::XTextRange> at = appendPoint();
-            if (displayed) {
-                if (!m_appendParagraph->isStartOfParagraph()) {
-                    text()->insertString(at, "\r", false);
-                    appendPoint();
-                }
-                setAdjust(at, css::style::ParagraphAdjust_CENTER);
+            if (pictures) {
+                const sal_Int32 width = textWidth();
+                for (OdfPiece& p : run)
+                    if (p.kind == OdfPiece::Kind::Picture && width > 0 && p.width > width) {
+                        p.height = int(qint64(p.height) * width / p.width);
+                        p.width = width;
+                    }
             }
-            Ref<css::beans::XPropertySet> object(
-                factory()->createInstance("com.sun.star.text.TextEmbeddedObject"), UNO_QUERY_THROW);
-            // LibreOffice Math's class. (The object takes no XMultiPropertySet.)
-            object->setPropertyValue("CLSID", Any(rtl::OUString(kMathClassId)));
-            object->setPropertyValue("AnchorType",
-                                     Any(css::text::TextContentAnchorType_AS_CHARACTER));
-            const Ref<css::text::XTextContent> content(object, UNO_QUERY_THROW);
-            text()->insertTextContent(appendPoint(), content, false);
-            Ref<css::beans::XPropertySet> model(
-                Ref<css::document::XEmbeddedObjectSupplier>(object, UNO_QUERY_THROW)
-                    ->getEmbeddedObject(),
-                UNO_QUERY_THROW);
-            model->setPropertyValue("Formula", Any(toOU(formula)));
-            if (displayed) {
-                text()->insertString(appendPoint(), "\r", false);
-                setAdjust(at, css::style::ParagraphAdjust_LEFT);
-            }
+            appendPoint();
+            const bool atStart = m_appendParagraph->isStartOfParagraph();
+            const QByteArray package = odfTextPackage(odfTextContent(run, m_font, atStart));
+            // Read by the office's own reader of ODF text, in insert mode. The
+            // insertion runs under the office's lock as one call, so the
+            // office does not lay out or paint the document meanwhile (its
+            // importer service called directly leaves the lock between
+            // elements, and locked up against that layout).
+            const css::beans::PropertyValue args[] = {
+                property("FilterName", Any(rtl::OUString("writer8"))),
+                property("InputStream",
+                         Any(Ref<css::io::XInputStream>(
+                             css::io::SequenceInputStream::createStreamFromSequence(
+                                 m_office, Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(
+                                                                  package.constData()),
+                                                              sal_Int32(package.size()))),
+                             UNO_QUERY_THROW)))};
+            // The inserted text may rebuild the last paragraph, where the
+            // appending cursor stands: it is made anew afterwards.
+            Ref<css::document::XDocumentInsertable> insertable(m_appendPoint, UNO_QUERY_THROW);
+            m_appendPoint.clear();
+            m_appendParagraph.clear();
+            insertable->insertDocumentFromURL(rtl::OUString(),
+                                              Sequence<css::beans::PropertyValue>(args, 2));
         });
     }
 
@@ -541,23 +530,10 @@ private:
         return width - left - right;
     }
 
-    // Sets the adjustment of the paragraph at `at`.
-    static void setAdjust(const Ref<css::text::XTextRange>& at,
-                          css::style::ParagraphAdjust adjust) {
-        Ref<css::beans::XPropertySet>(at, UNO_QUERY_THROW)
-            ->setPropertyValue("ParaAdjust", Any(sal_Int16(adjust)));
-    }
-
     Ref<css::text::XText> text() {
         if (!m_text.is())
             m_text = m_document->getText();
         return m_text;
-    }
-
-    Ref<css::lang::XMultiServiceFactory> factory() {
-        if (!m_factory.is())
-            m_factory.set(m_document, UNO_QUERY_THROW);
-        return m_factory;
     }
 
     // The cursor that appends, moved to the very end of the text (again
@@ -610,7 +586,6 @@ private:
     Ref<css::text::XTextDocument> m_document;
     Ref<css::frame::XFrame> m_frame;
     Ref<css::text::XText> m_text;
-    Ref<css::lang::XMultiServiceFactory> m_factory;
     Ref<css::text::XTextCursor> m_appendPoint;
     Ref<css::text::XParagraphCursor> m_appendParagraph;
     // The font last set: text appended after an inserted file carries it
@@ -709,63 +684,6 @@ public:
     }
 
     void terminate() override { uno::terminate(m_session); }
-
-    QStringList mathMLToFormulas(const QStringList& mathml) override {
-        // A flat ODF text holding each formula as a formula object, loaded
-        // hidden: the office's own MathML import reads them all in one load,
-        // and each object gives back its formula text.
-        QByteArray xml = QByteArrayLiteral(
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<office:document "
-            "xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\" "
-            "xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\" "
-            "xmlns:draw=\"urn:oasis:names:tc:opendocument:xmlns:drawing:1.0\" "
-            "xmlns:svg=\"urn:oasis:names:tc:opendocument:xmlns:svg-compatible:1.0\" "
-            "office:version=\"1.3\" "
-            "office:mimetype=\"application/vnd.oasis.opendocument.text\">"
-            "<office:body><office:text>\n");
-        for (const QString& m : mathml)
-            xml += QByteArrayLiteral("<text:p><draw:frame text:anchor-type=\"as-char\" "
-                                     "svg:width=\"1cm\" svg:height=\"1cm\"><draw:object>") +
-                   m.toUtf8() + QByteArrayLiteral("</draw:object></draw:frame></text:p>\n");
-        xml += QByteArrayLiteral("</office:text></office:body></office:document>\n");
-        QTemporaryFile file(QDir::tempPath() + QStringLiteral("/tolvane-formulas-XXXXXX.fodt"));
-        if (!file.open() || file.write(xml) != xml.size() || !file.flush())
-            throw WordError(
-                QStringLiteral("No temporary file for the formulas: %1").arg(file.errorString()));
-        const QString url = QUrl::fromLocalFile(file.fileName()).toString(QUrl::FullyEncoded);
-        return call([&] {
-            Sequence<css::beans::PropertyValue> args(2);
-            args.getArray()[0] =
-                property("FilterName", Any(rtl::OUString("OpenDocument Text Flat XML")));
-            args.getArray()[1] = property("Hidden", Any(true));
-            Ref<css::lang::XComponent> component =
-                m_desktop->loadComponentFromURL(toOU(url), "_blank", 0, args);
-            Ref<css::text::XTextDocument> document(component, UNO_QUERY);
-            if (!document.is())
-                throw WordError(QStringLiteral("The office could not read the formulas."));
-            QStringList formulas;
-            try {
-                Ref<css::container::XEnumerationAccess> access(document->getText(),
-                                                               UNO_QUERY_THROW);
-                Ref<css::container::XEnumeration> paragraphs = access->createEnumeration();
-                while (paragraphs->hasMoreElements()) {
-                    const QStringList objects = objectsOf(paragraphs->nextElement());
-                    const QString first = objects.value(0);
-                    formulas << (first.startsWith(QLatin1String("formula ")) ? first.mid(8)
-                                                                             : QString());
-                }
-            } catch (...) {
-                Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
-                throw;
-            }
-            Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
-            // Paragraphs the office added or dropped: nothing can be paired.
-            if (formulas.size() != mathml.size())
-                return QStringList(mathml.size(), QString());
-            return formulas;
-        });
-    }
 
 private:
     uno::Session m_session;

@@ -240,6 +240,71 @@ TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAre
     setFormulaCacheDir(QString());
 }
 
+// A run with pictures and formulas goes to the office in one piece; its
+// text must read back exactly as text appended on its own would, in the
+// font set before it, and a picture that cannot print leaves its
+// replacement in its place.
+TEST_F(LibreOffice, ARunOfTextPicturesAndFormulasReadsBackAsItsTextAppendedAlone) {
+    setFormulaCacheDir(s_dir->filePath("run-cache"));
+    QImage small(96, 48, QImage::Format_RGB32);
+    small.fill(Qt::red);
+    const QString smallPath = s_dir->filePath("run.png");
+    ASSERT_TRUE(small.save(smallPath));
+    const QString notPicture = s_dir->filePath("run-not-a-picture.png");
+    {
+        QFile f(notPicture);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("no picture at all");
+    }
+    // Spaces XML would fold, a tab, a line break, characters XML escapes,
+    // a control character XML cannot carry, text beyond the basic plane.
+    const QString tricky = QString::fromUtf8("  two  spaces\tand a tab\nnext line <a&b> \"q\" ") +
+                           QChar(0x01) + QString::fromUtf8("\U0001D400 end ");
+    const QString trickyRead = QString(tricky).remove(QChar(0x01));
+    LibreOfficeApplication app(*s_options);
+    connect(app);
+    LibreOfficeDocument& doc = app.addDocument();
+    WordFont big;
+    big.bold = true;
+    big.size = 14;
+    doc.setLastSentenceFont(big);
+    doc.insertAfter("Title\r");
+    QStringList why;
+    doc.insertRun({{WordPiece::Kind::Text, "Lead " + tricky, false},
+                   {WordPiece::Kind::Formula, "\\frac{a}{b}", false},
+                   {WordPiece::Kind::Text, " mid\r\r", false},
+                   {WordPiece::Kind::Formula, "\\sqrt{2}", true},
+                   {WordPiece::Kind::Picture, notPicture, false},
+                   {WordPiece::Kind::Text, " tail ", false},
+                   {WordPiece::Kind::Picture, smallPath, false}},
+                  [&why](qsizetype index, const QString& problem) {
+                      why << QStringLiteral("%1 %2").arg(index).arg(problem);
+                      return QStringLiteral("[mark]");
+                  });
+    doc.insertAfter("after");
+    ASSERT_EQ(why.size(), 1) << why.join('|').toStdString();
+    EXPECT_TRUE(why[0].startsWith("4 ")) << why[0].toStdString();
+
+    const QList<WordParagraph> paragraphs = doc.paragraphs();
+    QStringList texts;
+    for (const WordParagraph& p : paragraphs)
+        texts << p.text;
+    // Objects read as no text of their own.
+    const QStringList expected{"Title", "Lead " + trickyRead + " mid", "", "", "[mark] tail after"};
+    ASSERT_EQ(texts.size(), expected.size()) << texts.join('|').toStdString();
+    for (qsizetype i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(texts[i].remove(QChar(0xFFFC)), expected[i]) << i;
+    for (const WordParagraph& p : paragraphs)
+        EXPECT_EQ(p.font, big) << p.text.toStdString();
+    const QStringList objects = doc.objects();
+    ASSERT_EQ(objects.size(), 3) << objects.join(" | ").toStdString();
+    EXPECT_EQ(objects[0], "formula frac { a } { b }");
+    EXPECT_TRUE(objects[1].startsWith("formula sqrt")) << objects[1].toStdString();
+    EXPECT_TRUE(objects[2].startsWith("picture 2")) << objects[2].toStdString();
+    app.disconnect();
+    setFormulaCacheDir(QString());
+}
+
 TEST_F(LibreOffice, AMissingFileIsAnErrorNotASilentGap) {
     LibreOfficeApplication app(*s_options);
     connect(app);
