@@ -3,6 +3,7 @@
 
 #include "db/Database.h"
 
+#include "db/ServerSessions.h"
 #include "db/ServerSql.h"
 
 #include <libpq-fe.h>
@@ -213,9 +214,9 @@ void Connection::setSessionUser(const QString& name) {
 }
 
 void Connection::applySessionName() {
-    server::setApplicationName(m_pg, m_sessionUser.isEmpty()
-                                         ? QStringLiteral("Tolvane")
-                                         : QStringLiteral("Tolvane ") + m_sessionUser);
+    // Built where the backup program reads it back, so that any user name
+    // (beyond ASCII too) survives the server's limits on the name.
+    server::setApplicationName(m_pg, applicationNameFor(m_sessionUser));
 }
 
 pg_conn* Connection::pgHandle() {
