@@ -212,6 +212,65 @@ QStringList identifiersMovedBy(const QList<PaperRecord>& papers, qint64 seconds)
 
 namespace {
 
+// Which of the seconds `offsets` (from the papers' own) are free for all
+// the papers, in one query.
+QList<bool> freeAt(db::Query& query, const QList<PaperRecord>& papers,
+                   const QList<qint64>& offsets) {
+    QList<QStringList> candidates;
+    QStringList all;
+    for (qint64 offset : offsets) {
+        candidates << identifiersMovedBy(papers, offset);
+        all += candidates.last();
+    }
+    const QSet<QString> taken = takenAmong(query, all);
+    QList<bool> free;
+    for (const QStringList& c : candidates)
+        free << !anyIn(taken, c);
+    return free;
+}
+
+// How many seconds on from their own the papers find their first free one;
+// -1 when none is free within a day. While papers are saved faster than one
+// a second their identifiers run ahead of the clock, the seconds taken
+// making one run from the papers' own: its end is found by looking at
+// seconds ever further apart, then between the last taken and the first
+// free of them, a few seconds a query. Seconds left free inside the run (a
+// paper deleted since) may be passed over there; the first seconds are all
+// looked at, so a paper of a quiet second always takes the next free one.
+qint64 firstFreeAhead(db::Query& query, const QList<PaperRecord>& papers) {
+    QList<qint64> offsets;
+    for (qint64 s = 0; s < kFirstLook; ++s)
+        offsets << s;
+    for (qint64 s = kFirstLook; s < kMaxSecondsAhead; s *= 2)
+        offsets << s;
+    offsets << kMaxSecondsAhead - 1;
+    QList<bool> free = freeAt(query, papers, offsets);
+    const auto firstFree = std::find(free.begin(), free.end(), true);
+    if (firstFree == free.end())
+        return -1;
+    const qsizetype at = firstFree - free.begin();
+    if (at < kFirstLook)
+        return offsets[at];
+    // Taken at `low`, free at `high`: narrowed down to neighbours.
+    qint64 low = offsets[at - 1];
+    qint64 high = offsets[at];
+    constexpr qint64 kProbes = 16;
+    while (high - low > 1) {
+        const qint64 step = std::max<qint64>(1, (high - low) / (kProbes + 1));
+        QList<qint64> between;
+        for (qint64 s = low + step; s < high && between.size() < kProbes; s += step)
+            between << s;
+        free = freeAt(query, papers, between);
+        const auto found = std::find(free.begin(), free.end(), true);
+        const qsizetype i = found - free.begin();
+        if (found != free.end())
+            high = between[i];
+        if (i > 0)
+            low = between[i - 1];
+    }
+    return high;
+}
+
 // The identifiers the papers are written under, their paper rows claimed
 // already; empty when none could be (a paper without a time whose
 // identifier is taken, or a day of seconds taken).
@@ -231,7 +290,9 @@ QStringList claimFreeSecond(db::Query& query, const QList<PaperRecord>& papers) 
     if (!fixed.isEmpty() && anyIn(takenAmong(query, fixed), fixed))
         return {};
 
-    qint64 from = 0;
+    qint64 from = firstFreeAhead(query, papers);
+    if (from < 0)
+        return {};
     qint64 look = kFirstLook;
     while (from < kMaxSecondsAhead) {
         const qint64 count = std::min(look, kMaxSecondsAhead - from);
