@@ -25,8 +25,8 @@ QString removedUserText(const QString& name);
 
 // The transaction of one save of a lecturer's (a question, a chapter, a
 // paper, a user): begun holding the bank's write lock (a bank file) or the
-// named tables' locks (a server), so that a check made inside it (a free
-// identifier, the user's existence) still holds at the commit; then the
+// named tables' locks (a server), so that a check made inside it (a name not
+// yet taken, the user's existence) still holds at the commit; then the
 // session user is checked (requireSessionUser). Rolled back unless
 // committed. Within a transaction begun already it begins nothing and
 // commits nothing (its owner does), and checks the user all the same.
