@@ -285,14 +285,17 @@ private:
         }
         QElapsedTimer store;
         store.start();
-        const bool stored = papers::storePapers(save, toSave.papers);
+        QStringList identifiers;
+        const bool stored = papers::storePapers(save, toSave.papers, &identifiers);
         const double storeMs = msSince(store);
         const double saveMs = msSince(timer);
         const papers::PaperRecord& paper = toSave.papers.first();
         if (stored) {
             m_result.storeMs.push_back(storeMs);
             m_result.saveMs.push_back(saveMs);
-            m_result.saved << SavedPaper{paper.identifier, paper.creator, paper.questions};
+            // Stored under the identifier the save found free.
+            m_result.saved << SavedPaper{identifiers.value(0, paper.identifier), paper.creator,
+                                         paper.questions};
             return;
         }
         m_result.refusedSaveMs.push_back(saveMs);

@@ -77,6 +77,41 @@ void SaveTransaction::rollback() noexcept {
     m_open = false;
 }
 
+bool insertUnlessTaken(Connection& connection, const QString& table, const QString& keyColumn,
+                       const QList<QPair<QString, QString>>& values) {
+    QStringList columns, params;
+    int keyAt = -1;
+    for (int i = 0; i < values.size(); ++i) {
+        columns << values[i].first;
+        params << QStringLiteral("CAST(:V%1 AS TEXT)").arg(i);
+        if (values[i].first.compare(keyColumn, Qt::CaseInsensitive) == 0)
+            keyAt = i;
+    }
+    if (keyAt < 0)
+        throw DbError(QStringLiteral("No value for the key column %1.").arg(keyColumn));
+    Query insert(&connection);
+    if (connection.isServer()) {
+        // The key's lock is only tried: a transaction claiming the same key
+        // holds it until it ends, and waiting for that would line up every
+        // save behind the one before. Keys are compared without regard to
+        // case, as the bank's text columns compare them.
+        insert.setSql(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE "
+                                     "pg_try_advisory_xact_lock(hashtext('%1.%4'), "
+                                     "hashtext(lower(CAST(:V%5 AS TEXT)))) "
+                                     "ON CONFLICT (%4) DO NOTHING")
+                          .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(',')),
+                               keyColumn)
+                          .arg(keyAt));
+    } else {
+        insert.setSql(
+            QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    }
+    for (int i = 0; i < values.size(); ++i)
+        insert.bindText(QStringLiteral("V%1").arg(i), values[i].second);
+    return insert.execSql() == 1;
+}
+
 void giveUpLostTransaction(Connection& connection, const std::exception& failure) {
     const auto* error = dynamic_cast<const DbError*>(&failure);
     if (error && error->reason() == DbError::Reason::ConnectionLost && connection.inTransaction())

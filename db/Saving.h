@@ -2,6 +2,8 @@
 
 #include "db/Database.h"
 
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -23,8 +25,8 @@ QString removedUserText(const QString& name);
 
 // The transaction of one save of a lecturer's (a question, a chapter, a
 // paper, a user): begun holding the bank's write lock (a bank file) or the
-// named tables' locks (a server), so that a check made inside it (a free
-// identifier, the user's existence) still holds at the commit; then the
+// named tables' locks (a server), so that a check made inside it (a name not
+// yet taken, the user's existence) still holds at the commit; then the
 // session user is checked (requireSessionUser). Rolled back unless
 // committed. Within a transaction begun already it begins nothing and
 // commits nothing (its owner does), and checks the user all the same.
@@ -44,6 +46,18 @@ private:
     Connection& m_connection;
     bool m_open = false;
 };
+
+// Inserts into `table` the row of `values` (column name -> text) whose
+// `keyColumn` has a unique index, inside a save's transaction; returns false,
+// with nothing written, when that key is taken. On a server, where other
+// lecturers' saves run alongside, the unique index decides: a clash is no
+// error (the transaction goes on), and a key another transaction is
+// inserting at this moment is passed over at once (also false) rather than
+// waited for until that transaction ends. In a bank file the transaction
+// holds the bank's write lock, so a key the caller found free stays free; a
+// clash there is a DbError like any refused row.
+bool insertUnlessTaken(Connection& connection, const QString& table, const QString& keyColumn,
+                       const QList<QPair<QString, QString>>& values);
 
 // After an action failed: a connection lost in the middle of a transaction
 // has lost the transaction with it; it is given up here, so that the next

@@ -2,7 +2,10 @@
 
 #include "db/Saving.h"
 
+#include <QSet>
+
 #include <algorithm>
+#include <vector>
 
 #include <limits>
 
@@ -73,24 +76,122 @@ PaperRecord newPaper(const QString& creator, qint64 weight, const QDateTime& whe
 
 namespace {
 
-// Whether SJ holds a paper under any of `identifiers`.
-bool anyTaken(db::Query& query, const QStringList& identifiers) {
-    for (const QString& identifier : identifiers) {
-        query.close();
-        query.setSql(QStringLiteral("SELECT SJDH FROM SJ WHERE SJDH=:SJDH"));
-        query.bindText(QStringLiteral("SJDH"), identifier);
-        query.open();
-        const bool taken = !query.eof();
-        query.close();
-        if (taken)
-            return true;
-    }
-    return false;
-}
-
 // How far the search for a free second goes: a day of papers saved one a
 // second is far beyond any department.
 constexpr qint64 kMaxSecondsAhead = 24 * 60 * 60;
+// The seconds the first look for a free one covers, and the most one look
+// covers: the looks grow, so that identifiers far ahead of the clock (many
+// saves a second) take a few queries, not one per second.
+constexpr qint64 kFirstLook = 16;
+constexpr qint64 kLongestLook = 256;
+// Parameters of one statement, below what any bank takes.
+constexpr int kMaxParameters = 900;
+
+// The identifiers `papers` take at each of `count` seconds from `from` on.
+QList<QStringList> candidatesFrom(const QList<PaperRecord>& papers, qint64 from, qint64 count) {
+    QList<QStringList> candidates;
+    for (qint64 s = from; s < from + count; ++s)
+        candidates << identifiersMovedBy(papers, s);
+    return candidates;
+}
+
+// Which of `identifiers` a paper holds already, in one query per few hundred.
+QSet<QString> takenAmong(db::Query& query, const QStringList& identifiers) {
+    QSet<QString> taken;
+    for (int at = 0; at < identifiers.size(); at += kMaxParameters) {
+        const QStringList part = identifiers.mid(at, kMaxParameters);
+        QStringList names;
+        for (int i = 0; i < part.size(); ++i)
+            names << QStringLiteral(":C%1").arg(i);
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral("SELECT SJDH FROM SJ WHERE SJDH IN (%1)")
+                         .arg(names.join(QLatin1Char(','))));
+        for (int i = 0; i < part.size(); ++i)
+            query.bindText(QStringLiteral("C%1").arg(i), part[i]);
+        query.open();
+        for (; !query.eof(); query.next())
+            // Compared as the bank compares them: without regard to case.
+            taken << query.fieldText(QStringLiteral("SJDH")).toCaseFolded();
+        query.close();
+    }
+    query.clearParams();
+    return taken;
+}
+
+bool anyIn(const QSet<QString>& taken, const QStringList& identifiers) {
+    return std::any_of(identifiers.begin(), identifiers.end(),
+                       [&](const QString& id) { return taken.contains(id.toCaseFolded()); });
+}
+
+// Writes the paper row of `paper` under `identifier`; false, with nothing
+// written, when the identifier is taken or another save is claiming it.
+bool claim(db::Query& query, const QString& identifier, const PaperRecord& paper) {
+    query.close();
+    return db::insertUnlessTaken(*query.connection(), QStringLiteral("SJ"), QStringLiteral("SJDH"),
+                                 {{QStringLiteral("SJDH"), identifier},
+                                  {QStringLiteral("CJLS"), paper.creator},
+                                  {QStringLiteral("ND"), paper.difficulty}});
+}
+
+// Takes back paper rows this transaction claimed (the identifiers are
+// unique, so the rows are this save's own, not yet seen by anyone).
+void unclaim(db::Query& query, const QStringList& identifiers) {
+    for (const QString& identifier : identifiers) {
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral("DELETE FROM SJ WHERE SJDH=:SJDH"));
+        query.bindText(QStringLiteral("SJDH"), identifier);
+        query.execSql();
+    }
+    query.clearParams();
+}
+
+// Claims every paper's identifier of one second, or none of them.
+bool claimAll(db::Query& query, const QList<PaperRecord>& papers, const QStringList& identifiers) {
+    QStringList claimed;
+    for (int p = 0; p < papers.size(); ++p) {
+        if (!claim(query, identifiers[p], papers[p])) {
+            unclaim(query, claimed);
+            return false;
+        }
+        claimed << identifiers[p];
+    }
+    return true;
+}
+
+// The question rows of the papers, several to a statement.
+void writeQuestions(db::Query& query, const QList<PaperRecord>& papers,
+                    const QStringList& identifiers) {
+    struct Row {
+        const QString* identifier;
+        const PaperQuestion* question;
+    };
+    std::vector<Row> rows;
+    for (int p = 0; p < papers.size(); ++p)
+        for (const PaperQuestion& q : papers[p].questions)
+            rows.push_back({&identifiers[p], &q});
+    constexpr int kRowsPerStatement = kMaxParameters / 4;
+    for (size_t at = 0; at < rows.size(); at += kRowsPerStatement) {
+        const size_t end = std::min(rows.size(), at + kRowsPerStatement);
+        QStringList values;
+        for (size_t i = at; i < end; ++i)
+            values << QStringLiteral("(:S%1,:T%1,:B%1,:F%1)").arg(i - at);
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ") +
+                     values.join(QLatin1Char(',')));
+        for (size_t i = at; i < end; ++i) {
+            const QString n = QString::number(i - at);
+            query.bindText(QStringLiteral("S") + n, *rows[i].identifier);
+            query.bindInt(QStringLiteral("T") + n, rows[i].question->typeId);
+            query.bindInt(QStringLiteral("B") + n, rows[i].question->number);
+            query.bindInt(QStringLiteral("F") + n, rows[i].question->mark);
+        }
+        query.execSql();
+    }
+    query.clearParams();
+}
 
 } // namespace
 
@@ -109,75 +210,132 @@ QStringList identifiersMovedBy(const QList<PaperRecord>& papers, qint64 seconds)
     return identifiers;
 }
 
-bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored) {
-    // The papers' table is held from the look for a free identifier to the
-    // commit, so that another lecturer's save cannot take it in between.
-    db::SaveTransaction transaction(*query.connection(), {QStringLiteral("SJ")});
+namespace {
 
+// Which of the seconds `offsets` (from the papers' own) are free for all
+// the papers, in one query.
+QList<bool> freeAt(db::Query& query, const QList<PaperRecord>& papers,
+                   const QList<qint64>& offsets) {
+    QList<QStringList> candidates;
+    QStringList all;
+    for (qint64 offset : offsets) {
+        candidates << identifiersMovedBy(papers, offset);
+        all += candidates.last();
+    }
+    const QSet<QString> taken = takenAmong(query, all);
+    QList<bool> free;
+    for (const QStringList& c : candidates)
+        free << !anyIn(taken, c);
+    return free;
+}
+
+// How many seconds on from their own the papers find their first free one;
+// -1 when none is free within a day. While papers are saved faster than one
+// a second their identifiers run ahead of the clock, the seconds taken
+// making one run from the papers' own: its end is found by looking at
+// seconds ever further apart, then between the last taken and the first
+// free of them, a few seconds a query. Seconds left free inside the run (a
+// paper deleted since) may be passed over there; the first seconds are all
+// looked at, so a paper of a quiet second always takes the next free one.
+qint64 firstFreeAhead(db::Query& query, const QList<PaperRecord>& papers) {
+    QList<qint64> offsets;
+    for (qint64 s = 0; s < kFirstLook; ++s)
+        offsets << s;
+    for (qint64 s = kFirstLook; s < kMaxSecondsAhead; s *= 2)
+        offsets << s;
+    offsets << kMaxSecondsAhead - 1;
+    QList<bool> free = freeAt(query, papers, offsets);
+    const auto firstFree = std::find(free.begin(), free.end(), true);
+    if (firstFree == free.end())
+        return -1;
+    const qsizetype at = firstFree - free.begin();
+    if (at < kFirstLook)
+        return offsets[at];
+    // Taken at `low`, free at `high`: narrowed down to neighbours.
+    qint64 low = offsets[at - 1];
+    qint64 high = offsets[at];
+    constexpr qint64 kProbes = 16;
+    while (high - low > 1) {
+        const qint64 step = std::max<qint64>(1, (high - low) / (kProbes + 1));
+        QList<qint64> between;
+        for (qint64 s = low + step; s < high && between.size() < kProbes; s += step)
+            between << s;
+        free = freeAt(query, papers, between);
+        const auto found = std::find(free.begin(), free.end(), true);
+        const qsizetype i = found - free.begin();
+        if (found != free.end())
+            high = between[i];
+        if (i > 0)
+            low = between[i - 1];
+    }
+    return high;
+}
+
+// The identifiers the papers are written under, their paper rows claimed
+// already; empty when none could be (a paper without a time whose
+// identifier is taken, or a day of seconds taken).
+QStringList claimFreeSecond(db::Query& query, const QList<PaperRecord>& papers) {
+    const QStringList own = identifiersMovedBy(papers, 0);
     const bool movable = std::any_of(papers.begin(), papers.end(),
                                      [](const PaperRecord& p) { return p.madeAt.isValid(); });
-    QStringList identifiers = identifiersMovedBy(papers, 0);
-    if (movable) {
-        qint64 seconds = 0;
-        while (anyTaken(query, identifiers) && seconds < kMaxSecondsAhead)
-            identifiers = identifiersMovedBy(papers, ++seconds);
-    }
-    // Posts the pending row; a refusal takes back everything of these
-    // papers.
-    const auto post = [&] {
-        try {
-            query.post();
-            return true;
-        } catch (const db::DbError& e) {
-            transaction.rollback();
-            query.cancel();
-            // A lost connection is said as such, not as a refused row.
-            if (e.reason() == db::DbError::Reason::ConnectionLost)
-                throw;
-            return false;
-        }
-    };
+    if (!movable)
+        return claimAll(query, papers, own) ? own : QStringList();
+    // An identifier no move changes (a paper without a time) that is taken
+    // stays taken whatever second the others move to.
+    const QStringList moved = identifiersMovedBy(papers, 1);
+    QStringList fixed;
+    for (int p = 0; p < papers.size(); ++p)
+        if (own[p] == moved[p])
+            fixed << own[p];
+    if (!fixed.isEmpty() && anyIn(takenAmong(query, fixed), fixed))
+        return {};
 
-    // The rows are only appended: the result sets are opened empty, since
-    // reading every saved paper's rows first would make each save slower
-    // than the last (on a server they are all read on opening).
-    query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJ WHERE 1=0"));
-    query.open();
-    for (int p = 0; p < papers.size(); ++p) {
-        const PaperRecord& paper = papers[p];
-        query.append();
-        query.setFieldText(QStringLiteral("SJDH"), identifiers[p]);
-        query.setFieldText(QStringLiteral("CJLS"), paper.creator);
-        query.setFieldText(QStringLiteral("ND"), paper.difficulty);
-        // A refused paper row clears nothing: it may be refused because a
-        // paper saved earlier holds the same identifier, and that one must
-        // stay.
-        if (!post())
-            return false;
+    qint64 from = firstFreeAhead(query, papers);
+    if (from < 0)
+        return {};
+    qint64 look = kFirstLook;
+    while (from < kMaxSecondsAhead) {
+        const qint64 count = std::min(look, kMaxSecondsAhead - from);
+        const QList<QStringList> candidates = candidatesFrom(papers, from, count);
+        QStringList all;
+        for (const QStringList& c : candidates)
+            all += c;
+        const QSet<QString> taken = takenAmong(query, all);
+        // The first second found free may be claimed by another save in
+        // the meantime: then the next one.
+        for (const QStringList& c : candidates)
+            if (!anyIn(taken, c) && claimAll(query, papers, c))
+                return c;
+        from += count;
+        look = std::min(look * 2, kLongestLook);
     }
+    return {};
+}
 
-    query.close();
-    query.setSql(QStringLiteral("SELECT * FROM SJT WHERE 1=0"));
-    query.open();
-    for (int p = 0; p < papers.size(); ++p) {
-        for (const PaperQuestion& q : papers[p].questions) {
-            query.append();
-            query.setFieldText(QStringLiteral("SJDH"), identifiers[p]);
-            query.setFieldInt(QStringLiteral("TypeID"), q.typeId);
-            query.setFieldInt(QStringLiteral("BH"), q.number);
-            query.setFieldInt(QStringLiteral("FZ"), q.mark);
-            // The rollback has taken back every row of these papers. Nothing
-            // is deleted after it: another lecturer may have saved under the
-            // same identifiers since.
-            if (!post())
-                return false;
-        }
-    }
+} // namespace
+
+bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored) {
+    // No table is locked: on a server the unique index on SJDH keeps two
+    // saves of the same second apart (claim()), so saves of different
+    // lecturers run side by side.
+    db::SaveTransaction transaction(*query.connection());
+    QStringList identifiers;
     try {
+        identifiers = claimFreeSecond(query, papers);
+        if (identifiers.isEmpty()) {
+            transaction.rollback();
+            return false;
+        }
+        // A refused question row takes back everything of these papers
+        // with the rollback. Nothing is deleted after it: another lecturer
+        // may have saved under the same identifiers since.
+        writeQuestions(query, papers, identifiers);
         transaction.commit();
     } catch (const db::DbError& e) {
         transaction.rollback();
+        query.close();
+        query.clearParams();
+        // A lost connection is said as such, not as a refused row.
         if (e.reason() == db::DbError::Reason::ConnectionLost)
             throw;
         return false;

@@ -52,13 +52,17 @@ PaperRecord newPaper(const QString& creator, qint64 weight,
 // Writes the rows of papers that belong together (a paper, or a pair drawn
 // to one request) to SJ and SJT through `query`, all in one transaction, so
 // that a failure or a crash at any moment leaves either all of them or
-// nothing. After a refused question row the papers' identifiers are also
-// cleared from both tables. Returns whether they were stored; tells no one.
+// nothing. A refused row takes back only this call's rows: a paper another
+// lecturer saved under the same identifier stays. Returns whether they were
+// stored; tells no one.
 //
 // Papers with a time (madeAt) whose identifier another paper holds already
 // (two lecturers saving in the same second) are stored under the next free
 // second instead, all papers of the call moved alike, so a pair keeps its
-// paper B beside its paper A. The identifiers stored are written into
+// paper B beside its paper A. Saves running at once on a server each take
+// a second of their own without waiting for one another. While papers are
+// saved faster than one a second, a second left free inside the run of
+// taken ones may be passed over. The identifiers stored are written into
 // `stored` when given, in the order of `papers`.
 bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored = nullptr);
 

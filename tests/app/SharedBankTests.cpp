@@ -229,6 +229,137 @@ TEST_P(SharedBank, PapersSavedAtTheSameMomentAreAllKept) {
     EXPECT_EQ(count("SELECT COUNT(*) FROM SJT"), 2 * kRounds) << "every paper has its question";
 }
 
+// Many saves of papers made in one second, on four connections at once:
+// each takes a second of its own, together exactly the seconds that follow
+// it, and a pair's paper B stays in its paper A's second.
+TEST_P(SharedBank, ManySavesOfOneSecondTakeTheSecondsThatFollowIt) {
+    constexpr int kClients = 4;
+    constexpr int kSaves = 6;
+    const QDateTime when(QDate(2026, 12, 12), QTime(10, 30, 0));
+    std::vector<std::unique_ptr<db::Connection>> more;
+    std::vector<db::Connection*> connections{&bank->connection(), &other};
+    while (static_cast<int>(connections.size()) < kClients) {
+        more.push_back(std::make_unique<db::Connection>());
+        if (bank->isServer())
+            more.back()->openServer(bank->serverUri());
+        else
+            more.back()->open(bank->bankPath());
+        connections.push_back(more.back().get());
+    }
+    std::vector<QList<QStringList>> stored(kClients);
+    const auto saver = [&](int client) {
+        db::Query q(connections[client]);
+        for (int i = 0; i < kSaves; ++i) {
+            papers::PaperRecord paper = papers::newPaper("admin", 100, when);
+            paper.questions = {{3, client, i}};
+            QList<papers::PaperRecord> toSave{paper};
+            if (i % 3 == 0) {
+                papers::PaperRecord b = paper;
+                b.identifier += " (B)";
+                b.questions = {{3, client, 100 + i}};
+                toSave << b;
+            }
+            QStringList identifiers;
+            try {
+                if (papers::storePapers(q, toSave, &identifiers))
+                    stored[client] << identifiers;
+            } catch (const std::exception&) {
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int c = 0; c < kClients; ++c)
+        threads.emplace_back(saver, c);
+    for (std::thread& t : threads)
+        t.join();
+
+    QStringList expected, seconds;
+    for (int s = 0; s < kClients * kSaves; ++s)
+        expected << papers::paperIdentifier(when.addSecs(s));
+    int pairs = 0;
+    for (int c = 0; c < kClients; ++c) {
+        ASSERT_EQ(stored[c].size(), kSaves) << "client " << c;
+        for (int i = 0; i < kSaves; ++i) {
+            const QStringList& ids = stored[c][i];
+            seconds << ids.first();
+            if (i % 3 == 0) {
+                ++pairs;
+                EXPECT_EQ(ids, QStringList({ids.first(), ids.first() + " (B)"}));
+            }
+            for (int p = 0; p < ids.size(); ++p)
+                EXPECT_EQ(bank->rows("SELECT TypeID, BH, FZ FROM SJT WHERE SJDH='" + ids[p] + "'"),
+                          QStringList{QString("3|%1|%2").arg(c).arg(p == 0 ? i : 100 + i)})
+                    << ids[p].toStdString();
+        }
+    }
+    seconds.sort();
+    expected.sort();
+    EXPECT_EQ(seconds, expected);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SJ"), kClients * kSaves + pairs);
+    EXPECT_EQ(count("SELECT COUNT(DISTINCT SJDH) FROM SJ"), kClients * kSaves + pairs);
+}
+
+// A paper whose second starts a run of taken ones takes the first free
+// second after the run, however long the run; a second left free inside the
+// first ones is taken.
+TEST_P(SharedBank, APaperTakesTheFirstFreeSecondAfterTheTakenOnes) {
+    const QDateTime when(QDate(2026, 12, 12), QTime(11, 0, 0));
+    const struct {
+        int run;      // seconds taken from the paper's own on
+        int hole;     // one of them left free, or -1
+        int expected; // the second the paper takes
+    } cases[] = {{1, -1, 1},   {15, -1, 15},   {16, -1, 16}, {17, -1, 17},
+                 {40, -1, 40}, {300, -1, 300}, {10, 3, 3}};
+    for (const auto& c : cases) {
+        bank->exec("DELETE FROM SJ");
+        bank->exec("DELETE FROM SJT");
+        for (int s = 0; s < c.run; ++s)
+            if (s != c.hole)
+                bank->exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('" +
+                           papers::paperIdentifier(when.addSecs(s)) + "', 'admin', 'Easy')");
+        papers::PaperRecord paper = papers::newPaper("lecturer", 100, when);
+        paper.questions = {{3, 1, 10}};
+        db::Query q(&other);
+        QStringList identifiers;
+        ASSERT_TRUE(papers::storePapers(q, {paper}, &identifiers)) << c.run;
+        EXPECT_EQ(identifiers, QStringList{papers::paperIdentifier(when.addSecs(c.expected))})
+            << c.run << " " << c.hole;
+        EXPECT_EQ(count("SELECT COUNT(*) FROM SJT WHERE SJDH='" + identifiers.value(0) + "'"), 1);
+    }
+}
+
+// On a server another save may be claiming a second at this very moment,
+// not yet committed: a save passes over it at once instead of waiting for
+// that save to end, and a pair whose paper B's identifier is the one being
+// claimed leaves nothing behind in that second.
+TEST_P(SharedBank, ASecondBeingClaimedElsewhereIsPassedOver) {
+    if (!bank->isServer())
+        GTEST_SKIP() << "a bank file takes one save at a time";
+    // Were the save to wait, it would fail after this rather than hang.
+    bank->exec("SET lock_timeout = '10s'");
+    const QDateTime when(QDate(2026, 12, 12), QTime(12, 0, 0));
+    const QString at = papers::paperIdentifier(when);
+    const QString next = papers::paperIdentifier(when.addSecs(1));
+    const QString after = papers::paperIdentifier(when.addSecs(2));
+    other.begin();
+    for (const QString& id : {at + " (B)", next})
+        ASSERT_TRUE(db::insertUnlessTaken(other, "SJ", "SJDH",
+                                          {{"SJDH", id}, {"CJLS", "lecturer"}, {"ND", "Easy"}}));
+
+    papers::PaperRecord a = papers::newPaper("admin", 100, when);
+    a.questions = {{3, 1, 10}};
+    papers::PaperRecord b = a;
+    b.identifier += " (B)";
+    db::Query here(&bank->connection());
+    QStringList identifiers;
+    ASSERT_TRUE(papers::storePapers(here, {a, b}, &identifiers));
+    EXPECT_EQ(identifiers, QStringList({after, after + " (B)"}));
+    other.commit();
+    EXPECT_EQ(bank->rows("SELECT SJDH FROM SJ ORDER BY SJDH"),
+              QStringList({at + " (B)", next, after, after + " (B)"}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM SJT WHERE SJDH='" + after + " (B)'"), 1);
+}
+
 // A lecturer the administrator removed while logged in saves nothing more:
 // papers, questions, chapters and users are all refused with the same
 // message, and nothing of them is written.
