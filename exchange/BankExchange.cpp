@@ -567,10 +567,11 @@ private:
 // comes in between. Tells `onWaiting` once, then throws when it stays
 // locked.
 void waitForWriteLock(db::Connection& connection, const ImportOptions& options) {
-    QStringList tables;
+    // In the order a save of a lecturer's takes them (a chapter, a question,
+    // then its pictures), so that neither waits for the other in a circle.
+    QStringList tables{QStringLiteral("ZhangJie")};
     for (int t = 1; t <= 6; ++t)
         tables << db::questionTable(t);
-    tables << QStringLiteral("ZhangJie");
     const QString seconds = QString::number((options.lockWaitMs + 999) / 1000);
     const bool begun = db::beginLockedWrite(connection, tables, options.lockWaitMs, [&] {
         if (options.onWaiting)
