@@ -695,7 +695,8 @@ TEST_P(ImportOnBank, NoOtherWriterComesInDuringAnImport) {
 }
 
 // A document that cannot be put into Doc/ after the rows are committed is
-// reported by name, and its contents are kept.
+// reported by name, and its contents are kept. A bank file's alone: a
+// server bank's documents go in with the rows, in their transaction.
 TEST(ExchangeImport, ADocumentThatCannotBePutInPlaceIsReportedByName) {
     Bank bank;
     const QByteArray data =
@@ -973,7 +974,8 @@ TEST(ExchangeExport, AStoredAnswerThatBreaksTheRulesIsLeftOutWithWhatIsStored) {
 }
 
 // A bank an earlier copy made gets the columns of the new questions when a
-// script imports into it; a dry run and an export leave it as it is.
+// script imports into it; a dry run and an export leave it as it is. Only
+// bank files were ever made without them.
 TEST(ExchangeTool, ImportIntoAnOlderBankAddsTheColumnsFirst) {
     Bank old;
     old.c.execScript("DROP TABLE XuanZeTi");
