@@ -80,6 +80,16 @@ QString keepDepartmentBank(const QString& dataDir, const QString& uri, const QSt
     return QString();
 }
 
+QString firstStartPlaceText(const QString& dataDir, bool server) {
+    const QString folder = QDir::toNativeSeparators(QDir::cleanPath(dataDir));
+    if (!server)
+        return QStringLiteral("It will be kept in %1").arg(folder);
+    // The bank itself stays on the server; this machine keeps only where it is.
+    return QStringLiteral("The bank stays on the server. Its address will be kept in %1, "
+                          "without any password.")
+        .arg(QDir::toNativeSeparators(AppPaths::settingsFileIn(QDir::cleanPath(dataDir))));
+}
+
 TFirstStart_F::TFirstStart_F(const QString& dataDir, QWidget* parent)
     : QDialog(parent), m_dataDir(dataDir) {
     setObjectName(QStringLiteral("FirstStart_F"));
@@ -91,10 +101,8 @@ TFirstStart_F::TFirstStart_F(const QString& dataDir, QWidget* parent)
                                this),
                     "Intro_L");
     Intro_L->setWordWrap(true);
-    Folder_L = named(new QLabel(QStringLiteral("It will be kept in %1")
-                                    .arg(QDir::toNativeSeparators(QDir::cleanPath(dataDir))),
-                                this),
-                     "Folder_L");
+    // Its text says where the chosen bank is kept (chooseKind).
+    Folder_L = named(new QLabel(this), "Folder_L");
     Folder_L->setWordWrap(true);
     Folder_L->setTextInteractionFlags(Qt::TextSelectableByMouse);
 
@@ -123,8 +131,7 @@ TFirstStart_F::TFirstStart_F(const QString& dataDir, QWidget* parent)
     ServerPassword_Edit->setPlaceholderText(QStringLiteral("only if the server asks; never kept"));
     Server_L = named(new QLabel(QStringLiteral("A bank on the department's PostgreSQL server, "
                                                "shared by several lecturers. The address is "
-                                               "tried first, then kept in set.ini; a password "
-                                               "is never kept there."),
+                                               "tried before it is kept."),
                                 this),
                      "Server_L");
     Server_L->setWordWrap(true);
@@ -183,6 +190,7 @@ void TFirstStart_F::chooseKind() {
         w->setEnabled(Server_RBtn->isChecked());
     Create_Btn->setText(Server_RBtn->isChecked() ? QStringLiteral("Connect")
                                                  : QStringLiteral("Create"));
+    Folder_L->setText(firstStartPlaceText(m_dataDir, Server_RBtn->isChecked()));
 }
 
 void TFirstStart_F::New_RBtnClick() {

@@ -20,6 +20,11 @@ namespace tolvane {
 QString keepDepartmentBank(const QString& dataDir, const QString& uri,
                            const QString& password = QString());
 
+// Where the first-start window says the chosen bank is kept: the data
+// folder for a bank of its own; for a department's bank, the settings file
+// in it that names the server, which holds no password.
+QString firstStartPlaceText(const QString& dataDir, bool server);
+
 // The first start of an installed program that finds no question bank in
 // the user's data folder: instead of ending with the missing-bank message, it
 // offers to make a new, empty bank with an administrator, or the demo course,

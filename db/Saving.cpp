@@ -1,6 +1,11 @@
 #include "db/Saving.h"
 
 #include "db/Query.h"
+#include "db/Schema.h"
+#include "db/ServerSql.h"
+
+#include <QElapsedTimer>
+#include <QThread>
 
 namespace tolvane::db {
 
@@ -110,6 +115,61 @@ bool insertUnlessTaken(Connection& connection, const QString& table, const QStri
     for (int i = 0; i < values.size(); ++i)
         insert.bindText(QStringLiteral("V%1").arg(i), values[i].second);
     return insert.execSql() == 1;
+}
+
+bool beginLockedWrite(Connection& connection, const QStringList& tables, int waitMs,
+                      const std::function<void()>& onWaiting) {
+    QElapsedTimer timer;
+    timer.start();
+    bool told = false;
+    const auto wait = [&] {
+        if (!told && onWaiting)
+            onWaiting();
+        told = true;
+    };
+    if (connection.isServer()) {
+        const QStringList locked = tables + serverTableNames();
+        // At once when nobody writes; else once more, waiting.
+        for (const int ms : {0, waitMs}) {
+            connection.begin();
+            bool held = false;
+            try {
+                held = server::lockAgainstWriters(connection, locked, ms);
+            } catch (...) {
+                connection.rollback();
+                throw;
+            }
+            if (held)
+                break;
+            connection.rollback();
+            wait();
+            if (ms == waitMs || waitMs <= 0)
+                return false;
+        }
+    } else {
+        for (;;) {
+            try {
+                connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+                break;
+            } catch (const DbError& e) {
+                const QString text = e.text();
+                if (!text.contains(QLatin1String("locked")) &&
+                    !text.contains(QLatin1String("busy")))
+                    throw;
+                wait();
+                if (timer.elapsed() >= waitMs)
+                    return false;
+                QThread::msleep(100);
+            }
+        }
+    }
+    try {
+        requireSessionUser(connection);
+    } catch (...) {
+        connection.rollback();
+        throw;
+    }
+    return true;
 }
 
 void giveUpLostTransaction(Connection& connection, const std::exception& failure) {

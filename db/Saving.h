@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <exception>
+#include <functional>
 
 namespace tolvane::db {
 
@@ -58,6 +59,17 @@ private:
 // clash there is a DbError like any refused row.
 bool insertUnlessTaken(Connection& connection, const QString& table, const QString& keyColumn,
                        const QList<QPair<QString, QString>>& values);
+
+// Begins the transaction of a write whose reads must stay true until its
+// commit (an import compares a whole file with the bank, then writes beside
+// what it read): it holds the bank file's write lock, or on a server locks
+// `tables` and the bank's documents against other writers (readers go on).
+// Another program's write is waited for up to `waitMs`, telling `onWaiting`
+// once when it has to wait; false when the lock stayed taken, with nothing
+// begun. Then the session user is checked (requireSessionUser). Throws
+// DbError for anything else, with nothing begun.
+bool beginLockedWrite(Connection& connection, const QStringList& tables, int waitMs,
+                      const std::function<void()>& onWaiting);
 
 // After an action failed: a connection lost in the middle of a transaction
 // has lost the transaction with it; it is given up here, so that the next

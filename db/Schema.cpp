@@ -206,19 +206,20 @@ void setAutoNumber(Connection& connection, const QString& table, qint64 last) {
 void syncAutoNumbers(Connection& connection) {
     if (!connection.isServer())
         return; // a bank file's AUTOINCREMENT follows explicit numbers itself
-    for (const QString& table : tableNames().mid(0, 6)) {
+    // Raised to the highest number stored, never lowered: a number given
+    // before, whose question was deleted since, is not given again (a saved
+    // paper may still name it), as in a bank file.
+    const auto raise = [&](const QString& table, const QString& key) {
         Query q(&connection);
-        q.setSql(QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', 'bh'), "
-                                "GREATEST((SELECT MAX(BH) FROM %1), 1), "
-                                "(SELECT MAX(BH) FROM %1) IS NOT NULL)")
-                     .arg(table.toLower()));
+        q.setSql(QStringLiteral("SELECT MAX(%2) AS N FROM %1").arg(table, key));
         q.open();
-    }
-    Query q(&connection);
-    q.setSql(QStringLiteral("SELECT setval(pg_get_serial_sequence('zhangjie', 'id'), "
-                            "GREATEST((SELECT MAX(ID) FROM ZhangJie), 1), "
-                            "(SELECT MAX(ID) FROM ZhangJie) IS NOT NULL)"));
-    q.open();
+        const qint64 highest = q.fieldInt(QStringLiteral("N"));
+        if (highest > lastAutoNumber(connection, table))
+            setAutoNumber(connection, table, highest);
+    };
+    for (const QString& table : tableNames().mid(0, 6))
+        raise(table, QStringLiteral("BH"));
+    raise(QStringLiteral("ZhangJie"), QStringLiteral("ID"));
 }
 
 QStringList tableColumns(Connection& connection, const QString& table) {

@@ -40,7 +40,8 @@ inline const char kBankMarkerTable[] = "TolvaneBank";
 // a deleted question's number is never given again.
 qint64 lastAutoNumber(Connection& connection, const QString& table);
 // After rows were written with explicit numbers, the next auto-number of
-// each question table and of the chapters comes after the highest stored.
+// each question table and of the chapters comes after the highest stored
+// (and after every number given before, as it did).
 void syncAutoNumbers(Connection& connection);
 // Sets the highest number a table's auto-number has given (a copy keeps
 // the numbers of questions deleted before it, never to be given again).

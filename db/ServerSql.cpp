@@ -648,6 +648,35 @@ void execScript(Connection& connection, const QString& sql) {
     }
 }
 
+bool lockAgainstWriters(Connection& connection, const QStringList& tables, int waitMs) {
+    static const QRegularExpression name(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    for (const QString& table : tables)
+        if (!name.match(table).hasMatch())
+            throw DbError(QStringLiteral("\"%1\" is no table of the bank.").arg(table));
+    if (waitMs > 0)
+        PQclear(exec(connection, QStringLiteral("SET LOCAL lock_timeout = %1").arg(waitMs)));
+    // SHARE ROW EXCLUSIVE: taken by one at a time, and not while any other
+    // transaction writes to the table; reads go on beside it.
+    const QByteArray statement = QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE%2")
+                                     .arg(tables.join(QStringLiteral(", ")).toLower(),
+                                          waitMs > 0 ? QString() : QStringLiteral(" NOWAIT"))
+                                     .toUtf8();
+    pg_conn* conn = connection.pgHandle();
+    PGresult* r = PQexec(conn, statement.constData());
+    if (r && PQresultStatus(r) == PGRES_COMMAND_OK) {
+        PQclear(r);
+        return true;
+    }
+    // 55P03: lock_not_available, from NOWAIT or the lock timeout.
+    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    const QString detail =
+        r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+    PQclear(r);
+    if (state && QByteArray(state) == "55P03")
+        return false;
+    connection.failServer(detail);
+}
+
 QVariant value(pg_result* result, int row, int column) {
     if (PQgetisnull(result, row, column))
         return QVariant();

@@ -74,6 +74,11 @@ pg_result* exec(Connection& connection, const QString& text,
                 const std::vector<QVariant>& values = {});
 // Runs a script of statements without parameters, translated.
 void execScript(Connection& connection, const QString& sql);
+// Within the connection's transaction, locks `tables` against other
+// writers (readers go on), waiting up to `waitMs` (0: not at all) for the
+// writers that hold them. False when they stayed held (the transaction has
+// failed then: roll it back); throws DbError for anything else.
+bool lockAgainstWriters(Connection& connection, const QStringList& tables, int waitMs);
 // A field of a result as a bank file gives it: integers as qlonglong,
 // numeric as a whole number when it is one, else double, bytea as
 // QByteArray, null as a null QVariant, everything else as QString.

@@ -10,17 +10,16 @@
 #include "db/QuestionNumbers.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
+#include "db/Saving.h"
 #include "db/Schema.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -562,36 +561,29 @@ private:
     QStringList m_toWrite;
 };
 
-// Waits for a bank another program is writing to, and takes its write lock:
-// the transaction begun holds it until the import commits or rolls back, so
-// no other writer comes in between. Tells `onWaiting` once, then throws when
-// it stays locked.
+// Waits for a bank another program is writing to, and takes its write lock
+// (on a server, of the tables an import reads and writes): the transaction
+// begun holds it until the import commits or rolls back, so no other writer
+// comes in between. Tells `onWaiting` once, then throws when it stays
+// locked.
 void waitForWriteLock(db::Connection& connection, const ImportOptions& options) {
-    QElapsedTimer timer;
-    timer.start();
-    bool told = false;
-    for (;;) {
-        try {
-            connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
-            return;
-        } catch (const db::DbError& e) {
-            const QString text = e.text();
-            if (!text.contains(QLatin1String("locked")) && !text.contains(QLatin1String("busy")))
-                throw;
-            if (!told && options.onWaiting) {
-                options.onWaiting(QStringLiteral("The question bank is locked by another program; "
-                                                 "waiting up to %1 seconds...")
-                                      .arg((options.lockWaitMs + 999) / 1000));
-                told = true;
-            }
-            if (timer.elapsed() >= options.lockWaitMs)
-                throw db::DbError(QStringLiteral("The question bank stayed locked by another "
-                                                 "program for %1 seconds; nothing was imported. "
-                                                 "Try again when it is done.")
-                                      .arg((options.lockWaitMs + 999) / 1000));
-            QThread::msleep(100);
-        }
-    }
+    // In the order a save of a lecturer's takes them (a chapter, a question,
+    // then its pictures), so that neither waits for the other in a circle.
+    QStringList tables{QStringLiteral("ZhangJie")};
+    for (int t = 1; t <= 6; ++t)
+        tables << db::questionTable(t);
+    const QString seconds = QString::number((options.lockWaitMs + 999) / 1000);
+    const bool begun = db::beginLockedWrite(connection, tables, options.lockWaitMs, [&] {
+        if (options.onWaiting)
+            options.onWaiting(QStringLiteral("The question bank is locked by another program; "
+                                             "waiting up to %1 seconds...")
+                                  .arg(seconds));
+    });
+    if (!begun)
+        throw db::DbError(QStringLiteral("The question bank stayed locked by another program for "
+                                         "%1 seconds; nothing was imported. Try again when it is "
+                                         "done.")
+                              .arg(seconds));
 }
 
 QString replaceImages(QString text, const QHash<QString, QString>& renamed) {
@@ -915,7 +907,16 @@ ImportReport importQuestions(db::Connection& connection, db::Documents& store,
     try {
         p.chapters->write(connection);
         std::array<std::unique_ptr<db::Query>, 7> plain, numbered;
+        bool numbersSynced = true;
         for (const BankQuestion& q : p.kept) {
+            // The rows with their own numbers come first: the bank numbers
+            // the others after them (a server once told of them).
+            if (q.number)
+                numbersSynced = false;
+            else if (!numbersSynced) {
+                db::syncAutoNumbers(connection);
+                numbersSynced = true;
+            }
             auto& slot = q.number ? numbered[q.typeId] : plain[q.typeId];
             const QStringList& columns = columnsOf(q.typeId);
             if (!slot) {
@@ -949,7 +950,8 @@ ImportReport importQuestions(db::Connection& connection, db::Documents& store,
         }
         // Rows written with their own numbers: a server's next number
         // comes after them (a bank file's does so by itself).
-        db::syncAutoNumbers(connection);
+        if (!numbersSynced)
+            db::syncAutoNumbers(connection);
         try {
             documents.stage();
             transaction->commit();

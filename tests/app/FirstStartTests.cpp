@@ -220,10 +220,23 @@ TEST(FirstStart, ADepartmentsBankIsTriedBeforeItIsKept) {
     // Through the window: the choice, a refusal, the window stays.
     TFirstStart_F f(p.dataDir());
     f.show();
+    const QString folderText = f.Folder_L->text();
+    EXPECT_TRUE(folderText.startsWith("It will be kept in ")) << folderText.toStdString();
     f.Server_RBtn->click();
     EXPECT_EQ(f.Create_Btn->text(), "Connect");
     EXPECT_FALSE(f.Admin_Edit->isEnabled());
     EXPECT_TRUE(f.Uri_Edit->isEnabled());
+    // Nothing of the bank is kept in the folder: only the server's address,
+    // without a password.
+    const QString serverText = f.Folder_L->text();
+    EXPECT_FALSE(serverText.contains("It will be kept")) << serverText.toStdString();
+    EXPECT_TRUE(serverText.contains(
+        QDir::toNativeSeparators(AppPaths::settingsFileIn(QDir::cleanPath(p.dataDir())))))
+        << serverText.toStdString();
+    EXPECT_TRUE(serverText.contains("without any password")) << serverText.toStdString();
+    f.Demo_RBtn->click();
+    EXPECT_EQ(f.Folder_L->text(), folderText);
+    f.Server_RBtn->click();
     f.Uri_Edit->setText("mysql://teacher@dbserver/tolvane");
     p.messages.clear();
     f.Create_Btn->click();

@@ -210,11 +210,12 @@ TEST_F(ServerBank, AutoNumbersGoOnAfterExplicitNumbers) {
     bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('2', 'New')");
     EXPECT_EQ(bank.rows("SELECT BH FROM XuanZeTi"), (QStringList{"1", "40", "41"}));
     EXPECT_EQ(bank.rows("SELECT ID FROM ZhangJie"), (QStringList{"9", "10"}));
-    // A deleted number is not given again.
+    // A deleted number is not given again, whatever is stored.
     bank.exec("DELETE FROM XuanZeTi WHERE BH = 41");
     db::syncAutoNumbers(c);
-    EXPECT_EQ(db::lastAutoNumber(c, "XuanZeTi"), 40)
-        << "only after a copy: the copy's numbers are the highest given";
+    EXPECT_EQ(db::lastAutoNumber(c, "XuanZeTi"), 41);
+    bank.exec("INSERT INTO XuanZeTi (TypeID, TM) VALUES (1, 'c')");
+    EXPECT_EQ(bank.rows("SELECT BH FROM XuanZeTi"), (QStringList{"1", "40", "42"}));
     EXPECT_EQ(db::tableColumns(c, "JianDaTi"),
               (QStringList{"bh", "typeid", "tm", "da", "ny", "cz"}));
 }

@@ -1,11 +1,14 @@
 #include "bank/DemoCourse.h"
 #include "core/AppPaths.h"
+#include "core/IniFile.h"
 #include "core/Progress.h"
 #include "db/Database.h"
+#include "db/Documents.h"
 #include "db/Query.h"
 #include "db/QuestionNumbers.h"
 #include "db/Schema.h"
 #include "exchange/BankExchange.h"
+#include "tests/support/TestBank.h"
 #include "tools/exchange/ExchangeTool.h"
 
 #include <QDir>
@@ -31,29 +34,85 @@ using namespace tolvane::exchange;
 
 namespace {
 
-// A bank in a folder of its own with Doc/ beside it, without the data module:
-// the round trips need two at once.
+// A bank in a folder of its own, without the data module: the round trips
+// need two at once. A bank file has Doc/ beside it; a server bank is made on
+// a database of its own, named by the folder's set.ini (so that the
+// exchange program finds it with --dir), and keeps its documents in the
+// bank, read through a cache in the folder.
 struct Bank {
     QTemporaryDir dir;
+    std::unique_ptr<test::PgTestDatabase> server;
     db::Connection c;
-    Bank() {
+    std::unique_ptr<db::Documents> store;
+    QByteArray oldCache;
+    bool hadCache = false;
+
+    explicit Bank(test::BankKind kind = test::BankKind::File) {
         QDir(dir.path()).mkpath(QStringLiteral("DB"));
         QDir(dir.path()).mkpath(QStringLiteral("Doc"));
-        c.create(dir.path() + QStringLiteral("/DB/TiKu.mdb"));
-        db::createSchema(c);
-        db::insertRequiredRows(c);
+        if (kind == test::BankKind::Server) {
+            server = std::make_unique<test::PgTestDatabase>();
+            {
+                db::Connection maker;
+                maker.connectServer(server->uri());
+                db::createBank(maker);
+                db::insertRequiredRows(maker);
+            }
+            c.openServer(server->uri());
+            IniFile(dir.path() + QStringLiteral("/set.ini"))
+                .write(QString::fromLatin1(databaseini::kSection),
+                       QString::fromLatin1(databaseini::kServer), server->uri());
+            // The exchange program's cache of the bank's documents is the
+            // folder's, not the user's.
+            hadCache = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+            oldCache = qgetenv("XDG_CACHE_HOME");
+            qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.path() + QStringLiteral("/cache")));
+        } else {
+            c.create(dir.path() + QStringLiteral("/DB/TiKu.mdb"));
+            db::createSchema(c);
+            db::insertRequiredRows(c);
+        }
+        store = std::make_unique<db::Documents>(c, docDir());
     }
+    ~Bank() {
+        store.reset();
+        c.close();
+        if (server) {
+            if (hadCache)
+                qputenv("XDG_CACHE_HOME", oldCache);
+            else
+                qunsetenv("XDG_CACHE_HOME");
+        }
+    }
+    bool isServer() const { return server != nullptr; }
     QString docDir() const { return dir.path() + QStringLiteral("/Doc/"); }
+    // Opens the same bank on another connection, as another program would.
+    void connectAnother(db::Connection& other) const {
+        if (server)
+            other.openServer(server->uri());
+        else
+            other.open(dir.path() + QStringLiteral("/DB/TiKu.mdb"));
+    }
     void addDoc(const QString& name, const QByteArray& data) {
+        if (server) {
+            store->add(name, data);
+            return;
+        }
         QFile f(docDir() + name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
     }
     QByteArray doc(const QString& name) const {
+        if (server)
+            return store->read(name).value_or(QByteArray("<missing>"));
         QFile f(docDir() + name);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    // The documents' names; of a bank file, every file in Doc/ (a left-over
+    // temporary file among them).
     QStringList docs() const {
+        if (server)
+            return store->names();
         return QDir(docDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
     QStringList rows(const QString& sql) {
@@ -74,11 +133,16 @@ struct Bank {
         QStringList all;
         for (const QString& t : db::tableNames())
             all << rows(QStringLiteral("SELECT * FROM %1").arg(t));
+        if (server)
+            all << rows(QStringLiteral("SELECT WJM, JYM FROM WJ ORDER BY WJM"));
         return all + docs();
     }
     ImportReport import(const QByteArray& data, ImportOptions options = {}) {
         options.lockWaitMs = 0;
-        return importFile(c, docDir(), data, options);
+        return importFile(c, *store, data, options);
+    }
+    ExportReport exportAll(const ExportOptions& options = {}) {
+        return exportBank(c, *store, options);
     }
 };
 
@@ -110,18 +174,31 @@ QByteArray quiz(const QByteArray& body) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n" + body + "\n</quiz>\n";
 }
 
+// The cases in which the bank matters (what an import writes, what an export
+// reads, the round trips) run on both kinds of bank; the files' reading and
+// mapping alone runs on a bank file.
+class ExchangeRoundTrip : public test::OnBothKinds {};
+class ImportOnBank : public test::OnBothKinds {};
+class ExportOnBank : public test::OnBothKinds {};
+class ToolOnBank : public test::OnBothKinds {};
+
 } // namespace
 
-TEST(ExchangeRoundTrip, MoodleXmlCarriesEveryQuestionOfTheDemoBankExactly) {
-    Bank source;
+TOLVANE_ON_BOTH_KINDS(ExchangeRoundTrip);
+TOLVANE_ON_BOTH_KINDS(ImportOnBank);
+TOLVANE_ON_BOTH_KINDS(ExportOnBank);
+TOLVANE_ON_BOTH_KINDS(ToolOnBank);
+
+TEST_P(ExchangeRoundTrip, MoodleXmlCarriesEveryQuestionOfTheDemoBankExactly) {
+    Bank source(GetParam());
     fillDemo(source);
-    const ExportReport exported = exportBank(source.c, source.docDir(), {});
+    const ExportReport exported = source.exportAll();
     EXPECT_TRUE(exported.leftOut.isEmpty());
     EXPECT_TRUE(exported.missingDocuments.isEmpty());
     for (int t = 1; t <= 6; ++t)
         EXPECT_GT(exported.exported[t], 0) << t;
 
-    Bank target;
+    Bank target(GetParam());
     const ImportReport imported = target.import(exported.data);
     EXPECT_TRUE(imported.leftOut.isEmpty()) << imported.lines().join('\n').toStdString();
     EXPECT_EQ(imported.total(), exported.total());
@@ -131,7 +208,7 @@ TEST(ExchangeRoundTrip, MoodleXmlCarriesEveryQuestionOfTheDemoBankExactly) {
     const QStringList used = source.rows(
         "SELECT DISTINCT CZ FROM (SELECT CZ FROM XuanZeTi UNION SELECT CZ FROM TianKong UNION "
         "SELECT CZ FROM JianDaTi UNION SELECT CZ FROM YuanLiLunShu UNION SELECT CZ FROM "
-        "XiTongSheJi UNION SELECT CZ FROM XiTongCZ)");
+        "XiTongSheJi UNION SELECT CZ FROM XiTongCZ) AS used");
     const QStringList chapters = target.rows("SELECT ZJ || '  ' || ZJName FROM ZhangJie");
     for (const QString& cz : used)
         EXPECT_TRUE(chapters.contains(cz)) << cz.toStdString();
@@ -150,19 +227,19 @@ TEST(ExchangeRoundTrip, MoodleXmlCarriesEveryQuestionOfTheDemoBankExactly) {
     EXPECT_EQ(target.snapshot(), before);
 }
 
-TEST(ExchangeRoundTrip, GiftCarriesWhatItCanAndReportsTheRest) {
-    Bank source;
+TEST_P(ExchangeRoundTrip, GiftCarriesWhatItCanAndReportsTheRest) {
+    Bank source(GetParam());
     fillDemo(source);
     ExportOptions options;
     options.format = Format::Gift;
-    const ExportReport exported = exportBank(source.c, source.docDir(), options);
+    const ExportReport exported = source.exportAll(options);
     ASSERT_FALSE(exported.leftOut.isEmpty());
     for (const LeftOut& l : exported.leftOut)
         EXPECT_TRUE(l.reason == "GIFT carries no documents" ||
                     l.reason == "GIFT carries no question with several blanks")
             << l.reason.toStdString();
 
-    Bank target;
+    Bank target(GetParam());
     const ImportReport imported = target.import(exported.data);
     EXPECT_TRUE(imported.leftOut.isEmpty()) << imported.lines().join('\n').toStdString();
     EXPECT_EQ(imported.format, Format::Gift);
@@ -175,13 +252,13 @@ TEST(ExchangeRoundTrip, GiftCarriesWhatItCanAndReportsTheRest) {
         EXPECT_TRUE(all.contains(row)) << row.toStdString();
 }
 
-TEST(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
+TEST_P(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
     const QString awkward =
         QStringLiteral("  Leading spaces, a  double space, <b>not bold</b> & \"quotes\"\n"
                        "a ]]> inside, {braces} ~tilde =equals #hash :colon \\backslash\\n\n"
                        "\ttab, control \x01 char, caf\u00e9 \u4e2d\u6587, trailing ");
     for (const Format format : {Format::MoodleXml, Format::Gift}) {
-        Bank source;
+        Bank source(GetParam());
         db::Query q(&source.c);
         q.setSql("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES (3, :TM, :DA, 14, '')");
         q.bindText("TM", awkward);
@@ -194,8 +271,8 @@ TEST(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
         q.execSql();
         ExportOptions options;
         options.format = format;
-        const ExportReport exported = exportBank(source.c, source.docDir(), options);
-        Bank target;
+        const ExportReport exported = source.exportAll(options);
+        Bank target(GetParam());
         const ImportReport imported = target.import(exported.data);
         EXPECT_EQ(imported.total(), 2) << imported.lines().join('\n').toStdString();
         const QStringList rows = target.rows("SELECT TM, DA FROM JianDaTi");
@@ -211,8 +288,8 @@ TEST(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
     }
 }
 
-TEST(ExchangeRoundTrip, FillInBlankGapsFollowTheRunsOfUnderscores) {
-    Bank source;
+TEST_P(ExchangeRoundTrip, FillInBlankGapsFollowTheRunsOfUnderscores) {
+    Bank source(GetParam());
     db::Query q(&source.c);
     q.setSql("INSERT INTO TianKong (TypeID, TM, K1, K2, K3, K4, K5, YTS, NY, CZ) VALUES "
              "(2, :TM, :K1, :K2, :K3, NULL, NULL, :YTS, 13, '')");
@@ -228,15 +305,15 @@ TEST(ExchangeRoundTrip, FillInBlankGapsFollowTheRunsOfUnderscores) {
         q.bindInt("YTS", c.yts);
         q.execSql();
     }
-    const ExportReport exported = exportBank(source.c, source.docDir(), {});
+    const ExportReport exported = source.exportAll();
     EXPECT_TRUE(exported.data.contains("{1:SHORTANSWER:=one\\}\\#\\~\\/\\\"\\\\}"));
-    Bank target;
+    Bank target(GetParam());
     EXPECT_EQ(target.import(exported.data).total(), 2);
     EXPECT_EQ(questionRows(target), questionRows(source));
 }
 
 // Each rule of the mapping, on small files written in Moodle XML.
-TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
+TEST_P(ImportOnBank, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     const QByteArray file = quiz(R"(
 <question type="category"><category><text>$course$/top/Default for English/Week 1/Verbs</text></category></question>
 <question type="multichoice"><name><text>mc ok</text></name>
@@ -274,7 +351,7 @@ TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
 <question type="description"><name><text>desc</text></name><questiontext><text>d</text></questiontext></question>
 <question type="calculated"><name><text>calc</text></name><questiontext><text>c</text></questiontext></question>
 )");
-    Bank bank;
+    Bank bank(GetParam());
     const ImportReport r = bank.import(file);
     QStringList left;
     for (const LeftOut& l : r.leftOut)
@@ -315,8 +392,8 @@ TEST(ExchangeImport, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
 // A category path whose codes the bank already gives to other chapters
 // makes its chapter under the next free code, not a second chapter 4; the
 // same file imported again finds what the first import made.
-TEST(ExchangeImport, ACodeTakenByAnotherChapterGivesTheNextFreeOne) {
-    Bank bank;
+TEST_P(ImportOnBank, ACodeTakenByAnotherChapterGivesTheNextFreeOne) {
+    Bank bank(GetParam());
     db::Query q(&bank.c);
     q.setSql("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('4', 'Reading'), ('4.1', 'Comprehension')");
     q.execSql();
@@ -400,8 +477,8 @@ TEST(ExchangeImport, OptionsGiveDifficultyChapterAndEssayType) {
               (QStringList{"Essay one|12|3  Own|5", "Essay two|14|3  Own|5"}));
 }
 
-TEST(ExchangeImport, DocumentNamesNeverClashAndSameBytesAreReused) {
-    Bank bank;
+TEST_P(ImportOnBank, DocumentNamesNeverClashAndSameBytesAreReused) {
+    Bank bank(GetParam());
     bank.addDoc("a.doc", "old");
     bank.addDoc("same.doc", "SAME");
     const QByteArray file = quiz(R"(
@@ -468,11 +545,11 @@ TEST(ExchangeImport, Utf8IsCheckedByTheBytesNotByTheReplacementCharacter) {
         EXPECT_THROW(requireUtf8(bad), ExchangeError) << bad.toStdString();
 }
 
-TEST(ExchangeImport, DryRunReportsWithoutWriting) {
-    Bank source;
+TEST_P(ImportOnBank, DryRunReportsWithoutWriting) {
+    Bank source(GetParam());
     fillDemo(source);
-    const QByteArray data = exportBank(source.c, source.docDir(), {}).data;
-    Bank target;
+    const QByteArray data = source.exportAll().data;
+    Bank target(GetParam());
     const QStringList before = target.snapshot();
     ImportOptions options;
     options.dryRun = true;
@@ -483,24 +560,30 @@ TEST(ExchangeImport, DryRunReportsWithoutWriting) {
     EXPECT_EQ(target.snapshot(), before);
 }
 
-TEST(ExchangeImport, ALockedBankIsWaitedForThenReported) {
-    Bank bank;
+// Another program in the middle of writing a question (its transaction
+// open): the import waits for it, says so once, and gives up writing nothing.
+TEST_P(ImportOnBank, ABankAnotherProgramWritesIsWaitedForThenReported) {
+    Bank bank(GetParam());
     db::Connection other;
-    other.open(bank.dir.path() + "/DB/TiKu.mdb");
-    other.execScript("BEGIN IMMEDIATE");
+    bank.connectAnother(other);
+    other.begin();
+    other.execScript("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Being written')");
     QStringList told;
     ImportOptions options;
     options.lockWaitMs = 300;
     options.onWaiting = [&](const QString& text) { told << text; };
     try {
-        importFile(bank.c, bank.docDir(), "Q{}\n", options);
+        importFile(bank.c, *bank.store, "Q{}\n", options);
         ADD_FAILURE() << "no error";
     } catch (const db::DbError& e) {
         EXPECT_TRUE(e.text().contains("stayed locked")) << e.text().toStdString();
     }
     EXPECT_EQ(told.size(), 1);
+    EXPECT_FALSE(bank.c.inTransaction());
+    EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList());
     other.rollback();
-    EXPECT_EQ(importFile(bank.c, bank.docDir(), "Q{}\n", options).total(), 1);
+    EXPECT_EQ(importFile(bank.c, *bank.store, "Q{}\n", options).total(), 1);
+    EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList{"Q"});
 }
 
 namespace {
@@ -553,11 +636,16 @@ TEST(ExchangeImport, HostileNestingAndGapLengthsAreBounded) {
 // A number of our own export is kept only while the table's numbers stay
 // within what the drawing searches; otherwise the bank numbers the question,
 // and later draws of that type keep working.
-TEST(ExchangeImport, KeptNumbersKeepEveryTableDrawable) {
-    Bank bank;
+TEST_P(ImportOnBank, KeptNumbersKeepEveryTableDrawable) {
+    Bank bank(GetParam());
     for (int i = 1; i <= 3; ++i)
         bank.c.execScript(
             QStringLiteral("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Q%1')").arg(i));
+    // A table the imports leave alone keeps its numbers too: the number of
+    // a deleted question (a saved paper may name it) is not given again.
+    bank.c.execScript("INSERT INTO XiTongCZ (TypeID, TM) VALUES (6, 'One')");
+    bank.c.execScript("INSERT INTO XiTongCZ (TypeID, TM) VALUES (6, 'Deleted')");
+    bank.c.execScript("DELETE FROM XiTongCZ WHERE TM = 'Deleted'");
     bank.import(quiz(essay("Far", "tolvane:3:99999999") + essay("Near", "tolvane:3:50")));
     // An empty table keeps a large number, but a second one far from it is
     // numbered by the bank.
@@ -568,6 +656,9 @@ TEST(ExchangeImport, KeptNumbersKeepEveryTableDrawable) {
               (QStringList{"Far|51", "Near|50", "Q1|1", "Q2|2", "Q3|3"}));
     EXPECT_EQ(bank.rows("SELECT TM, BH FROM YuanLiLunShu ORDER BY TM"),
               (QStringList{"Alone|99999999", "Close|100000005", "Farther|100000006"}));
+    bank.c.execScript("INSERT INTO XiTongCZ (TypeID, TM) VALUES (6, 'Later')");
+    EXPECT_EQ(bank.rows("SELECT TM, BH FROM XiTongCZ ORDER BY BH"),
+              (QStringList{"One|1", "Later|3"}));
     for (const char* table : {"JianDaTi", "YuanLiLunShu"}) {
         const QStringList range =
             bank.rows(QStringLiteral("SELECT MAX(BH) - MIN(BH) + 1 FROM %1").arg(table));
@@ -577,11 +668,15 @@ TEST(ExchangeImport, KeptNumbersKeepEveryTableDrawable) {
 
 // The import holds the write lock from its wait to its commit: another
 // writer cannot slip in between and have its rows checked against nothing.
-TEST(ExchangeImport, NoOtherWriterComesInDuringAnImport) {
-    Bank bank;
+TEST_P(ImportOnBank, NoOtherWriterComesInDuringAnImport) {
+    Bank bank(GetParam());
     db::Connection other;
-    other.open(bank.dir.path() + "/DB/TiKu.mdb");
-    sqlite3_busy_timeout(other.handle(), 0);
+    bank.connectAnother(other);
+    // The other writer gives up at once instead of waiting for the import.
+    if (bank.isServer())
+        other.execScript("SET lock_timeout = 1");
+    else
+        sqlite3_busy_timeout(other.handle(), 0);
     OnWriting progress;
     QString refused;
     progress.act = [&] {
@@ -594,12 +689,14 @@ TEST(ExchangeImport, NoOtherWriterComesInDuringAnImport) {
     ImportOptions options;
     options.progress = &progress;
     EXPECT_EQ(bank.import(quiz(essay("Same")), options).total(), 1);
-    EXPECT_TRUE(refused.contains("locked")) << refused.toStdString();
+    EXPECT_TRUE(refused.contains(bank.isServer() ? "lock timeout" : "locked"))
+        << refused.toStdString();
     EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList{"Same"});
 }
 
 // A document that cannot be put into Doc/ after the rows are committed is
-// reported by name, and its contents are kept.
+// reported by name, and its contents are kept. A bank file's alone: a
+// server bank's documents go in with the rows, in their transaction.
 TEST(ExchangeImport, ADocumentThatCannotBePutInPlaceIsReportedByName) {
     Bank bank;
     const QByteArray data =
@@ -622,17 +719,17 @@ TEST(ExchangeImport, ADocumentThatCannotBePutInPlaceIsReportedByName) {
     EXPECT_EQ(bank.rows("SELECT TMBG FROM XiTongSheJi"), QStringList{"plan.doc"});
 }
 
-TEST(ExchangeExport, ChaptersSelectQuestionsAndDocumentsMayStayOut) {
-    Bank bank;
+TEST_P(ExportOnBank, ChaptersSelectQuestionsAndDocumentsMayStayOut) {
+    Bank bank(GetParam());
     fillDemo(bank);
     const QStringList texts = chapterTextsForCodes(bank.c, {"1"});
     ASSERT_GT(texts.size(), 1);
     ExportOptions options;
     options.chapters = texts;
     options.embedDocuments = false;
-    const ExportReport r = exportBank(bank.c, bank.docDir(), options);
+    const ExportReport r = bank.exportAll(options);
     EXPECT_FALSE(r.data.contains("encoding=\"base64\""));
-    Bank target;
+    Bank target(GetParam());
     target.import(r.data);
     for (const QString& cz : target.rows("SELECT CZ FROM XuanZeTi UNION SELECT CZ FROM TianKong"))
         EXPECT_TRUE(texts.contains(cz)) << cz.toStdString();
@@ -693,8 +790,8 @@ TEST(ExchangeTool, CommandLinesItCannotUseExitWithTwo) {
     EXPECT_TRUE(help.out.startsWith("Usage: tolvane-exchange import"));
 }
 
-TEST(ExchangeTool, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCouldBeRead) {
-    Bank source;
+TEST_P(ToolOnBank, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCouldBeRead) {
+    Bank source(GetParam());
     fillDemo(source);
     QTemporaryDir files;
     const QString xml = files.filePath("demo.xml");
@@ -703,7 +800,7 @@ TEST(ExchangeTool, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCou
     EXPECT_TRUE(
         r.out.contains(QRegularExpression("(^|\\n)Exported [0-9]+ questions .*left out 0.\\n")));
 
-    Bank target;
+    Bank target(GetParam());
     const QStringList before = target.snapshot();
     r = runTool({"import", "--dir", target.dir.path(), "--dry-run", xml});
     EXPECT_EQ(r.status, 0);
@@ -741,17 +838,20 @@ TEST(ExchangeTool, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCou
         EXPECT_EQ(target.snapshot(), after);
     }
 
+    // Another program in the middle of writing a question.
     db::Connection other;
-    other.open(target.dir.path() + "/DB/TiKu.mdb");
-    other.execScript("BEGIN IMMEDIATE");
+    target.connectAnother(other);
+    other.begin();
+    other.execScript("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'Being written')");
     r = runTool({"import", "--dir", target.dir.path(), mixed}, 200);
     other.rollback();
     EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(target.snapshot(), after);
     EXPECT_TRUE(r.err.contains("is locked by another program; waiting")) << r.err.toStdString();
     EXPECT_TRUE(r.err.contains("stayed locked"));
 }
 
-TEST(ExchangeImport, ALargeFileWithALargeDocumentComesInWhole) {
+TEST_P(ImportOnBank, ALargeFileWithALargeDocumentComesInWhole) {
     // About 10 MB: a document of 6 MB, and 2,000 essays of 1,000 characters.
     QByteArray document(6 * 1024 * 1024, '\0');
     for (qsizetype i = 0; i < document.size(); ++i)
@@ -766,7 +866,7 @@ TEST(ExchangeImport, ALargeFileWithALargeDocumentComesInWhole) {
                 "</text></questiontext></question>\n";
     const QByteArray file = quiz(body);
     ASSERT_GT(file.size(), 10 * 1000 * 1000);
-    Bank bank;
+    Bank bank(GetParam());
     const ImportReport r = bank.import(file);
     EXPECT_EQ(r.total(), 2001);
     EXPECT_EQ(bank.doc("big.doc"), document);
@@ -776,7 +876,7 @@ TEST(ExchangeImport, ALargeFileWithALargeDocumentComesInWhole) {
 // Questions as other programs write them (R/exams, learning-management
 // systems): five choices, several correct, many gaps; and the files whose
 // questions still cannot come in, each with its reason.
-TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
+TEST_P(ImportOnBank, ManyChoicesSeveralAnswersAndManyGaps) {
     QByteArray nineGaps;
     for (int i = 1; i <= 9; ++i)
         nineGaps += QByteArray("w") + QByteArray::number(i) + " {1:SHORTANSWER:=a" +
@@ -815,7 +915,7 @@ TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
 <question type="cloze"><name><text>eleven gaps</text></name><questiontext><text>)" +
                                  elevenGaps + R"(</text></questiontext></question>
 )");
-    Bank bank;
+    Bank bank(GetParam());
     const ImportReport r = bank.import(file);
     QStringList left;
     for (const LeftOut& l : r.leftOut)
@@ -833,26 +933,26 @@ TEST(ExchangeImport, ManyChoicesSeveralAnswersAndManyGaps) {
 
     // Written back as Moodle takes them: several correct as single=false
     // with fractions from its list, one correct as before.
-    const ExportReport moodle = exportBank(bank.c, bank.docDir(), {});
+    const ExportReport moodle = bank.exportAll();
     EXPECT_TRUE(moodle.data.contains("<single>false</single>"));
     EXPECT_EQ(moodle.data.count("fraction=\"33.33333\""), 3);
     EXPECT_EQ(moodle.data.count("fraction=\"100\""), 1);
-    Bank again;
+    Bank again(GetParam());
     EXPECT_EQ(again.import(moodle.data).total(), 3);
     EXPECT_EQ(questionRows(again), questionRows(bank));
 
     // GIFT carries several answers with their weights.
     ExportOptions giftOptions;
     giftOptions.format = Format::Gift;
-    const ExportReport gift = exportBank(bank.c, bank.docDir(), giftOptions);
+    const ExportReport gift = bank.exportAll(giftOptions);
     EXPECT_TRUE(gift.data.contains("~%33.33333%2\n\t~3\n\t~%33.33333%4"));
-    Bank fromGift;
+    Bank fromGift(GetParam());
     EXPECT_EQ(fromGift.import(gift.data).total(), 2) << "the nine gaps stay out of GIFT";
     EXPECT_EQ(fromGift.rows("SELECT TM, A, E, DA FROM XuanZeTi"),
               (QStringList{"Which is prime?|4|11|E", "Which are even?|2|6|ACE"}));
 
     // GIFT's several fully correct answers are each an answer.
-    Bank either;
+    Bank either(GetParam());
     EXPECT_EQ(either.import("::Q::Pick a vowel {=a ~b =e ~d}").total(), 1);
     EXPECT_EQ(either.rows("SELECT A, B, C, D, DA FROM XuanZeTi"), QStringList{"a|b|e|d|AC"});
     // One fully correct answer beside partial credit is the one answer.
@@ -874,7 +974,8 @@ TEST(ExchangeExport, AStoredAnswerThatBreaksTheRulesIsLeftOutWithWhatIsStored) {
 }
 
 // A bank an earlier copy made gets the columns of the new questions when a
-// script imports into it; a dry run and an export leave it as it is.
+// script imports into it; a dry run and an export leave it as it is. Only
+// bank files were ever made without them.
 TEST(ExchangeTool, ImportIntoAnOlderBankAddsTheColumnsFirst) {
     Bank old;
     old.c.execScript("DROP TABLE XuanZeTi");
@@ -898,8 +999,8 @@ TEST(ExchangeTool, ImportIntoAnOlderBankAddsTheColumnsFirst) {
               (QStringList{"Four|d||D", "Six|d|f|F"}));
 }
 
-TEST(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) {
-    Bank source;
+TEST_P(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) {
+    Bank source(GetParam());
     const QByteArray circuit("\x89PNG\r\n\x1a\n circuit \0\xff", 20);
     const QByteArray graph("GIF89a graph bytes");
     source.addDoc("circuit.png", circuit);
@@ -919,14 +1020,14 @@ TEST(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) 
 
     ExportOptions options;
     options.format = Format::MoodleXml;
-    const ExportReport exported = exportBank(source.c, source.docDir(), options);
+    const ExportReport exported = source.exportAll(options);
     const QString xml = QString::fromUtf8(exported.data);
     // Moodle shows the pictures from the files embedded beside their text.
     EXPECT_TRUE(xml.contains("<img src=\"@@PLUGINFILE@@/circuit.png\" alt=\"circuit.png\">"));
     EXPECT_TRUE(xml.contains("<img src=\"@@PLUGINFILE@@/graph%201.gif\""));
     EXPECT_TRUE(xml.contains(QString::fromLatin1(graph.toBase64())));
 
-    Bank target;
+    Bank target(GetParam());
     const ImportReport imported = target.import(exported.data);
     EXPECT_EQ(imported.total(), 2) << imported.lines().join('\n').toStdString();
     EXPECT_EQ(target.rows("SELECT TM, A, B FROM XuanZeTi"),
@@ -940,15 +1041,15 @@ TEST(ExchangeRoundTrip, PicturesAndFormulasComeBackByteForByteThroughMoodleXml) 
     // GIFT embeds no files: a question with a picture is left out, saying
     // why; formulas travel with GIFT's escapes.
     options.format = Format::Gift;
-    const ExportReport gift = exportBank(source.c, source.docDir(), options);
+    const ExportReport gift = source.exportAll(options);
     EXPECT_TRUE(gift.lines().join('\n').contains("GIFT embeds no files"))
         << gift.lines().join('\n').toStdString();
-    Bank giftTarget;
+    Bank giftTarget(GetParam());
     EXPECT_EQ(giftTarget.import(gift.data).total(), 0);
     source.c.execScript("DELETE FROM XuanZeTi");
     source.c.execScript("UPDATE JianDaTi SET DA = '\\(a=\\frac{1}{2}\\)'");
-    const ExportReport formulas = exportBank(source.c, source.docDir(), options);
-    Bank formulaTarget;
+    const ExportReport formulas = source.exportAll(options);
+    Bank formulaTarget(GetParam());
     EXPECT_EQ(formulaTarget.import(formulas.data).total(), 1);
     EXPECT_EQ(formulaTarget.rows("SELECT TM, DA FROM JianDaTi"),
               source.rows("SELECT TM, DA FROM JianDaTi"));
