@@ -668,11 +668,12 @@ bool lockAgainstWriters(Connection& connection, const QStringList& tables, int w
         return true;
     }
     // 55P03: lock_not_available, from NOWAIT or the lock timeout.
-    const char* state = r ? PQresultErrorField(r, PG_DIAG_SQLSTATE) : nullptr;
+    // Both are copied before the result is freed: the fields live in it.
+    const QByteArray state = r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
     const QString detail =
         r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
     PQclear(r);
-    if (state && QByteArray(state) == "55P03")
+    if (state == "55P03")
         return false;
     connection.failServer(detail);
 }
