@@ -262,15 +262,20 @@ void Query::readServerRows(bool firstIsRowid) {
         if (firstIsRowid)
             rowids.push_back(QByteArray(PQgetvalue(r, row, 0)).toLongLong());
     }
+    takeRows(m_serverColumns, std::move(rows), std::move(rowids));
+    emit resetDone();
+}
+
+void Query::takeRows(const QStringList& columns, std::vector<std::vector<QVariant>> rows,
+                     std::vector<qint64> rowids) {
     emit aboutToReset();
-    m_columns = m_serverColumns;
+    m_columns = columns;
     m_rows = std::move(rows);
     m_rowids = std::move(rowids);
     m_current = 0;
     m_open = true;
     m_state = State::Browse;
     m_pending.clear();
-    emit resetDone();
 }
 
 void Query::fail() const {
@@ -400,14 +405,7 @@ void Query::readRows(sqlite3_stmt* stmt, bool firstIsRowid) {
     const bool done =
         stepRows(stmt, firstIsRowid, m_maxRows > 0 ? m_maxRows : m_fetchBlock, rows, rowids) ||
         m_maxRows > 0;
-    emit aboutToReset();
-    m_columns = columns;
-    m_rows = std::move(rows);
-    m_rowids = std::move(rowids);
-    m_current = 0;
-    m_open = true;
-    m_state = State::Browse;
-    m_pending.clear();
+    takeRows(columns, std::move(rows), std::move(rowids));
     if (!done) {
         m_reading = stmt;
         m_readingRowid = firstIsRowid;

@@ -137,6 +137,10 @@ private:
     // statement is done.
     bool stepRows(sqlite3_stmt* stmt, bool firstIsRowid, int limit,
                   std::vector<std::vector<QVariant>>& rows, std::vector<qint64>& rowids);
+    // A new result in place of the old, in browse state with nothing
+    // pending; the caller emits resetDone() once the rest is in place.
+    void takeRows(const QStringList& columns, std::vector<std::vector<QVariant>> rows,
+                  std::vector<qint64> rowids);
     void stopReading();
     // Steps the rewound statement past the rows already read; false when
     // none are left.
