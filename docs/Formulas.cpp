@@ -1,6 +1,7 @@
 #include "docs/Formulas.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -21,6 +22,16 @@ QString& converterOverride() {
 QString& cacheDirOverride() {
     static QString dir;
     return dir;
+}
+
+// What a file of the look of a formula starts with, and the most it holds.
+constexpr char kLookMagic[] = "Tolvane formula look 1";
+constexpr qint64 kMaxLookFile = 8 * 1024 * 1024;
+// The largest frame of a formula believed (1/100 mm): a metre.
+constexpr int kMaxLookLength = 100000;
+
+QByteArray sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
 // How long one run of the converter may take for all formulas of a
@@ -161,38 +172,6 @@ MathMLBatch texToMathML(const QStringList& tex) {
     return batch;
 }
 
-bool isMathMLElement(const QString& mathml) {
-    if (!mathml.startsWith(QLatin1String("<math")))
-        return false;
-    QXmlStreamReader reader(mathml);
-    int depth = 0;
-    bool root = false;
-    while (!reader.atEnd()) {
-        switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
-            if (depth == 0) {
-                // One root element only, MathML's own.
-                if (root || reader.name() != QLatin1String("math") ||
-                    reader.namespaceUri() != QLatin1String("http://www.w3.org/1998/Math/MathML"))
-                    return false;
-                root = true;
-            }
-            ++depth;
-            break;
-        case QXmlStreamReader::EndElement:
-            --depth;
-            break;
-        case QXmlStreamReader::DTD:
-        case QXmlStreamReader::ProcessingInstruction:
-        case QXmlStreamReader::EntityReference:
-            return false;
-        default:
-            break;
-        }
-    }
-    return root && !reader.hasError();
-}
-
 QString FormulaCache::cachePath(const QString& tex) const {
     const QByteArray key =
         QCryptographicHash::hash(tex.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -250,6 +229,57 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
 
 QString FormulaCache::mathml(const QString& tex) const {
     return m_known.value(tex);
+}
+
+QString FormulaCache::lookPath(const QString& tex, const QByteArray& settings) const {
+    return formulaCacheDir() + QLatin1Char('/') +
+           QString::fromLatin1(sha256(tex.toUtf8()).toHex()) + QLatin1Char('-') +
+           QString::fromLatin1(settings.toHex().left(16)) + QStringLiteral(".look");
+}
+
+std::optional<FormulaLook> FormulaCache::look(const QString& tex, const QString& settings) {
+    const QByteArray key = sha256(settings.toUtf8());
+    if (const auto known = m_looks.constFind(tex); known != m_looks.constEnd()) {
+        if (const auto drawn = known->constFind(key); drawn != known->constEnd())
+            return *drawn;
+    }
+    QFile file(lookPath(tex, key));
+    if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxLookFile)
+        return std::nullopt;
+    // The file names the TeX and the settings it was drawn for: two of the
+    // same hash are told apart, and a file that is damaged or was made for
+    // other settings is drawn again rather than printed.
+    QDataStream in(&file);
+    in.setVersion(QDataStream::Qt_6_4);
+    QByteArray magic, settingsKey, mediaType, picture, object;
+    QString storedTex;
+    qint32 width = 0, height = 0, offset = 0;
+    in >> magic >> storedTex >> settingsKey >> width >> height >> offset >> mediaType >> picture >>
+        object;
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kLookMagic || storedTex != tex ||
+        settingsKey != key || width <= 0 || height <= 0 || width > kMaxLookLength ||
+        height > kMaxLookLength || std::abs(offset) > kMaxLookLength || mediaType.isEmpty() ||
+        picture.isEmpty() || object.isEmpty())
+        return std::nullopt;
+    const FormulaLook look{width, height, offset, mediaType, picture, object};
+    m_looks[tex].insert(key, look);
+    return look;
+}
+
+void FormulaCache::keepLook(const QString& tex, const QString& settings, const FormulaLook& look) {
+    const QByteArray key = sha256(settings.toUtf8());
+    m_looks[tex].insert(key, look);
+    QDir().mkpath(formulaCacheDir());
+    // A cache that cannot be written only costs time next time.
+    QSaveFile out(lookPath(tex, key));
+    if (!out.open(QIODevice::WriteOnly))
+        return;
+    QDataStream stream(&out);
+    stream.setVersion(QDataStream::Qt_6_4);
+    stream << QByteArray(kLookMagic) << tex << key << qint32(look.width) << qint32(look.height)
+           << qint32(look.baselineOffset) << look.mediaType << look.picture << look.object;
+    if (stream.status() == QDataStream::Ok)
+        out.commit();
 }
 
 } // namespace tolvane::docs

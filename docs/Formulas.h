@@ -6,9 +6,13 @@
 // Each formula converted is kept in a cache on disk, so a paper printed
 // again converts nothing.
 
+#include "docs/OdfText.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
+
+#include <optional>
 
 namespace tolvane::docs {
 
@@ -33,11 +37,8 @@ QString missingConverterText();
 QString formulaCacheDir();
 void setFormulaCacheDir(const QString& dir);
 
-// Whether `mathml` is one well-formed MathML element (<math>...</math>) and
-// nothing else, so that it can stand inside a larger XML document.
-bool isMathMLElement(const QString& mathml);
-
-// MathML by TeX, backed by the cache on disk.
+// MathML by TeX, and how the office draws each formula, backed by the cache
+// on disk.
 class FormulaCache {
 public:
     // For each TeX: empty when its MathML is known afterwards, otherwise why
@@ -49,9 +50,18 @@ public:
     // How many formulas were converted (not taken from the cache) so far.
     int conversions() const { return m_conversions; }
 
+    // How an office whose formula settings are `settings` drew the formula
+    // of a TeX, when it did before: the office then need not build the
+    // object again to print it.
+    std::optional<FormulaLook> look(const QString& tex, const QString& settings);
+    void keepLook(const QString& tex, const QString& settings, const FormulaLook& look);
+
 private:
     QString cachePath(const QString& tex) const;
+    QString lookPath(const QString& tex, const QByteArray& settings) const;
     QHash<QString, QString> m_known;
+    // By TeX, then by the hash of the settings.
+    QHash<QString, QHash<QByteArray, FormulaLook>> m_looks;
     int m_conversions = 0;
 };
 

@@ -238,6 +238,63 @@ struct LibreOfficeApplication::Impl {
     std::unique_ptr<bridge::Office> office;
     bool visible = false;
     FormulaCache formulas;
+    // The connected office's formula settings, read once it has formulas
+    // to draw; empty when they cannot be read.
+    std::optional<QString> formulaSettings;
+
+    // How the office draws each of the formulas (TeX whose MathML is
+    // prepared): as it did before, or drawn now, all of them in one hidden
+    // document. A formula left out goes as its MathML, and the office builds
+    // it in place, as it does when anything here fails.
+    QHash<QString, FormulaLook> looksOf(const QStringList& tex) {
+        QHash<QString, FormulaLook> looks;
+        if (!office)
+            return looks;
+        if (!formulaSettings) {
+            try {
+                formulaSettings = office->formulaSettings();
+            } catch (const WordError&) {
+                formulaSettings = QString();
+            }
+        }
+        if (formulaSettings->isEmpty())
+            return looks;
+        QStringList missing;
+        for (const QString& t : tex) {
+            if (looks.contains(t) || missing.contains(t))
+                continue;
+            if (const std::optional<FormulaLook> look = formulas.look(t, *formulaSettings))
+                looks.insert(t, *look);
+            else
+                missing << t;
+        }
+        if (missing.isEmpty())
+            return looks;
+        // Each formula on a paragraph of its own, its frame named after its
+        // place in the list.
+        QList<OdfPiece> pieces;
+        for (qsizetype i = 0; i < missing.size(); ++i) {
+            OdfPiece formula{OdfPiece::Kind::Formula, formulas.mathml(missing[i]), {}, 0, 0, false};
+            formula.name = QStringLiteral("f%1").arg(i);
+            pieces << formula
+                   << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
+        }
+        QHash<QString, FormulaLook> drawn;
+        try {
+            drawn = formulaLooks(
+                office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
+        } catch (const WordError&) {
+            return looks;
+        }
+        for (qsizetype i = 0; i < missing.size(); ++i) {
+            const auto it = drawn.constFind(QStringLiteral("f%1").arg(i));
+            if (it == drawn.constEnd())
+                continue;
+            formulas.keepLook(missing[i], *formulaSettings, *it);
+            looks.insert(missing[i], *it);
+        }
+        return looks;
+    }
 
     bridge::Office& require(const char* operation) const {
         if (!office)
@@ -260,6 +317,8 @@ void LibreOfficeApplication::connect() {
     if (started)
         m_started = started;
     d->office = std::move(office);
+    // Another office may draw formulas otherwise.
+    d->formulaSettings.reset();
 }
 
 bool LibreOfficeApplication::isConnected() const {
@@ -343,6 +402,13 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
                 refused.insert(unknown[i], why[i]);
     }
 
+    QStringList drawable;
+    for (const WordPiece& p : pieces)
+        if (p.kind == WordPiece::Kind::Formula && !formulas.mathml(p.content).isEmpty())
+            drawable << p.content;
+    const QHash<QString, FormulaLook> looks =
+        drawable.isEmpty() ? QHash<QString, FormulaLook>() : d->app->d->looksOf(drawable);
+
     // Everything that cannot be written is known before anything is: the
     // run then goes to the office in one call.
     QList<OdfPiece> run;
@@ -397,7 +463,10 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
                                                     .arg(p.content.left(200)))));
                 break;
             }
-            run << OdfPiece{OdfPiece::Kind::Formula, mathml, {}, 0, 0, p.displayed};
+            OdfPiece formula{OdfPiece::Kind::Formula, mathml, {}, 0, 0, p.displayed};
+            if (const auto look = looks.constFind(p.content); look != looks.constEnd())
+                formula.look = *look;
+            run << formula;
             objects = true;
             break;
         }

@@ -89,6 +89,14 @@ public:
     virtual QStringList frameTitles() const = 0;
     // ooSetupVersion of /org.openoffice.Setup/Product, e.g. "7.4".
     virtual QString productVersion() const = 0;
+    // What the look of a formula object depends on besides its formula: the
+    // office's full version and its formula settings (fonts, sizes,
+    // spacing), as one text.
+    virtual QString formulaSettings() const = 0;
+    // The ODF text package `odf` read into a new hidden document, and that
+    // document as the office stores it (an ODF text package): what the office
+    // makes of the pieces, laid out and drawn. The document is closed again.
+    virtual QByteArray rewritten(const QByteArray& odf) = 0;
     // Records in the office's profile that this version has run on it. An
     // office started on a profile that has not seen its version first runs
     // its graphics self-tests, which take several seconds; a headless office
@@ -108,7 +116,7 @@ public:
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 6;
+constexpr int kInterfaceVersion = 7;
 
 } // namespace bridge
 

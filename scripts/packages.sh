@@ -1,8 +1,11 @@
 # The Debian 12 packages Tolvane builds and runs with. Sourced by demo.sh and
 # test.sh.
 
+# libzip-dev: the ODF packages a run of pictures and formulas goes to the
+# office in, and the documents the office gives back.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
-sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2"
+sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
+libzip-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

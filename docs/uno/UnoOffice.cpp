@@ -56,7 +56,11 @@
 #include <cppuhelper/implbase1.hxx>
 #include <rtl/ref.hxx>
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QSize>
+#include <QTemporaryDir>
+#include <QUrl>
 
 #include <algorithm>
 #include <optional>
@@ -81,6 +85,9 @@ const char kGrammarNode[] = "/org.openoffice.Office.Linguistic/GrammarChecking";
 const char kGrammarAutoCheck[] = "IsAutoCheck";
 const char kProductNode[] = "/org.openoffice.Setup/Product";
 const char kLastVersion[] = "ooSetupLastVersion";
+// The formula editor's settings a new formula object takes.
+const char kMathFormatNode[] = "/org.openoffice.Office.Math/StandardFormat";
+const char kMathFontsNode[] = "/org.openoffice.Office.Math/FontFormatList";
 
 Ref<css::uno::XInterface> configuration(const Ref<css::uno::XComponentContext>& office,
                                         const char* node, bool update) {
@@ -159,6 +166,60 @@ QStringList objectsOf(const Any& paragraph) {
             result << describe(anchored->nextElement());
     }
     return result;
+}
+
+// Inserts an ODF text package at `at`, read by the office's own reader of
+// ODF text in insert mode. The insertion runs under the office's lock as one
+// call, so the office does not lay out or paint the document meanwhile (its
+// importer service called directly leaves the lock between elements, and
+// locked up against that layout).
+void insertPackage(const Ref<css::uno::XComponentContext>& office,
+                   const Ref<css::text::XTextCursor>& at, const QByteArray& package) {
+    const css::beans::PropertyValue args[] = {
+        property("FilterName", Any(rtl::OUString("writer8"))),
+        property("InputStream",
+                 Any(Ref<css::io::XInputStream>(
+                     css::io::SequenceInputStream::createStreamFromSequence(
+                         office,
+                         Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(package.constData()),
+                                            sal_Int32(package.size()))),
+                     UNO_QUERY_THROW)))};
+    Ref<css::document::XDocumentInsertable>(at, UNO_QUERY_THROW)
+        ->insertDocumentFromURL(rtl::OUString(), Sequence<css::beans::PropertyValue>(args, 2));
+}
+
+// A configuration node's values and those of the nodes within it, a line
+// each ("path=value"), in the order of their names.
+void describeNode(const Ref<css::container::XNameAccess>& node, const QString& path, QString& out) {
+    Sequence<rtl::OUString> names = node->getElementNames();
+    QStringList sorted;
+    for (const rtl::OUString& name : names)
+        sorted << fromOU(name);
+    sorted.sort();
+    for (const QString& name : sorted) {
+        const Any value = node->getByName(toOU(name));
+        Ref<css::container::XNameAccess> inner(value, UNO_QUERY);
+        if (inner.is()) {
+            describeNode(inner, path + QLatin1Char('/') + name, out);
+            continue;
+        }
+        rtl::OUString text;
+        bool flag = false;
+        sal_Int64 number = 0;
+        double real = 0;
+        QString shown;
+        if (value >>= text)
+            shown = fromOU(text);
+        else if (value >>= flag)
+            shown = flag ? QStringLiteral("true") : QStringLiteral("false");
+        else if (value >>= number)
+            shown = QString::number(number);
+        else if (value >>= real)
+            shown = QString::number(real, 'g', 17);
+        else
+            shown = fromOU(value.getValueTypeName());
+        out += path + QLatin1Char('/') + name + QLatin1Char('=') + shown + QLatin1Char('\n');
+    }
 }
 
 // Takes the state a dispatch reports for its command.
@@ -367,28 +428,13 @@ public:
             }
             appendPoint();
             const bool atStart = m_appendParagraph->isStartOfParagraph();
-            const QByteArray package = odfTextPackage(odfTextContent(run, m_font, atStart));
-            // Read by the office's own reader of ODF text, in insert mode. The
-            // insertion runs under the office's lock as one call, so the
-            // office does not lay out or paint the document meanwhile (its
-            // importer service called directly leaves the lock between
-            // elements, and locked up against that layout).
-            const css::beans::PropertyValue args[] = {
-                property("FilterName", Any(rtl::OUString("writer8"))),
-                property("InputStream",
-                         Any(Ref<css::io::XInputStream>(
-                             css::io::SequenceInputStream::createStreamFromSequence(
-                                 m_office, Sequence<sal_Int8>(reinterpret_cast<const sal_Int8*>(
-                                                                  package.constData()),
-                                                              sal_Int32(package.size()))),
-                             UNO_QUERY_THROW)))};
+            const QByteArray package = odfTextPackage(odfText(run, m_font, atStart));
             // The inserted text may rebuild the last paragraph, where the
             // appending cursor stands: it is made anew afterwards.
-            Ref<css::document::XDocumentInsertable> insertable(m_appendPoint, UNO_QUERY_THROW);
+            Ref<css::text::XTextCursor> at = m_appendPoint;
             m_appendPoint.clear();
             m_appendParagraph.clear();
-            insertable->insertDocumentFromURL(rtl::OUString(),
-                                              Sequence<css::beans::PropertyValue>(args, 2));
+            insertPackage(m_office, at, package);
         });
     }
 
@@ -664,6 +710,64 @@ public:
             product->getByName("ooSetupVersion") >>= version;
             return fromOU(version);
         });
+    }
+
+    QString formulaSettings() const override {
+        return call([&] {
+            QString text;
+            Ref<css::container::XNameAccess> product(configuration(m_office, kProductNode, false),
+                                                     UNO_QUERY_THROW);
+            for (const char* name : {"ooSetupVersion", "ooSetupVersionAboutBox"}) {
+                rtl::OUString version;
+                product->getByName(rtl::OUString::createFromAscii(name)) >>= version;
+                text +=
+                    QLatin1String(name) + QLatin1Char('=') + fromOU(version) + QLatin1Char('\n');
+            }
+            for (const char* node : {kMathFormatNode, kMathFontsNode})
+                describeNode(Ref<css::container::XNameAccess>(configuration(m_office, node, false),
+                                                              UNO_QUERY_THROW),
+                             QLatin1String(node), text);
+            return text;
+        });
+    }
+
+    QByteArray rewritten(const QByteArray& odf) override {
+        QTemporaryDir dir;
+        if (!dir.isValid())
+            throw WordError(
+                QStringLiteral("No temporary folder could be made: %1").arg(dir.errorString()));
+        const QString path = dir.filePath(QStringLiteral("rewritten.odt"));
+        call([&] {
+            const css::beans::PropertyValue hide = property("Hidden", Any(true));
+            Ref<css::lang::XComponent> component =
+                m_desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0,
+                                                Sequence<css::beans::PropertyValue>(&hide, 1));
+            // Closed whichever way this ends: nobody sees it.
+            const auto close = qScopeGuard([&component] {
+                try {
+                    Ref<css::util::XCloseable>(component, UNO_QUERY_THROW)->close(true);
+                } catch (const css::uno::Exception&) {
+                }
+            });
+            Ref<css::text::XTextDocument> document(component, UNO_QUERY_THROW);
+            Ref<css::frame::XModel>(component, UNO_QUERY_THROW)->lockControllers();
+            Ref<css::document::XUndoManagerSupplier>(component, UNO_QUERY_THROW)
+                ->getUndoManager()
+                ->lock();
+            Ref<css::text::XText> text = document->getText();
+            insertPackage(m_office, text->createTextCursorByRange(text->getEnd()), odf);
+            const css::beans::PropertyValue args[] = {
+                property("FilterName", Any(rtl::OUString("writer8"))),
+                property("Overwrite", Any(true))};
+            Ref<css::frame::XStorable>(component, UNO_QUERY_THROW)
+                ->storeToURL(toOU(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)),
+                             Sequence<css::beans::PropertyValue>(args, 2));
+        });
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            throw WordError(QStringLiteral("The office wrote no document to %1: %2")
+                                .arg(path, file.errorString()));
+        return file.readAll();
     }
 
     void recordVersionSeen() override {
