@@ -139,6 +139,26 @@ void setFormulaCacheDir(const QString& dir) {
     cacheDirOverride() = dir;
 }
 
+// The office's formula editor turns MathML into its own notation and reads
+// that back, and two things get lost on the way:
+// - a function's name (\lim, \sin, \operatorname{tr}), which the converter
+//   writes as an operator of several letters, of which the editor keeps only
+//   the first ("l" for lim): as an identifier it keeps the name, upright, as
+//   a name of several letters is printed;
+// - a fraction followed by more (a/x + b): the editor writes "frac {a} {x} +
+//   b" and reads it back as a over x + b. A fraction in a row of its own
+//   with a space of no width after it is written in braces, which keep
+//   what follows out of it, and prints the same.
+QString officeReadableMathML(QString mathml) {
+    static const QRegularExpression name(QStringLiteral("<mo(?:\\s[^>]*)?>([A-Za-z]{2,})</mo>"));
+    mathml.replace(name, QStringLiteral("<mi>\\1</mi>"));
+    static const QRegularExpression fraction(QStringLiteral("(<mfrac(?:\\s[^>/]*)?>)"));
+    mathml.replace(fraction, QStringLiteral("<mrow>\\1"));
+    mathml.replace(QLatin1String("</mfrac>"),
+                   QLatin1String("</mfrac><mspace width=\"0em\"/></mrow>"));
+    return mathml;
+}
+
 MathMLBatch texToMathML(const QStringList& tex) {
     MathMLBatch batch;
     if (tex.isEmpty())
@@ -193,8 +213,10 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
             // damaged is made again rather than spoiling the document.
             const QString content = QString::fromUtf8(file.readAll());
             const qsizetype cut = content.indexOf(QChar(0));
-            if (cut >= 0 && content.left(cut) == tex[i] && isMathMLElement(content.mid(cut + 1))) {
-                m_known.insert(tex[i], content.mid(cut + 1));
+            const QString mathml = officeReadableMathML(content.mid(cut + 1));
+            if (cut >= 0 && content.left(cut) == tex[i] && isMathMLElement(content.mid(cut + 1)) &&
+                isMathMLElement(mathml)) {
+                m_known.insert(tex[i], mathml);
                 continue;
             }
         }
@@ -212,7 +234,9 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
             continue;
         }
         ++m_conversions;
-        m_known.insert(missing[k], batch.mathml[k]);
+        // The cache keeps what the converter wrote; what the office is given
+        // is made from it each time, so a cache stays good when that changes.
+        m_known.insert(missing[k], officeReadableMathML(batch.mathml[k]));
         // A cache that cannot be written only costs time next time.
         QSaveFile out(cachePath(missing[k]));
         if (out.open(QIODevice::WriteOnly)) {
@@ -231,14 +255,20 @@ QString FormulaCache::mathml(const QString& tex) const {
     return m_known.value(tex);
 }
 
-QString FormulaCache::lookPath(const QString& tex, const QByteArray& settings) const {
+// A look holds for the MathML it was drawn from (another converter may
+// write other MathML for the same TeX) and the office's settings.
+QByteArray FormulaCache::lookKey(const QString& tex, const QString& settings) const {
+    return sha256((settings + QChar(0) + mathml(tex)).toUtf8());
+}
+
+QString FormulaCache::lookPath(const QString& tex, const QByteArray& key) const {
     return formulaCacheDir() + QLatin1Char('/') +
            QString::fromLatin1(sha256(tex.toUtf8()).toHex()) + QLatin1Char('-') +
-           QString::fromLatin1(settings.toHex().left(16)) + QStringLiteral(".look");
+           QString::fromLatin1(key.toHex().left(16)) + QStringLiteral(".look");
 }
 
 std::optional<FormulaLook> FormulaCache::look(const QString& tex, const QString& settings) {
-    const QByteArray key = sha256(settings.toUtf8());
+    const QByteArray key = lookKey(tex, settings);
     if (const auto known = m_looks.constFind(tex); known != m_looks.constEnd()) {
         if (const auto drawn = known->constFind(key); drawn != known->constEnd())
             return *drawn;
@@ -267,7 +297,7 @@ std::optional<FormulaLook> FormulaCache::look(const QString& tex, const QString&
 }
 
 void FormulaCache::keepLook(const QString& tex, const QString& settings, const FormulaLook& look) {
-    const QByteArray key = sha256(settings.toUtf8());
+    const QByteArray key = lookKey(tex, settings);
     m_looks[tex].insert(key, look);
     QDir().mkpath(formulaCacheDir());
     // A cache that cannot be written only costs time next time.

@@ -24,6 +24,10 @@ struct MathMLBatch {
 };
 MathMLBatch texToMathML(const QStringList& tex);
 
+// The converter's MathML as the office's formula editor draws it as the
+// converter meant it.
+QString officeReadableMathML(QString mathml);
+
 // The converter program: "pandoc" on the PATH unless set (tests set a
 // missing one).
 QString formulaConverterProgram();
@@ -44,7 +48,8 @@ public:
     // For each TeX: empty when its MathML is known afterwards, otherwise why
     // not. The converter runs once for all TeX not yet known.
     QStringList prepare(const QStringList& tex);
-    // The MathML of a TeX prepared before, or empty.
+    // The MathML of a TeX prepared before, as the office is given it, or
+    // empty.
     QString mathml(const QString& tex) const;
 
     // How many formulas were converted (not taken from the cache) so far.
@@ -58,9 +63,10 @@ public:
 
 private:
     QString cachePath(const QString& tex) const;
-    QString lookPath(const QString& tex, const QByteArray& settings) const;
+    QByteArray lookKey(const QString& tex, const QString& settings) const;
+    QString lookPath(const QString& tex, const QByteArray& key) const;
     QHash<QString, QString> m_known;
-    // By TeX, then by the hash of the settings.
+    // By TeX, then by lookKey.
     QHash<QString, QHash<QByteArray, FormulaLook>> m_looks;
     int m_conversions = 0;
 };

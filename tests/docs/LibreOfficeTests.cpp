@@ -207,7 +207,7 @@ TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAre
         const QStringList objects = doc.objects();
         ASSERT_EQ(objects.size(), 5) << objects.join(" | ").toStdString();
         EXPECT_TRUE(objects[4].startsWith("formula { sum")) << objects[4].toStdString();
-        EXPECT_EQ(objects[0], "formula frac { a } { b }");
+        EXPECT_EQ(objects[0], "formula { frac { a } { b } }");
         EXPECT_TRUE(objects[1].startsWith("formula sqrt")) << objects[1].toStdString();
         // Natural size: 96 x 48 pixels at 96 to the inch.
         const QRegularExpression natural("^picture 25[34]\\dx12[67]\\d$");
@@ -237,6 +237,50 @@ TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAre
     ASSERT_EQ(missing.size(), 1);
     EXPECT_TRUE(missing[0].contains("apt install pandoc")) << missing[0].toStdString();
     again.disconnect();
+    setFormulaCacheDir(QString());
+}
+
+// The formula editor reads back its own notation of what it is given: a
+// fraction followed by more must not take the rest into its denominator, a
+// function's name must keep its letters. The same holds for a formula
+// drawn before, which goes to the office as a stored object with its
+// picture, in another run of the program.
+TEST_F(LibreOffice, FormulasReadBackAsWrittenWhenNewAndWhenDrawnBefore) {
+    const QString cache = s_dir->filePath("misread-cache");
+    setFormulaCacheDir(cache);
+    const struct {
+        QString tex;
+        QString formula; // the editor's notation read back
+    } cases[] = {
+        {"\\frac{a}{x} + b", "{ { frac { a } { x } } + b }"},
+        {"\\frac{1}{2}\\cdot\\frac{3}{4} - c",
+         "{ { frac { 1 } { 2 } } cdot { frac { 3 } { 4 } } - c }"},
+        {"\\lim_{x\\to 0}\\frac{\\sin x}{x}",
+         "{ nitalic lim csub { x toward 0 } { frac { { nitalic sin x } } { x } } }"},
+        {"\\left(\\frac{1}{2}\\right)^n", "left ( { frac { 1 } { 2 } } right ) ^ n"},
+    };
+    QStringList tex, expected;
+    for (const auto& c : cases) {
+        tex << c.tex;
+        expected << "formula " + c.formula;
+    }
+    for (const int run : {1, 2}) {
+        LibreOfficeApplication app(*s_options);
+        connect(app);
+        LibreOfficeDocument& doc = app.addDocument();
+        ASSERT_EQ(app.prepareFormulas(tex), QStringList(tex.size(), QString()));
+        QList<WordPiece> pieces;
+        for (const QString& t : tex)
+            pieces << WordPiece{WordPiece::Kind::Formula, t, false}
+                   << WordPiece{WordPiece::Kind::Text, " and ", false};
+        doc.insertRun(pieces,
+                      [](qsizetype, const QString& why) -> QString { throw WordError(why); });
+        EXPECT_EQ(doc.objects().join(" | ").toStdString(), expected.join(" | ").toStdString())
+            << "run " << run;
+        // Each formula was drawn once, and kept.
+        EXPECT_EQ(QDir(cache).entryList({"*.look"}).size(), tex.size()) << "run " << run;
+        app.disconnect();
+    }
     setFormulaCacheDir(QString());
 }
 
@@ -298,7 +342,7 @@ TEST_F(LibreOffice, ARunOfTextPicturesAndFormulasReadsBackAsItsTextAppendedAlone
         EXPECT_EQ(p.font, big) << p.text.toStdString();
     const QStringList objects = doc.objects();
     ASSERT_EQ(objects.size(), 3) << objects.join(" | ").toStdString();
-    EXPECT_EQ(objects[0], "formula frac { a } { b }");
+    EXPECT_EQ(objects[0], "formula { frac { a } { b } }");
     EXPECT_TRUE(objects[1].startsWith("formula sqrt")) << objects[1].toStdString();
     EXPECT_TRUE(objects[2].startsWith("picture 2")) << objects[2].toStdString();
     app.disconnect();

@@ -284,7 +284,7 @@ TEST(PaperInOffice, PicturesAndFormulasOfAPaperAreEmbeddedObjects) {
 
     ASSERT_EQ(office.objects.size(), 4) << office.objects.join(" | ").toStdString();
     EXPECT_TRUE(office.objects[0].startsWith("picture 25")) << office.objects[0].toStdString();
-    EXPECT_EQ(office.objects[1], "formula frac { a } { b }");
+    EXPECT_EQ(office.objects[1], "formula { frac { a } { b } }");
     EXPECT_EQ(office.objects[2], QString::fromUtf8("formula \u03b1"));
     EXPECT_TRUE(office.objects[3].startsWith("formula sqrt")) << office.objects[3].toStdString();
     QStringList texts;
