@@ -143,15 +143,16 @@ void setFormulaCacheDir(const QString& dir) {
 // that back, and two things get lost on the way:
 // - a function's name (\lim, \sin, \operatorname{tr}), which the converter
 //   writes as an operator of several letters, of which the editor keeps only
-//   the first ("l" for lim): as an identifier it keeps the name, upright, as
-//   a name of several letters is printed;
+//   the first ("l" for lim); as an identifier it would make the name an
+//   operator of its own notation that sets what follows upright too. As
+//   text it keeps the name, upright, and leaves the rest as it is;
 // - a fraction followed by more (a/x + b): the editor writes "frac {a} {x} +
 //   b" and reads it back as a over x + b. A fraction in a row of its own
 //   with a space of no width after it is written in braces, which keep
 //   what follows out of it, and prints the same.
 QString officeReadableMathML(QString mathml) {
     static const QRegularExpression name(QStringLiteral("<mo(?:\\s[^>]*)?>([A-Za-z]{2,})</mo>"));
-    mathml.replace(name, QStringLiteral("<mi>\\1</mi>"));
+    mathml.replace(name, QStringLiteral("<mtext>\\1</mtext>"));
     static const QRegularExpression fraction(QStringLiteral("(<mfrac(?:\\s[^>/]*)?>)"));
     mathml.replace(fraction, QStringLiteral("<mrow>\\1"));
     mathml.replace(QLatin1String("</mfrac>"),

@@ -256,7 +256,7 @@ TEST_F(LibreOffice, FormulasReadBackAsWrittenWhenNewAndWhenDrawnBefore) {
         {"\\frac{1}{2}\\cdot\\frac{3}{4} - c",
          "{ { frac { 1 } { 2 } } cdot { frac { 3 } { 4 } } - c }"},
         {"\\lim_{x\\to 0}\\frac{\\sin x}{x}",
-         "{ nitalic lim csub { x toward 0 } { frac { { nitalic sin x } } { x } } }"},
+         "{ \"lim\" csub { x toward 0 } { frac { { \"sin\" x } } { x } } }"},
         {"\\left(\\frac{1}{2}\\right)^n", "left ( { frac { 1 } { 2 } } right ) ^ n"},
     };
     QStringList tex, expected;

@@ -4,6 +4,9 @@
 #include "docs/Formulas.h"
 #include "docs/OdfText.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QXmlStreamReader>
 #include <gtest/gtest.h>
 
@@ -77,6 +80,130 @@ TEST(OdfText, AnyTextMakesWellFormedContentThatKeepsItsCharacters) {
         EXPECT_TRUE(text.contains(QString::fromUtf8("a <b> & \"c\" ]]>"))) << text.toStdString();
         EXPECT_TRUE(text.contains(QString::fromUtf8("\U0001D400")));
     }
+}
+
+// What the office is given for the converter's MathML: the two things its
+// formula editor would misread are rewritten, nothing else, and the result
+// is still one MathML element.
+TEST(OfficeReadableMathML, NamesBecomeTextAndFractionsStandInARowOfTheirOwn) {
+    const QString m = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">%1</math>";
+    const struct {
+        QString in;
+        QString out;
+    } cases[] = {
+        {"<mo>lim</mo><mo>+</mo><mo form=\"prefix\">sin</mo><mi>x</mi>",
+         "<mtext>lim</mtext><mo>+</mo><mtext>sin</mtext><mi>x</mi>"},
+        // One letter, a symbol, or a name that is not an operator: as it is.
+        {"<mo>d</mo><mo>&#x2211;</mo><mi>lim</mi>", "<mo>d</mo><mo>&#x2211;</mo><mi>lim</mi>"},
+        {"<mfrac><mi>a</mi><mi>x</mi></mfrac><mo>+</mo><mi>b</mi>",
+         "<mrow><mfrac><mi>a</mi><mi>x</mi></mfrac><mspace width=\"0em\"/></mrow><mo>+</mo>"
+         "<mi>b</mi>"},
+        // Nested, and with attributes (a binomial's fraction without a line).
+        {"<mfrac linethickness=\"0\"><mfrac><mn>1</mn><mn>2</mn></mfrac><mi>k</mi></mfrac>",
+         "<mrow><mfrac linethickness=\"0\"><mrow><mfrac><mn>1</mn><mn>2</mn></mfrac><mspace "
+         "width=\"0em\"/></mrow><mi>k</mi></mfrac><mspace width=\"0em\"/></mrow>"},
+    };
+    for (const auto& c : cases) {
+        const QString out = officeReadableMathML(m.arg(c.in));
+        EXPECT_EQ(out.toStdString(), m.arg(c.out).toStdString());
+        EXPECT_TRUE(isMathMLElement(out)) << out.toStdString();
+    }
+}
+
+FormulaLook sampleLook(int i) {
+    return FormulaLook{1813 + i,
+                       566,
+                       -413 - i,
+                       "application/x-openoffice-gdimetafile;windows_formatname=\"GDIMetaFile\"",
+                       QByteArray("VCLMTF picture ") + QByteArray::number(i),
+                       "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                       "<math xmlns=\"http://www.w3.org/1998/Math/MathML\"><mi>x</mi>"
+                       "<annotation encoding=\"StarMath 5.0\">x</annotation></math>"};
+}
+
+// A formula drawn before goes as a stored object with its picture, at its
+// size and offset; the package reads back as the looks that went in, which
+// is how the office's own document is read.
+TEST(OdfText, AFormulaDrawnBeforeGoesAsAStoredObjectAndReadsBackAsItsLook) {
+    QList<OdfPiece> pieces{{OdfPiece::Kind::Text, "Lead ", {}, 0, 0, false}};
+    for (int i = 0; i < 3; ++i) {
+        OdfPiece formula{OdfPiece::Kind::Formula, kMath, {}, 0, 0, i == 1};
+        formula.look = sampleLook(i);
+        formula.name = QString("f%1").arg(i);
+        pieces << formula;
+    }
+    OdfPiece fresh{OdfPiece::Kind::Formula, kMath, {}, 0, 0, false};
+    fresh.name = "fresh";
+    pieces << fresh;
+
+    const OdfText text = odfText(pieces, std::nullopt, true);
+    EXPECT_TRUE(text.content.contains("svg:y=\"-4.13mm\" svg:width=\"18.13mm\""))
+        << text.content.toStdString();
+    // Three objects: their folder, content and picture each; the fresh
+    // formula goes inline as its MathML.
+    EXPECT_EQ(text.files.size(), 9);
+    EXPECT_TRUE(text.content.contains(QByteArray("<draw:object>") + kMath));
+
+    const std::optional<QHash<QString, QByteArray>> files = unzipped(odfTextPackage(text), 1 << 20);
+    ASSERT_TRUE(files);
+    EXPECT_EQ(files->value("mimetype"), "application/vnd.oasis.opendocument.text");
+    EXPECT_EQ(files->value("Formula2/content.xml"), sampleLook(1).object);
+    EXPECT_EQ(files->value("ObjectReplacements/Formula3"), sampleLook(2).picture);
+
+    const QHash<QString, FormulaLook> looks = formulaLooks(odfTextPackage(text));
+    ASSERT_EQ(looks.size(), 3) << looks.keys().join(' ').toStdString();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(looks.value(QString("f%1").arg(i)) == sampleLook(i)) << i;
+}
+
+TEST(OdfText, APackageThatIsNoneOrTooLargeGivesNothing) {
+    EXPECT_FALSE(unzipped("not a zip file at all", 1 << 20));
+    EXPECT_TRUE(formulaLooks("not a zip file at all").isEmpty());
+    OdfText big;
+    big.content = QByteArray(100000, 'x');
+    const QByteArray package = odfTextPackage(big);
+    EXPECT_TRUE(unzipped(package, 200000));
+    // What the zip says of its files' sizes is held against the limit
+    // before anything is read.
+    EXPECT_FALSE(unzipped(package, 50000));
+    // A cut package is no package.
+    EXPECT_FALSE(unzipped(package.left(package.size() / 2), 1 << 20));
+}
+
+// The looks kept on disk: read back by a later run, and only for the
+// settings they were drawn under; a damaged file is drawn again rather
+// than printed.
+TEST(FormulaCache, ALookIsKeptForItsSettingsAndADamagedOneIsDrawnAgain) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    setFormulaCacheDir(dir.path());
+    FormulaCache first;
+    EXPECT_FALSE(first.look("x^2", "office 7.4"));
+    first.keepLook("x^2", "office 7.4", sampleLook(0));
+    first.keepLook("y^2", "office 7.4", sampleLook(1));
+
+    FormulaCache later;
+    const std::optional<FormulaLook> kept = later.look("x^2", "office 7.4");
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(*kept == sampleLook(0));
+    EXPECT_FALSE(later.look("x^2", "office 7.5"));
+    EXPECT_FALSE(later.look("x^3", "office 7.4"));
+
+    const QStringList files = QDir(dir.path()).entryList({"*.look"});
+    ASSERT_EQ(files.size(), 2);
+    for (const QString& name : files) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        QByteArray bytes = file.readAll();
+        file.resize(0);
+        file.seek(0);
+        // One cut short, the other with a size of its own.
+        file.write(name == files[0] ? bytes.left(bytes.size() - 3) : bytes + "more");
+    }
+    FormulaCache damaged;
+    EXPECT_FALSE(damaged.look("x^2", "office 7.4"));
+    EXPECT_FALSE(damaged.look("y^2", "office 7.4"));
+    setFormulaCacheDir(QString());
 }
 
 } // namespace
