@@ -23,7 +23,11 @@ QString builtProgram(const QString& name) {
 
 QString copyBuiltProgram(const QString& name, const QString& dir) {
     const QString copy = QDir(dir).filePath(name);
-    EXPECT_TRUE(QFile::copy(builtProgram(name), copy)) << "cannot copy " << name.toStdString();
+    if (!QFile::copy(builtProgram(name), copy)) {
+        ADD_FAILURE() << "cannot copy " << builtProgram(name).toStdString() << " into "
+                      << dir.toStdString();
+        return QString();
+    }
     return copy;
 }
 

@@ -41,7 +41,8 @@ struct ToolOptions {
 // BackUp.exe, ...). The suite that runs it depends on its target.
 QString builtProgram(const QString& name);
 // Copies that program into a folder of the test's own, as an installed
-// copy stands in its folder; its path there. Fails the test when it cannot.
+// copy stands in its folder; its path there. Fails the test and gives an
+// empty path when it cannot.
 QString copyBuiltProgram(const QString& name, const QString& dir);
 
 // Runs a program (a path, or a name looked up on PATH) to its end. A

@@ -321,7 +321,7 @@ class BackupProgram : public Backup {
 protected:
     void SetUp() override {
         Backup::SetUp();
-        test::copyBuiltProgram("BackUp.exe", dir());
+        ASSERT_FALSE(test::copyBuiltProgram("BackUp.exe", dir()).isEmpty());
     }
     int runProgram(const QStringList& args, QString* output) {
         test::ToolOptions inBankFolder;
@@ -530,6 +530,7 @@ TEST_F(Restore, ALeftoverDocRestoringIsNeverRemoved) {
 
 TEST_F(Restore, AKilledRestoreIsFinishedOrUndoneAtTheNextStartOfEitherProgram) {
     const QString program = test::copyBuiltProgram("BackUp.exe", dir());
+    ASSERT_FALSE(program.isEmpty());
     AppPaths::setExeDirOverride(dir());
     test::MessageRecorder messages;
 
@@ -543,11 +544,11 @@ TEST_F(Restore, AKilledRestoreIsFinishedOrUndoneAtTheNextStartOfEitherProgram) {
             test::ToolOptions killed;
             killed.environment.insert("TOLVANE_BACKUP_KILL_AT_STEP", QString::number(k));
             killed.mayCrash = true;
-            const test::ToolRun run = test::runProgram(
+            const test::ToolRun restore = test::runProgram(
                 program, {"--restore", label, "--no-window", "--wait", "1"}, killed);
-            const QString& err = run.err;
-            if (!run.crashed) {
-                EXPECT_EQ(run.status, 0) << err.toStdString();
+            const QString& err = restore.err;
+            if (!restore.crashed) {
+                EXPECT_EQ(restore.status, 0) << err.toStdString();
                 EXPECT_TRUE(expectOldOrRestored());
                 completed = true;
                 break;

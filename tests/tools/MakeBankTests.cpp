@@ -254,6 +254,7 @@ TEST(MakeBankProgram, WritesBesideItselfByDefault) {
     QTemporaryDir tmp;
     ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("DB")));
     const QString exe = test::copyBuiltProgram(QStringLiteral("tolvane-makebank"), tmp.path());
+    ASSERT_FALSE(exe.isEmpty());
 
     test::ToolRun r = test::runProgram(exe, {});
     EXPECT_EQ(r.status, 0) << r.err.toStdString();
