@@ -57,6 +57,22 @@ void whenShown(std::function<void(TFirstStart_F*)> act) {
     });
 }
 
+// Start-up with a bank it can open goes on without the first-start window;
+// one shown all the same is closed at once, so that the test goes on.
+void expectStartUpGoesOnWithoutAsking() {
+    bool shown = false;
+    QTimer::singleShot(0, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* f = qobject_cast<TFirstStart_F*>(w); f && f->isVisible()) {
+                shown = true;
+                f->reject();
+            }
+    });
+    EXPECT_TRUE(ensureBank());
+    QApplication::processEvents();
+    EXPECT_FALSE(shown);
+}
+
 } // namespace
 
 TEST(FirstStart, MakesABankThatTheLoginOpens) {
@@ -156,17 +172,7 @@ TEST(FirstStart, AskedOnlyByAnInstalledProgramWithoutABank) {
             QFile bank(p.dataDir() + "DB/TiKu.mdb");
             bank.open(QIODevice::WriteOnly);
         }
-        bool shown = false;
-        QTimer::singleShot(0, [&] {
-            for (QWidget* w : QApplication::topLevelWidgets())
-                if (auto* f = qobject_cast<TFirstStart_F*>(w); f && f->isVisible()) {
-                    shown = true;
-                    f->reject();
-                }
-        });
-        EXPECT_TRUE(ensureBank());
-        QApplication::processEvents();
-        EXPECT_FALSE(shown);
+        expectStartUpGoesOnWithoutAsking();
     }
 }
 
@@ -281,17 +287,10 @@ TEST(FirstStart, ADepartmentsBankThatAnswersIsNamedInTheSettings) {
 
     // The next start: no first-start window, and the login asks for the
     // server's password before it lists the users.
-    bool shown = false;
-    QTimer::singleShot(0, [&] {
-        for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* f = qobject_cast<TFirstStart_F*>(w); f && f->isVisible()) {
-                shown = true;
-                f->reject();
-            }
-    });
-    EXPECT_TRUE(ensureBank());
-    QApplication::processEvents();
-    EXPECT_FALSE(shown);
+    {
+        SCOPED_TRACE("the next start");
+        expectStartUpGoesOnWithoutAsking();
+    }
 
     QDir::setCurrent(AppPaths::dataDir());
     auto dm = openDataModule();

@@ -18,7 +18,6 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -509,12 +508,7 @@ TEST(SharedServerBank, AConnectionKilledInTheMiddleOfASaveLeavesNothingHalfWritt
     test::MessageRecorder messages;
     // A trigger that ends the saving connection's own server process when
     // the first question row of a paper is written, after its paper row.
-    const auto psql = [&](const QString& sql) {
-        QProcess p;
-        p.start("psql", {"-X", "-q", "-v", "ON_ERROR_STOP=1", "-d", bank.serverUri(), "-c", sql});
-        ASSERT_TRUE(p.waitForFinished(60000));
-        ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    };
+    const auto psql = [&](const QString& sql) { test::runPsql(bank.serverUri(), sql); };
     psql("CREATE FUNCTION kill_saver() RETURNS trigger AS $$ BEGIN "
          "PERFORM pg_terminate_backend(pg_backend_pid()); RETURN NEW; END $$ LANGUAGE plpgsql; "
          "CREATE TRIGGER kill_saver BEFORE INSERT ON sjt FOR EACH ROW "

@@ -4,6 +4,7 @@
 #include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeVersion.h"
+#include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,13 +12,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLocale>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::test::runProgram;
+using tolvane::test::ToolRun;
 
 namespace {
 
@@ -69,14 +71,12 @@ protected:
         EXPECT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text.toUtf8());
         f.close();
-        QProcess convert;
-        convert.start("soffice",
-                      {"--headless", "--norestore",
-                       "-env:UserInstallation=file://" + s_dir->filePath("convert-profile"),
-                       "--convert-to", "doc", "--outdir", s_dir->path(), txt});
-        EXPECT_TRUE(convert.waitForFinished(120000));
+        const ToolRun convert = runProgram(
+            "soffice", {"--headless", "--norestore",
+                        "-env:UserInstallation=file://" + s_dir->filePath("convert-profile"),
+                        "--convert-to", "doc", "--outdir", s_dir->path(), txt});
         const QString doc = s_dir->filePath(name + ".doc");
-        EXPECT_TRUE(QFileInfo(doc).isFile()) << convert.readAllStandardError().toStdString();
+        EXPECT_TRUE(QFileInfo(doc).isFile()) << convert.err.toStdString();
         return doc;
     }
 
@@ -388,10 +388,7 @@ TEST_F(LibreOffice, ATableHoldsItsCellsBetweenTheTextBeforeAndAfterIt) {
     // In that order on the page.
     const QString pdf = s_dir->filePath("table.pdf");
     doc.saveToFile(pdf, FileFormat::Pdf);
-    QProcess text;
-    text.start("pdftotext", {pdf, "-"});
-    ASSERT_TRUE(text.waitForFinished(60000));
-    const QString printed = QString::fromUtf8(text.readAllStandardOutput());
+    const QString printed = runProgram("pdftotext", {pdf, "-"}).out;
     const qsizetype before = printed.indexOf("Before the table");
     const qsizetype cell = printed.indexOf("A, C (4)");
     const qsizetype after = printed.indexOf("After the table");

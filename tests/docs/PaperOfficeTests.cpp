@@ -7,15 +7,15 @@
 #include "docs/LibreOffice.h"
 #include "docs/OfficeProcess.h"
 #include "docs/PaperDocuments.h"
-#include "tests/support/RecordingWord.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -79,15 +79,13 @@ void makeWordFiles(const QString& docDir, const QMap<QString, QStringList>& file
         f.write((it.value().join('\n') + '\n').toUtf8());
         sources << txt;
     }
-    QProcess convert;
-    convert.start("soffice", QStringList{"--headless", "--norestore",
-                                         "-env:UserInstallation=file://" + scratch + "/convert",
-                                         "--convert-to", "doc", "--outdir", docDir} +
-                                 sources);
-    ASSERT_TRUE(convert.waitForFinished(180000));
+    const test::ToolRun convert = test::runProgram(
+        "soffice", QStringList{"--headless", "--norestore",
+                               "-env:UserInstallation=file://" + scratch + "/convert",
+                               "--convert-to", "doc", "--outdir", docDir} +
+                       sources);
     for (auto it = files.begin(); it != files.end(); ++it)
-        ASSERT_TRUE(QFile::exists(docDir + it.key() + ".doc"))
-            << convert.readAllStandardError().toStdString();
+        ASSERT_TRUE(QFile::exists(docDir + it.key() + ".doc")) << convert.err.toStdString();
 }
 
 // The recording's paragraphs with each file marker replaced by the file's

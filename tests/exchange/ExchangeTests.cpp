@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "exchange/BankExchange.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 #include "tools/exchange/ExchangeTool.h"
 
 #include <QDir>
@@ -738,17 +739,12 @@ TEST_P(ExportOnBank, ChaptersSelectQuestionsAndDocumentsMayStayOut) {
 
 namespace {
 
-struct ToolRun {
-    int status = 0;
-    QString out;
-    QString err;
-};
+using test::ToolRun;
 
 ToolRun runTool(const QStringList& arguments, int lockWaitMs = 0) {
-    ToolRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
-    r.status = tools::runExchange(arguments, out, err, lockWaitMs);
+    const ToolRun r = test::runInProcess([&](QTextStream& out, QTextStream& err) {
+        return tools::runExchange(arguments, out, err, lockWaitMs);
+    });
     AppPaths::setExeDirOverride(QString());
     return r;
 }

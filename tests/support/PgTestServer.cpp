@@ -1,29 +1,15 @@
 #include "tests/support/PgTestServer.h"
+#include "tests/support/ToolRun.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QUrl>
 
 namespace tolvane::test {
 
 namespace {
-
-QString runPsql(const QString& uri, const QString& sql) {
-    QProcess p;
-    p.start(QStringLiteral("psql"),
-            {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"), QStringLiteral("-t"),
-             QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"), QStringLiteral("-d"), uri,
-             QStringLiteral("-c"), sql});
-    if (!p.waitForFinished(60000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        ADD_FAILURE() << "psql failed on " << sql.toStdString() << ": "
-                      << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
 
 QString withDatabase(const QString& uri, const QString& name) {
     QUrl url(uri);
@@ -32,6 +18,19 @@ QString withDatabase(const QString& uri, const QString& name) {
 }
 
 } // namespace
+
+QString runPsql(const QString& uri, const QString& sql) {
+    const ToolRun r =
+        runProgram(QStringLiteral("psql"),
+                   {QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-A"),
+                    QStringLiteral("-t"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                    QStringLiteral("-d"), uri, QStringLiteral("-c"), sql});
+    if (r.status != 0) {
+        ADD_FAILURE() << "psql failed on " << sql.toStdString() << ": " << r.err.toStdString();
+        return QString();
+    }
+    return r.out.trimmed();
+}
 
 bool PgTestDatabase::available() {
     return !qEnvironmentVariableIsEmpty("TOLVANE_TEST_PG_URI");

@@ -4,6 +4,10 @@
 
 namespace tolvane::test {
 
+// Runs SQL through psql on the database `uri` names; returns psql's output
+// (rows unaligned, fields joined with '|'). Fails the test on an error.
+QString runPsql(const QString& uri, const QString& sql);
+
 // A database of its own on the throwaway PostgreSQL server the test script
 // starts (scripts/pg-test-server.sh, its URI in TOLVANE_TEST_PG_URI): made
 // empty on construction, dropped with its connections on destruction.

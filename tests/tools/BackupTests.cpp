@@ -9,6 +9,7 @@
 #include "options/BackupSettings.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -18,7 +19,6 @@
 #include <QLockFile>
 #include <QMap>
 #include <QPlainTextEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 
@@ -321,16 +321,14 @@ class BackupProgram : public Backup {
 protected:
     void SetUp() override {
         Backup::SetUp();
-        ASSERT_TRUE(QFile::copy(TOLVANE_BACKUP_EXE, dir() + "BackUp.exe"));
-        QFile::setPermissions(dir() + "BackUp.exe", QFile::permissions(TOLVANE_BACKUP_EXE));
+        ASSERT_FALSE(test::copyBuiltProgram("BackUp.exe", dir()).isEmpty());
     }
     int runProgram(const QStringList& args, QString* output) {
-        QProcess p;
-        p.setWorkingDirectory(dir());
-        p.start(dir() + "BackUp.exe", args);
-        EXPECT_TRUE(p.waitForFinished(60000));
-        *output = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        return p.exitCode();
+        test::ToolOptions inBankFolder;
+        inBankFolder.workingDirectory = dir();
+        const test::ToolRun r = test::runProgram(dir() + "BackUp.exe", args, inBankFolder);
+        *output = r.output();
+        return r.status;
     }
 };
 
@@ -531,8 +529,8 @@ TEST_F(Restore, ALeftoverDocRestoringIsNeverRemoved) {
 }
 
 TEST_F(Restore, AKilledRestoreIsFinishedOrUndoneAtTheNextStartOfEitherProgram) {
-    ASSERT_TRUE(QFile::copy(TOLVANE_BACKUP_EXE, dir() + "BackUp.exe"));
-    QFile::setPermissions(dir() + "BackUp.exe", QFile::permissions(TOLVANE_BACKUP_EXE));
+    const QString program = test::copyBuiltProgram("BackUp.exe", dir());
+    ASSERT_FALSE(program.isEmpty());
     AppPaths::setExeDirOverride(dir());
     test::MessageRecorder messages;
 
@@ -543,15 +541,14 @@ TEST_F(Restore, AKilledRestoreIsFinishedOrUndoneAtTheNextStartOfEitherProgram) {
                              .arg(k)
                              .arg(byZenlo ? "Zenlo" : "BackUp.exe")
                              .toStdString());
-            QProcess p;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("TOLVANE_BACKUP_KILL_AT_STEP", QString::number(k));
-            p.setProcessEnvironment(env);
-            p.start(dir() + "BackUp.exe", {"--restore", label, "--no-window", "--wait", "1"});
-            ASSERT_TRUE(p.waitForFinished(60000));
-            const QString err = QString::fromUtf8(p.readAllStandardError());
-            if (p.exitStatus() == QProcess::NormalExit) {
-                EXPECT_EQ(p.exitCode(), 0) << err.toStdString();
+            test::ToolOptions killed;
+            killed.environment.insert("TOLVANE_BACKUP_KILL_AT_STEP", QString::number(k));
+            killed.mayCrash = true;
+            const test::ToolRun restore = test::runProgram(
+                program, {"--restore", label, "--no-window", "--wait", "1"}, killed);
+            const QString& err = restore.err;
+            if (!restore.crashed) {
+                EXPECT_EQ(restore.status, 0) << err.toStdString();
                 EXPECT_TRUE(expectOldOrRestored());
                 completed = true;
                 break;
@@ -571,12 +568,10 @@ TEST_F(Restore, AKilledRestoreIsFinishedOrUndoneAtTheNextStartOfEitherProgram) {
                     EXPECT_TRUE(messages.last().text.contains("was interrupted"));
                 }
             } else {
-                QString out;
-                QProcess next;
-                next.start(dir() + "BackUp.exe", {"--backup", "--no-window", "--wait", "1"});
-                ASSERT_TRUE(next.waitForFinished(60000));
-                out = QString::fromUtf8(next.readAllStandardOutput() + next.readAllStandardError());
-                EXPECT_EQ(next.exitCode(), 0) << out.toStdString();
+                const test::ToolRun next =
+                    test::runProgram(program, {"--backup", "--no-window", "--wait", "1"});
+                const QString out = next.output();
+                EXPECT_EQ(next.status, 0) << out.toStdString();
                 EXPECT_EQ(out.contains("was interrupted"), journaled) << out.toStdString();
             }
             EXPECT_EQ(expectOldOrRestored(), prepared);
@@ -653,10 +648,9 @@ TEST_F(BackupProgram, TakesExplicitCommandsAndFollowsTheCommandLineConvention) {
     EXPECT_TRUE(out.contains("--restore LABEL")) << out.toStdString();
 
     // The bank's folder named on the command line; no request in set.ini.
-    QProcess p;
-    p.start(TOLVANE_BACKUP_EXE, {"--backup", "--no-window", "--dir", dir()});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    const test::ToolRun r = test::runProgram(test::builtProgram("BackUp.exe"),
+                                             {"--backup", "--no-window", "--dir", dir()});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     const QString label = settings().value("bakupdian", "bak1");
     ASSERT_FALSE(label.isEmpty());
 

@@ -3,16 +3,17 @@
 // folder ($XDG_DATA_HOME/Tolvane, ~/.local/share/Tolvane without it).
 
 #include "core/AppPaths.h"
+#include "tests/support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
-#include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 using namespace tolvane;
+using test::runProgram;
+using test::ToolRun;
 
 namespace {
 
@@ -47,11 +48,7 @@ struct Layout {
 
     // Copies a program into the program folder, which an installed copy
     // cannot write to.
-    QString install(const QString& built, const QString& name) {
-        const QString exe = programDir() + name;
-        EXPECT_TRUE(QFile::copy(built, exe));
-        return exe;
-    }
+    QString install(const QString& name) { return test::copyBuiltProgram(name, programDir()); }
     void makeReadOnly() {
         QFile::setPermissions(programDir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup |
                                                 QFile::ExeGroup);
@@ -68,16 +65,6 @@ QString writeGift(const QString& dir) {
     EXPECT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("::Capital::The capital of France is {=Paris}.\n");
     return path;
-}
-
-int run(const QString& exe, const QStringList& args, QString* output) {
-    QProcess p;
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(exe, args);
-    if (!p.waitForFinished(120000))
-        return -1;
-    *output = QString::fromLocal8Bit(p.readAll());
-    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
 } // namespace
@@ -132,28 +119,23 @@ TEST(DataFolder, EveryProgramKeepsItsDataByTheRule) {
         SCOPED_TRACE(portable ? "portable" : "installed");
         Layout l(portable);
         const QString data = portable ? l.programDir() : l.userData();
-        const QString makebank =
-            l.install(QStringLiteral(TOLVANE_MAKEBANK_EXE), QStringLiteral("tolvane-makebank"));
-        const QString backup =
-            l.install(QStringLiteral(TOLVANE_BACKUP_EXE), QStringLiteral("BackUp.exe"));
-        const QString exchange =
-            l.install(QStringLiteral(TOLVANE_EXCHANGE_EXE), QStringLiteral("tolvane-exchange"));
+        const QString makebank = l.install("tolvane-makebank");
+        const QString backup = l.install("BackUp.exe");
+        const QString exchange = l.install("tolvane-exchange");
         const QStringList before = l.programFolder();
         if (!portable)
             l.makeReadOnly();
 
-        QString out;
-        ASSERT_EQ(run(makebank, {"--admin", "boss", "--password", "pw"}, &out), 0)
-            << out.toStdString();
-        EXPECT_TRUE(out.contains(data + "DB/TiKu.mdb")) << out.toStdString();
+        ToolRun r = runProgram(makebank, {"--admin", "boss", "--password", "pw"});
+        ASSERT_EQ(r.status, 0) << r.output().toStdString();
+        EXPECT_TRUE(r.output().contains(data + "DB/TiKu.mdb")) << r.output().toStdString();
         ASSERT_TRUE(QFile::exists(data + "DB/TiKu.mdb"));
 
         // The exchange program imports into that bank and exports from it.
-        ASSERT_EQ(run(exchange, {"import", writeGift(l.tmp.path())}, &out), 0) << out.toStdString();
-        ASSERT_EQ(
-            run(exchange, {"export", "--format", "gift", "-o", l.tmp.path() + "/out.gift"}, &out),
-            0)
-            << out.toStdString();
+        r = runProgram(exchange, {"import", writeGift(l.tmp.path())});
+        ASSERT_EQ(r.status, 0) << r.output().toStdString();
+        r = runProgram(exchange, {"export", "--format", "gift", "-o", l.tmp.path() + "/out.gift"});
+        ASSERT_EQ(r.status, 0) << r.output().toStdString();
         QFile exported(l.tmp.path() + "/out.gift");
         ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
         EXPECT_TRUE(exported.readAll().contains("Paris"));
@@ -163,8 +145,8 @@ TEST(DataFolder, EveryProgramKeepsItsDataByTheRule) {
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
         ini.write("[bakup]\nCZ=0\n");
         ini.close();
-        ASSERT_EQ(run(backup, {"han_backup", "--no-window", "--wait", "1"}, &out), 0)
-            << out.toStdString();
+        r = runProgram(backup, {"han_backup", "--no-window", "--wait", "1"});
+        ASSERT_EQ(r.status, 0) << r.output().toStdString();
         EXPECT_FALSE(
             QDir(data + "BackupDB").entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 
@@ -177,34 +159,32 @@ TEST(DataFolder, EveryProgramKeepsItsDataByTheRule) {
 // --dir names the data folder whatever the program's own folder holds.
 TEST(DataFolder, DirOverridesTheRule) {
     Layout l(false);
-    const QString makebank =
-        l.install(QStringLiteral(TOLVANE_MAKEBANK_EXE), QStringLiteral("tolvane-makebank"));
-    const QString backup =
-        l.install(QStringLiteral(TOLVANE_BACKUP_EXE), QStringLiteral("BackUp.exe"));
+    const QString makebank = l.install("tolvane-makebank");
+    const QString backup = l.install("BackUp.exe");
     const QString elsewhere = l.tmp.path() + "/elsewhere/";
     QDir().mkpath(elsewhere);
-    QString out;
-    ASSERT_EQ(run(makebank, {"--dir", elsewhere}, &out), 0) << out.toStdString();
+    ToolRun r = runProgram(makebank, {"--dir", elsewhere});
+    ASSERT_EQ(r.status, 0) << r.output().toStdString();
     EXPECT_TRUE(QFile::exists(elsewhere + "DB/TiKu.mdb"));
     EXPECT_FALSE(QFile::exists(l.userData()));
-    const QString exchange =
-        l.install(QStringLiteral(TOLVANE_EXCHANGE_EXE), QStringLiteral("tolvane-exchange"));
-    ASSERT_EQ(run(exchange, {"import", "--dir", elsewhere, writeGift(l.tmp.path())}, &out), 0)
-        << out.toStdString();
+    const QString exchange = l.install("tolvane-exchange");
+    r = runProgram(exchange, {"import", "--dir", elsewhere, writeGift(l.tmp.path())});
+    ASSERT_EQ(r.status, 0) << r.output().toStdString();
     EXPECT_FALSE(QFile::exists(l.userData()));
 
     QFile ini(elsewhere + "set.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[bakup]\nCZ=0\n");
     ini.close();
-    ASSERT_EQ(run(backup, {"--dir", elsewhere, "han_backup", "--no-window"}, &out), 0)
-        << out.toStdString();
+    r = runProgram(backup, {"--dir", elsewhere, "han_backup", "--no-window"});
+    ASSERT_EQ(r.status, 0) << r.output().toStdString();
     EXPECT_TRUE(QFileInfo(elsewhere + "BackupDB").isDir());
-    EXPECT_EQ(run(backup, {"han_backup", "--no-window", "--dir"}, &out), 2);
+    EXPECT_EQ(runProgram(backup, {"han_backup", "--no-window", "--dir"}).status, 2);
 
     // Each program explains itself, without a display.
     for (const QString& exe : {makebank, backup, exchange}) {
-        ASSERT_EQ(run(exe, {"--help"}, &out), 0) << exe.toStdString();
-        EXPECT_TRUE(out.startsWith("Usage:")) << out.toStdString();
+        r = runProgram(exe, {"--help"});
+        ASSERT_EQ(r.status, 0) << exe.toStdString();
+        EXPECT_TRUE(r.output().startsWith("Usage:")) << r.output().toStdString();
     }
 }

@@ -1,11 +1,11 @@
 #include "bank/MakeBank.h"
 #include "db/Query.h"
 #include "db/Schema.h"
+#include "tests/support/ToolRun.h"
 #include "tools/makebank/MakeBankCommand.h"
 
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -253,15 +253,13 @@ TEST(MakeBankCommandLine, ExitCodesAndMessages) {
 TEST(MakeBankProgram, WritesBesideItselfByDefault) {
     QTemporaryDir tmp;
     ASSERT_TRUE(QDir(tmp.path()).mkpath(QStringLiteral("DB")));
-    const QString exe = tmp.path() + QStringLiteral("/tolvane-makebank");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(TOLVANE_MAKEBANK_EXE), exe));
+    const QString exe = test::copyBuiltProgram(QStringLiteral("tolvane-makebank"), tmp.path());
+    ASSERT_FALSE(exe.isEmpty());
 
-    QProcess p;
-    p.start(exe, {});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    test::ToolRun r = test::runProgram(exe, {});
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
     const QString bank = tmp.path() + QStringLiteral("/DB/TiKu.mdb");
-    EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardOutput()).contains(bank));
+    EXPECT_TRUE(r.out.contains(bank));
     db::Connection c;
     c.open(bank);
     db::Query q(&c);
@@ -271,11 +269,9 @@ TEST(MakeBankProgram, WritesBesideItselfByDefault) {
     EXPECT_EQ(q.fieldText(QStringLiteral("Password")), QStringLiteral("admin"));
     EXPECT_EQ(q.fieldInt(QStringLiteral("QXID")), 1);
 
-    p.start(exe, {});
-    ASSERT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 1);
-    EXPECT_TRUE(QString::fromLocal8Bit(p.readAllStandardError())
-                    .contains(QStringLiteral("already exists")));
+    r = test::runProgram(exe, {});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("already exists")));
 }
 
 } // namespace

@@ -3,12 +3,12 @@
 #include "docs/LibreOffice.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 #include "tools/paper/PaperTool.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -19,10 +19,7 @@ using namespace tolvane;
 namespace {
 
 QString pdfText(const QString& path) {
-    QProcess p;
-    p.start("pdftotext", {path, "-"});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
+    return test::runProgram("pdftotext", {path, "-"}).out;
 }
 
 // The key of two versions of four choice questions and one essay: a table

@@ -4,6 +4,7 @@
 #include "autogen/RequestFile.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 #include "tools/paper/PaperTool.h"
 
 #include <QDir>
@@ -17,21 +18,15 @@ using namespace tolvane;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
+using test::ToolRun;
 
 ToolRun run(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out);
-    QTextStream err(&r.err);
     // An office that would be started fails at once: no test here needs one.
     tools::PaperToolOffice office;
     office.program = "/nonexistent/soffice";
-    r.status = tools::runPaper(arguments, out, err, office);
-    return r;
+    return test::runInProcess([&](QTextStream& out, QTextStream& err) {
+        return tools::runPaper(arguments, out, err, office);
+    });
 }
 
 // A bank with six multiple-choice and four fill-in-blank questions in

@@ -5,6 +5,7 @@
 #include "db/ServerSessions.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 
 #include <QDir>
 #include <QFile>
@@ -55,25 +56,14 @@ private:
     QByteArray m_old;
 };
 
-// Runs SQL through psql on the database `uri` names; its output, rows
-// unaligned.
-QString psql(const QString& uri, const QString& sql) {
-    QProcess p;
-    p.start("psql", {"-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", "-d", uri, "-c", sql});
-    if (!p.waitForFinished(60000) || p.exitCode() != 0) {
-        ADD_FAILURE() << "psql failed: " << p.readAllStandardError().toStdString();
-        return QString();
-    }
-    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
-}
-
 // How many sessions other than psql's own are connected to the database
 // under application names like `pattern`.
 int sessions(const QString& uri, const QString& pattern) {
-    return psql(uri, QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
-                                    "current_database() AND pid <> pg_backend_pid() AND "
-                                    "application_name LIKE '%1'")
-                         .arg(pattern))
+    return test::runPsql(uri,
+                         QStringLiteral("SELECT count(*) FROM pg_stat_activity WHERE datname = "
+                                        "current_database() AND pid <> pg_backend_pid() AND "
+                                        "application_name LIKE '%1'")
+                             .arg(pattern))
         .toInt();
 }
 
@@ -126,7 +116,7 @@ protected:
     }
 
     QString uri() const { return bank->serverUri(); }
-    QString sql(const QString& statements) const { return psql(uri(), statements); }
+    QString sql(const QString& statements) const { return test::runPsql(uri(), statements); }
     QString dir() const { return bank->dir(); }
     IniFile settings() const { return IniFile(dir() + "set.ini"); }
     void setServer(const QString& uri) { settings().write("database", "Server", uri); }
@@ -272,9 +262,8 @@ TEST_F(ServerBackup, ADamagedOrForeignDumpLeavesTheBankAsItWas) {
         test::PgTestDatabase empty;
         empty.psql("CREATE TABLE JianDaTi (TM text)");
         QTemporaryDir tmp;
-        QProcess p;
-        p.start("pg_dump", {"--format=custom", "--file=" + tmp.filePath("x"), empty.uri()});
-        ASSERT_TRUE(p.waitForFinished());
+        test::runProgram("pg_dump",
+                         {"--format=custom", "--file=" + tmp.filePath("x"), empty.uri()});
         noBank = readFile(tmp.filePath("x"));
         ASSERT_FALSE(noBank.isEmpty());
     }
@@ -360,15 +349,14 @@ TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged)
 
 TEST_F(ServerBackup, TheProgramNamesTheClientPackageWhenTheServersToolsAreMissing) {
     const auto runProgram = [&](const QStringList& args, const QString& path, QString* out) {
-        QProcess p;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        test::ToolOptions options;
         if (!path.isNull())
-            env.insert("PATH", path);
-        p.setProcessEnvironment(env);
-        p.start(TOLVANE_BACKUP_EXE, args + QStringList{"--no-window", "--dir", dir()});
-        EXPECT_TRUE(p.waitForFinished(120000));
-        *out = QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError());
-        return p.exitCode();
+            options.environment.insert("PATH", path);
+        const test::ToolRun r =
+            test::runProgram(test::builtProgram("BackUp.exe"),
+                             args + QStringList{"--no-window", "--dir", dir()}, options);
+        *out = r.output();
+        return r.status;
     };
     QString out;
     ASSERT_EQ(runProgram({"--backup"}, {}, &out), 0) << out.toStdString();

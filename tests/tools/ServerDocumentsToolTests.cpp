@@ -4,8 +4,7 @@
 #include "db/Query.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
-#include "tools/exchange/ExchangeTool.h"
-#include "tools/makebank/MakeBankCommand.h"
+#include "tests/tools/InProcessTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,25 +16,9 @@ using namespace tolvane;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun makebank(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = tools::runMakeBank(arguments, QDir::tempPath(), out, err);
-    return r;
-}
-
-ToolRun exchange(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = tools::runExchange(arguments, out, err, 0);
-    return r;
-}
+using test::exchange;
+using test::makebank;
+using test::ToolRun;
 
 QByteArray readAll(const QString& path) {
     QFile f(path);

@@ -5,8 +5,7 @@
 #include "db/Schema.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
-#include "tools/exchange/ExchangeTool.h"
-#include "tools/makebank/MakeBankCommand.h"
+#include "tests/tools/InProcessTools.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,25 +18,9 @@ using namespace tolvane;
 
 namespace {
 
-struct ToolRun {
-    int status = -1;
-    QString out;
-    QString err;
-};
-
-ToolRun makebank(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = tools::runMakeBank(arguments, QDir::tempPath(), out, err);
-    return r;
-}
-
-ToolRun exchange(const QStringList& arguments) {
-    ToolRun r;
-    QTextStream out(&r.out), err(&r.err);
-    r.status = tools::runExchange(arguments, out, err, 0);
-    return r;
-}
+using test::exchange;
+using test::makebank;
+using test::ToolRun;
 
 QStringList rowsOf(db::Connection& c, const QString& sql) {
     db::Query q(&c);
