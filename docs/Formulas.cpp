@@ -10,6 +10,8 @@
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 namespace tolvane::docs {
 
 namespace {
@@ -158,6 +160,127 @@ QString officeReadableMathML(QString mathml) {
     mathml.replace(QLatin1String("</mfrac>"),
                    QLatin1String("</mfrac><mspace width=\"0em\"/></mrow>"));
     return mathml;
+}
+
+namespace {
+
+// The accents the converter writes (the character of an accent over its
+// base) and the editor's names for them.
+QString accentName(const QString& accent) {
+    static const QHash<QString, QString> names{
+        {QString(QChar(0x203E)), QStringLiteral("bar")},
+        {QString(QChar(0x00AF)), QStringLiteral("overline")},
+        {QString(QChar(0x0302)), QStringLiteral("hat")},
+        {QString(QChar(0x02C6)), QStringLiteral("hat")},
+        {QStringLiteral("^"), QStringLiteral("hat")},
+        {QString(QChar(0x20D7)), QStringLiteral("vec")},
+        {QString(QChar(0x2192)), QStringLiteral("vec")},
+        {QString(QChar(0x0303)), QStringLiteral("tilde")},
+        {QString(QChar(0x02DC)), QStringLiteral("tilde")},
+        {QStringLiteral("~"), QStringLiteral("tilde")},
+        {QString(QChar(0x0307)), QStringLiteral("dot")},
+        {QString(QChar(0x02D9)), QStringLiteral("dot")},
+        {QString(QChar(0x0308)), QStringLiteral("ddot")},
+        {QString(QChar(0x00A8)), QStringLiteral("ddot")},
+        {QString(QChar(0x030C)), QStringLiteral("check")},
+        {QString(QChar(0x02C7)), QStringLiteral("check")},
+        {QString(QChar(0x0306)), QStringLiteral("breve")},
+        {QString(QChar(0x02D8)), QStringLiteral("breve")},
+        {QString(QChar(0x0301)), QStringLiteral("acute")},
+        {QString(QChar(0x00B4)), QStringLiteral("acute")},
+        {QString(QChar(0x0300)), QStringLiteral("grave")},
+        {QStringLiteral("`"), QStringLiteral("grave")},
+    };
+    return names.value(accent);
+}
+
+// The marker of an accent: text no formula holds.
+QString accentMarker(const QString& name) {
+    return QStringLiteral("tolvane%1accent").arg(name);
+}
+
+} // namespace
+
+std::optional<QString> accentsMarked(const QString& mathml) {
+    // Each <mover> and where it ends, by the nesting of the elements; one
+    // whose last child is an accent the editor names becomes a row of the
+    // marker and the base.
+    static const QRegularExpression tag(QStringLiteral("<(/?)mover(?:\\s[^>]*)?>"));
+    static const QRegularExpression accentAtEnd(
+        QStringLiteral("<mo(?:\\s[^>]*)?\\saccent=\"true\"[^>]*>([^<]{1,2})</mo>\\s*$"));
+    struct Edit {
+        qsizetype at;
+        qsizetype length;
+        QString with;
+    };
+    QList<Edit> edits;
+    QList<QRegularExpressionMatch> open;
+    for (auto it = tag.globalMatch(mathml); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (m.captured(1).isEmpty()) {
+            open << m;
+            continue;
+        }
+        if (open.isEmpty())
+            return std::nullopt;
+        const QRegularExpressionMatch start = open.takeLast();
+        const qsizetype from = start.capturedEnd();
+        const QString inner = mathml.mid(from, m.capturedStart() - from);
+        const QRegularExpressionMatch accent = accentAtEnd.match(inner);
+        const QString name = accent.hasMatch() ? accentName(accent.captured(1)) : QString();
+        if (name.isEmpty())
+            continue;
+        edits << Edit{start.capturedStart(), start.capturedLength(),
+                      QStringLiteral("<mrow><mtext>%1</mtext><mrow>").arg(accentMarker(name))}
+              << Edit{from + accent.capturedStart(),
+                      m.capturedEnd() - (from + accent.capturedStart()),
+                      QStringLiteral("</mrow></mrow>")};
+    }
+    if (edits.isEmpty())
+        return std::nullopt;
+    std::sort(edits.begin(), edits.end(), [](const Edit& a, const Edit& b) { return a.at > b.at; });
+    QString marked = mathml;
+    for (const Edit& e : edits)
+        marked.replace(e.at, e.length, e.with);
+    if (!isMathMLElement(marked))
+        return std::nullopt;
+    return marked;
+}
+
+std::optional<QString> accentsRestored(const QString& notation) {
+    static const QRegularExpression marker(QStringLiteral("\"tolvane([a-z]+)accent\""));
+    QString restored = notation;
+    restored.replace(marker, QStringLiteral("\\1"));
+    if (restored == notation || restored.contains(QLatin1String("tolvane")))
+        return std::nullopt;
+    return restored;
+}
+
+QString withNotation(const QString& mathml, const QString& notation) {
+    const QString annotation = QStringLiteral("<annotation encoding=\"StarMath 5.0\">") +
+                               notation.toHtmlEscaped() + QStringLiteral("</annotation>");
+    const qsizetype semantics = mathml.lastIndexOf(QLatin1String("</semantics>"));
+    if (semantics >= 0)
+        return QString(mathml).insert(semantics, annotation);
+    // <math ...>content</math> becomes <math ...><semantics>content...
+    const qsizetype open = mathml.indexOf(QLatin1Char('>')) + 1;
+    const qsizetype close = mathml.lastIndexOf(QLatin1String("</math>"));
+    if (open <= 0 || close < open)
+        return mathml;
+    return mathml.left(open) + QStringLiteral("<semantics><mrow>") +
+           mathml.mid(open, close - open) + QStringLiteral("</mrow>") + annotation +
+           QStringLiteral("</semantics></math>");
+}
+
+QString notationOf(const QByteArray& object) {
+    QXmlStreamReader reader(object);
+    while (!reader.atEnd()) {
+        reader.readNext();
+        if (reader.isStartElement() && reader.name() == QLatin1String("annotation") &&
+            reader.attributes().value(QLatin1String("encoding")) == QLatin1String("StarMath 5.0"))
+            return reader.readElementText();
+    }
+    return QString();
 }
 
 MathMLBatch texToMathML(const QStringList& tex) {

@@ -28,6 +28,21 @@ MathMLBatch texToMathML(const QStringList& tex);
 // converter meant it.
 QString officeReadableMathML(QString mathml);
 
+// The office's formula editor drops an accent given as MathML (x-bar,
+// beta-hat, v-vector): it reads its own notation of what it is given, and
+// its reading of MathML leaves accents out of it. A formula with accents is
+// therefore drawn twice: first with each accent a marker the editor keeps
+// as text (accentsMarked, nothing for a formula without accents), then with
+// the editor's notation of that, each marker made its accent again
+// (accentsRestored, nothing when a marker is not found as the editor
+// writes it), given beside the MathML (withNotation), which the editor then
+// reads instead.
+std::optional<QString> accentsMarked(const QString& mathml);
+std::optional<QString> accentsRestored(const QString& notation);
+QString withNotation(const QString& mathml, const QString& notation);
+// The editor's notation a stored formula object holds, or empty.
+QString notationOf(const QByteArray& object);
+
 // The converter program: "pandoc" on the PATH unless set (tests set a
 // missing one).
 QString formulaConverterProgram();

@@ -270,30 +270,59 @@ struct LibreOfficeApplication::Impl {
         }
         if (missing.isEmpty())
             return looks;
-        // Each formula on a paragraph of its own, its frame named after its
-        // place in the list.
-        QList<OdfPiece> pieces;
-        for (qsizetype i = 0; i < missing.size(); ++i) {
-            OdfPiece formula{OdfPiece::Kind::Formula, formulas.mathml(missing[i]), {}, 0, 0, false};
-            formula.name = QStringLiteral("f%1").arg(i);
-            pieces << formula
-                   << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
-        }
-        QHash<QString, FormulaLook> drawn;
-        try {
-            drawn = formulaLooks(
-                office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
-        } catch (const WordError&) {
-            return looks;
-        }
+        // A formula with accents is drawn first with markers for them, then
+        // again with the editor's notation of it, the accents put back.
+        QStringList given;
+        for (const QString& t : missing)
+            given << accentsMarked(formulas.mathml(t)).value_or(formulas.mathml(t));
+        const QHash<QString, FormulaLook> drawn = drawnLooks(given);
+        QStringList again;
+        QList<qsizetype> againAt;
         for (qsizetype i = 0; i < missing.size(); ++i) {
             const auto it = drawn.constFind(QStringLiteral("f%1").arg(i));
             if (it == drawn.constEnd())
                 continue;
+            const QString mathml = formulas.mathml(missing[i]);
+            if (given[i] != mathml) {
+                if (const std::optional<QString> notation =
+                        accentsRestored(notationOf(it->object))) {
+                    again << withNotation(mathml, *notation);
+                    againAt << i;
+                }
+                continue;
+            }
             formulas.keepLook(missing[i], *formulaSettings, *it);
             looks.insert(missing[i], *it);
         }
+        const QHash<QString, FormulaLook> redrawn =
+            again.isEmpty() ? QHash<QString, FormulaLook>() : drawnLooks(again);
+        for (qsizetype k = 0; k < again.size(); ++k) {
+            const auto it = redrawn.constFind(QStringLiteral("f%1").arg(k));
+            if (it == redrawn.constEnd())
+                continue;
+            formulas.keepLook(missing[againAt[k]], *formulaSettings, *it);
+            looks.insert(missing[againAt[k]], *it);
+        }
         return looks;
+    }
+
+    // The looks of MathML formulas drawn by the office in one hidden
+    // document, each on a paragraph of its own, by the names of their
+    // frames: "f" and the place in the list. Nothing when that fails.
+    QHash<QString, FormulaLook> drawnLooks(const QStringList& mathml) {
+        QList<OdfPiece> pieces;
+        for (qsizetype i = 0; i < mathml.size(); ++i) {
+            OdfPiece formula{OdfPiece::Kind::Formula, mathml[i], {}, 0, 0, false};
+            formula.name = QStringLiteral("f%1").arg(i);
+            pieces << formula
+                   << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
+        }
+        try {
+            return formulaLooks(
+                office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
+        } catch (const WordError&) {
+            return {};
+        }
     }
 
     bridge::Office& require(const char* operation) const {

@@ -258,6 +258,9 @@ TEST_F(LibreOffice, FormulasReadBackAsWrittenWhenNewAndWhenDrawnBefore) {
         {"\\lim_{x\\to 0}\\frac{\\sin x}{x}",
          "{ \"lim\" csub { x toward 0 } { frac { { \"sin\" x } } { x } } }"},
         {"\\left(\\frac{1}{2}\\right)^n", "left ( { frac { 1 } { 2 } } right ) ^ n"},
+        // Accents, which the editor's reading of MathML leaves out.
+        {"\\bar{x}_1 + \\hat{\\beta} - \\overline{AB} \\cdot \\vec{v}",
+         "{ { bar x } _ 1 + { hat \u03B2 } - { overline { A B } } cdot { vec v } }"},
     };
     QStringList tex, expected;
     for (const auto& c : cases) {

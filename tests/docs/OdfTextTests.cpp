@@ -110,6 +110,44 @@ TEST(OfficeReadableMathML, NamesBecomeTextAndFractionsStandInARowOfTheirOwn) {
     }
 }
 
+// A formula's accents go to the editor as markers it keeps as text, and
+// come back in its notation as the accents; a formula without accents, or
+// a notation without markers, is left to the one drawing.
+TEST(Accents, MarkedForTheEditorAndRestoredInItsNotation) {
+    const QString m = "<math xmlns=\"http://www.w3.org/1998/Math/MathML\">%1</math>";
+    const QString bar = QString::fromUtf8("\u203E");
+    const QString hat = QString::fromUtf8("\u0302");
+    // \hat{\bar{x}}_1, as the converter writes it: an accent within one.
+    const QString nested =
+        m.arg("<msub><mover><mover><mi>x</mi><mo accent=\"true\">" + bar +
+              "</mo></mover><mo accent=\"true\">" + hat + "</mo></mover><mn>1</mn></msub>");
+    const std::optional<QString> marked = accentsMarked(nested);
+    ASSERT_TRUE(marked);
+    EXPECT_TRUE(isMathMLElement(*marked)) << marked->toStdString();
+    EXPECT_EQ(marked->toStdString(),
+              m.arg("<msub><mrow><mtext>tolvanehataccent</mtext><mrow><mrow><mtext>"
+                    "tolvanebaraccent</mtext><mrow><mi>x</mi></mrow></mrow></mrow></mrow>"
+                    "<mn>1</mn></msub>")
+                  .toStdString());
+    // No accent, or an over-script that is none: nothing to mark.
+    EXPECT_FALSE(accentsMarked(m.arg("<mi>x</mi>")));
+    EXPECT_FALSE(accentsMarked(m.arg("<mover><mi>x</mi><mo>*</mo></mover>")));
+
+    EXPECT_EQ(accentsRestored("{ \"tolvanehataccent\" { \"tolvanebaraccent\" x } } _ 1"),
+              "{ hat { bar x } } _ 1");
+    EXPECT_FALSE(accentsRestored("{ x + y }"));
+    EXPECT_FALSE(accentsRestored("{ \"tolvaneaccent\" x }"));
+
+    // The notation goes beside the MathML, escaped, and reads back.
+    const QString noted = withNotation(m.arg("<semantics><mi>x</mi></semantics>"), "a < b & c");
+    EXPECT_TRUE(isMathMLElement(noted)) << noted.toStdString();
+    EXPECT_EQ(notationOf(noted.toUtf8()), "a < b & c");
+    const QString wrapped = withNotation(m.arg("<mi>x</mi><mo>+</mo>"), "x +");
+    EXPECT_TRUE(isMathMLElement(wrapped)) << wrapped.toStdString();
+    EXPECT_EQ(notationOf(wrapped.toUtf8()), "x +");
+    EXPECT_EQ(notationOf("<math xmlns=\"http://www.w3.org/1998/Math/MathML\"/>"), "");
+}
+
 FormulaLook sampleLook(int i) {
     return FormulaLook{1813 + i,
                        566,
