@@ -4,6 +4,7 @@
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,17 +16,8 @@ using namespace tolvane;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
+using test::readFile;
+using test::writeFile;
 
 class BankDocuments : public test::OnBothKinds {};
 
@@ -52,8 +44,8 @@ TEST_P(BankDocuments, AddedDocumentsAreFoundInAnyLetterCaseAndReadAsFiles) {
     // them from the folder, byte for byte.
     const QString folder = docs.folder();
     EXPECT_EQ(folder, bank.docFolder());
-    EXPECT_EQ(fileBytes(folder + "Circuit.png"), bytes);
-    EXPECT_EQ(fileBytes(folder + "q5.doc"), QByteArray("question five"));
+    EXPECT_EQ(readFile(folder + "Circuit.png"), bytes);
+    EXPECT_EQ(readFile(folder + "q5.doc"), QByteArray("question five"));
 }
 
 TEST_P(BankDocuments, NamesThatCouldLeaveTheFolderAreNeverFoundNorStored) {
@@ -115,7 +107,7 @@ TEST_P(BankDocuments, APictureReusesTheDocumentWithItsBytesAndOtherwiseGetsAFree
     EXPECT_EQ(docs.addPicture("circuit.png", "blue"), "circuit-2.png");
     EXPECT_EQ(docs.addPicture("a]b:c.png", "green"), "a_b_c.png");
     // Readable by the preview at once, on either kind.
-    EXPECT_EQ(fileBytes(docs.folder() + "circuit-2.png"), QByteArray("blue"));
+    EXPECT_EQ(readFile(docs.folder() + "circuit-2.png"), QByteArray("blue"));
     EXPECT_TRUE(docs.exists("circuit-2.png"));
 
     // A bank file has them in Doc/ at once; a server bank writes them with
@@ -182,26 +174,29 @@ TEST(ServerDocumentCache, AFileChangedOrLostOnThisMachineIsFetchedAgain) {
     const QString folder = docs.folder();
     EXPECT_TRUE(folder.startsWith(cache.path() + "/"));
     EXPECT_TRUE(folder.endsWith("/Doc/"));
-    EXPECT_EQ(fileBytes(folder + "circuit.png"), QByteArray("the picture"));
+    EXPECT_EQ(readFile(folder + "circuit.png"), QByteArray("the picture"));
     // Read-only: a document opened from the cache is not edited in place.
     EXPECT_FALSE(QFileInfo(folder + "circuit.png").permissions() &
                  (QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther));
 
-    // Bytes changed in place (the same size), a file cut short, a file lost.
+    // Bytes changed in place (the same size), a file cut short, a file lost:
+    // by someone who made the files writable first.
+    for (const char* name : {"circuit.png", "q5.doc"})
+        QFile::setPermissions(folder + name, QFile::ReadOwner | QFile::WriteOwner);
     writeFile(folder + "circuit.png", "the pixture");
     writeFile(folder + "q5.doc", "the");
     EXPECT_EQ(docs.folder(), folder);
-    EXPECT_EQ(fileBytes(folder + "circuit.png"), QByteArray("the picture"));
-    EXPECT_EQ(fileBytes(folder + "q5.doc"), QByteArray("the question"));
+    EXPECT_EQ(readFile(folder + "circuit.png"), QByteArray("the picture"));
+    EXPECT_EQ(readFile(folder + "q5.doc"), QByteArray("the question"));
     QFile::remove(folder + "q5.doc");
     docs.folder();
-    EXPECT_EQ(fileBytes(folder + "q5.doc"), QByteArray("the question"));
+    EXPECT_EQ(readFile(folder + "q5.doc"), QByteArray("the question"));
 
     // A document changed in the bank by another computer comes down too.
     bank.exec("UPDATE WJ SET NR = 'new bytes', JYM = '" + db::documentChecksum("new bytes") +
               "' WHERE WJM = 'q5.doc'");
     docs.folder();
-    EXPECT_EQ(fileBytes(folder + "q5.doc"), QByteArray("new bytes"));
+    EXPECT_EQ(readFile(folder + "q5.doc"), QByteArray("new bytes"));
 }
 
 TEST(ServerDocumentCache, ARowWhoseNameWouldLeaveTheCacheIsNeverWrittenOut) {

@@ -9,6 +9,7 @@
 #include "db/Schema.h"
 #include "exchange/BankExchange.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 #include "tools/exchange/ExchangeTool.h"
 
@@ -116,19 +117,7 @@ struct Bank {
             return store->names();
         return QDir(docDir()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
-    QStringList rows(const QString& sql) {
-        db::Query q(&c);
-        q.setSql(sql);
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList fields;
-            for (const QString& col : q.columnNames())
-                fields << q.fieldText(col); // a null reads as empty text
-            out << fields.join('|');
-        }
-        return out;
-    }
+    QStringList rows(const QString& sql) { return test::rowsOf(c, sql); }
     // Everything an import may change.
     QStringList snapshot() {
         QStringList all;
@@ -751,9 +740,7 @@ ToolRun runTool(const QStringList& arguments, int lockWaitMs = 0) {
 
 QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArray& data) {
     const QString path = dir.filePath(name);
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(data);
+    test::writeFile(path, data);
     return path;
 }
 

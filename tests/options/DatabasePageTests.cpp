@@ -6,6 +6,7 @@
 #include "core/Shell.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "widgets/FlatButton.h"
 
 #include <QComboBox>
@@ -31,16 +32,8 @@ using options::TSet_F;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
+using test::readFile;
+using test::writeFile;
 
 TEST(IniFile, ReadsAndWritesKeyByKeyKeepingEverythingElse) {
     QTemporaryDir dir;

@@ -19,6 +19,21 @@ std::vector<BankKind> allBankKinds() {
     return {BankKind::File, BankKind::Server};
 }
 
+QStringList rowsOf(db::Connection& connection, const QString& sql) {
+    db::Query q(&connection);
+    q.setSql(sql);
+    q.open();
+    QStringList out;
+    // By position, not by name: a statement may give two columns one name.
+    for (; !q.eof(); q.next()) {
+        QStringList fields;
+        for (int i = 0; i < q.columnNames().size(); ++i)
+            fields << db::Query::displayText(q.value(q.currentRow(), i));
+        out << fields.join('|');
+    }
+    return out;
+}
+
 TestBank::TestBank(bool openDataModule) : TestBank(BankKind::File, openDataModule) {}
 
 TestBank::TestBank(BankKind kind, bool openDataModule) : m_kind(kind) {
@@ -108,17 +123,7 @@ QString TestBank::text(const QString& sql) {
 }
 
 QStringList TestBank::rows(const QString& sql) {
-    db::Query q(&connection());
-    q.setSql(sql);
-    q.open();
-    QStringList out;
-    for (; !q.eof(); q.next()) {
-        QStringList fields;
-        for (const QString& c : q.columnNames())
-            fields << q.fieldText(c);
-        out << fields.join('|');
-    }
-    return out;
+    return rowsOf(connection(), sql);
 }
 
 void TestBank::refuseRows(const QString& table, const QString& condition) {

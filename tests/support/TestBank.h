@@ -14,6 +14,10 @@ namespace tolvane::test {
 
 class PgTestDatabase;
 
+// Every row of a statement on a connection, its fields as text (a null as
+// empty) joined with '|'.
+QStringList rowsOf(db::Connection& connection, const QString& sql);
+
 // The two kinds of bank a suite runs its cases on.
 enum class BankKind { File, Server };
 // "File" / "Server", for the names of parameterised cases.

@@ -9,6 +9,7 @@
 #include "options/BackupSettings.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 
 #include <QCryptographicHash>
@@ -33,17 +34,8 @@ using options::IniFile;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
+using test::readFile;
+using test::writeFile;
 
 // Every file under a folder, by its relative path, with its content.
 QMap<QString, QByteArray> tree(const QString& dir) {

@@ -1,6 +1,8 @@
 #include "bank/MakeBank.h"
 #include "db/Query.h"
 #include "db/Schema.h"
+#include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 #include "tools/makebank/MakeBankCommand.h"
 
@@ -16,10 +18,7 @@ using bank::MakeBankOptions;
 
 namespace {
 
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using test::readFile;
 
 class MakeBankTest : public ::testing::Test {
 protected:
@@ -42,17 +41,7 @@ protected:
     QStringList rows(const QString& sql) {
         db::Connection c;
         c.open(bank());
-        db::Query q(&c);
-        q.setSql(sql);
-        q.open();
-        QStringList out;
-        for (; !q.eof(); q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.columnNames().size(); ++i)
-                cells << db::Query::displayText(q.value(q.currentRow(), i));
-            out << cells.join('|');
-        }
-        return out;
+        return test::rowsOf(c, sql);
     }
 };
 
@@ -90,14 +79,14 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     EXPECT_TRUE(QFileInfo(dir() + QStringLiteral("/Doc")).isDir());
 
     // Encrypted: no plain SQLite header, and another key does not open it.
-    EXPECT_FALSE(readAll(bank()).startsWith("SQLite format 3"));
+    EXPECT_FALSE(readFile(bank()).startsWith("SQLite format 3"));
     db::Connection wrong;
     EXPECT_THROW(wrong.open(bank(), QStringLiteral("12345678")), db::DbError);
 }
 
 TEST_F(MakeBankTest, RefusesAnExistingBankAndReplacesItOnlyWithForce) {
     bank::makeBank(options());
-    const QByteArray before = readAll(bank());
+    const QByteArray before = readFile(bank());
     ASSERT_FALSE(before.isEmpty());
 
     MakeBankOptions again = options();
@@ -109,7 +98,7 @@ TEST_F(MakeBankTest, RefusesAnExistingBankAndReplacesItOnlyWithForce) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("already exists"))) << e.what();
         EXPECT_TRUE(e.text().contains(QStringLiteral("--force"))) << e.what();
     }
-    EXPECT_EQ(readAll(bank()), before);
+    EXPECT_EQ(readFile(bank()), before);
 
     again.force = true;
     bank::makeBank(again);
@@ -133,10 +122,10 @@ TEST_F(MakeBankTest, DemoWithoutAWorkingOfficeMakesNoBankAndKeepsTheOldOne) {
     EXPECT_TRUE(entries(QStringLiteral("Doc")).isEmpty());
 
     bank::makeBank(options());
-    const QByteArray before = readAll(bank());
+    const QByteArray before = readFile(bank());
     demo.force = true;
     EXPECT_THROW(bank::makeBank(demo), MakeBankError);
-    EXPECT_EQ(readAll(bank()), before);
+    EXPECT_EQ(readFile(bank()), before);
     EXPECT_EQ(entries(QStringLiteral("DB")), QStringList({"TiKu.mdb"}));
     EXPECT_TRUE(entries(QStringLiteral("Doc")).isEmpty());
 }
@@ -157,7 +146,7 @@ TEST_F(MakeBankTest, DemoRefusesToReplaceDocumentsWithoutForce) {
     } catch (const MakeBankError& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("sonnet18.doc"))) << e.what();
     }
-    EXPECT_EQ(readAll(own.fileName()), QByteArray("the lecturer's own file"));
+    EXPECT_EQ(readFile(own.fileName()), QByteArray("the lecturer's own file"));
     EXPECT_FALSE(QFileInfo::exists(bank()));
 }
 

@@ -5,6 +5,7 @@
 #include "db/ServerSessions.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 
 #include <QDir>
@@ -24,17 +25,8 @@ using backup::JobResult;
 
 namespace {
 
-QByteArray readFile(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void writeFile(const QString& path, const QByteArray& content) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(content);
-}
+using test::readFile;
+using test::writeFile;
 
 // Sets an environment variable for the life of the object.
 class ScopedEnv {

@@ -4,6 +4,7 @@
 #include "db/Query.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/tools/InProcessTools.h"
 
 #include <QDir>
@@ -18,12 +19,8 @@ namespace {
 
 using test::exchange;
 using test::makebank;
+using test::readFile;
 using test::ToolRun;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ServerDocumentsTool : public ::testing::Test {
 protected:
@@ -66,8 +63,8 @@ TEST_F(ServerDocumentsTool, FromAFileBankEveryDocumentGoesInAndBothExportTheSame
     e = exchange({"export", "--dir", serverDir.path(), "--format", "moodle", "-o", b});
     ASSERT_EQ(e.status, 0) << e.err.toStdString();
     EXPECT_FALSE(e.out.contains("Not embedded")) << e.out.toStdString();
-    EXPECT_TRUE(readAll(b).contains(picture.toBase64()));
-    EXPECT_EQ(readAll(a), readAll(b));
+    EXPECT_TRUE(readFile(b).contains(picture.toBase64()));
+    EXPECT_EQ(readFile(a), readFile(b));
 }
 
 TEST_F(ServerDocumentsTool, ADocumentThatCannotBeReadLeavesNoBankBehind) {

@@ -5,6 +5,7 @@
 #include "db/Schema.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/tools/InProcessTools.h"
 
 #include <QDir>
@@ -20,26 +21,9 @@ namespace {
 
 using test::exchange;
 using test::makebank;
+using test::readFile;
+using test::rowsOf;
 using test::ToolRun;
-
-QStringList rowsOf(db::Connection& c, const QString& sql) {
-    db::Query q(&c);
-    q.setSql(sql);
-    q.open();
-    QStringList out;
-    for (; !q.eof(); q.next()) {
-        QStringList cells;
-        for (int i = 0; i < q.columnNames().size(); ++i)
-            cells << db::Query::displayText(q.value(q.currentRow(), i));
-        out << cells.join('|');
-    }
-    return out;
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 class ServerMakeBank : public ::testing::Test {
 protected:
@@ -142,8 +126,8 @@ TEST_F(ServerMakeBank, FromAFileBankCopiesEverythingSoBothExportTheSame) {
         e = exchange(
             {"export", "--dir", serverDir.path(), "--format", format, "--no-documents", "-o", b});
         ASSERT_EQ(e.status, 0) << e.err.toStdString();
-        EXPECT_FALSE(readAll(a).isEmpty());
-        EXPECT_EQ(readAll(a), readAll(b)) << format;
+        EXPECT_FALSE(readFile(a).isEmpty());
+        EXPECT_EQ(readFile(a), readFile(b)) << format;
     }
 
     db::Connection server;
