@@ -29,8 +29,6 @@ QString& cacheDirOverride() {
 // What a file of the look of a formula starts with, and the most it holds.
 constexpr char kLookMagic[] = "Tolvane formula look 1";
 constexpr qint64 kMaxLookFile = 8 * 1024 * 1024;
-// The largest frame of a formula believed (1/100 mm): a metre.
-constexpr int kMaxLookLength = 100000;
 
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
@@ -410,12 +408,10 @@ std::optional<FormulaLook> FormulaCache::look(const QString& tex, const QString&
     qint32 width = 0, height = 0, offset = 0;
     in >> magic >> storedTex >> settingsKey >> width >> height >> offset >> mediaType >> picture >>
         object;
-    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kLookMagic || storedTex != tex ||
-        settingsKey != key || width <= 0 || height <= 0 || width > kMaxLookLength ||
-        height > kMaxLookLength || std::abs(offset) > kMaxLookLength || mediaType.isEmpty() ||
-        picture.isEmpty() || object.isEmpty())
-        return std::nullopt;
     const FormulaLook look{width, height, offset, mediaType, picture, object};
+    if (in.status() != QDataStream::Ok || !in.atEnd() || magic != kLookMagic || storedTex != tex ||
+        settingsKey != key || !isSoundLook(look))
+        return std::nullopt;
     m_looks[tex].insert(key, look);
     return look;
 }

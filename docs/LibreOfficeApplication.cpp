@@ -270,59 +270,63 @@ struct LibreOfficeApplication::Impl {
         }
         if (missing.isEmpty())
             return looks;
+        const auto keep = [&](const QString& t, const FormulaLook& look) {
+            formulas.keepLook(t, *formulaSettings, look);
+            looks.insert(t, look);
+        };
         // A formula with accents is drawn first with markers for them, then
         // again with the editor's notation of it, the accents put back.
         QStringList given;
         for (const QString& t : missing)
             given << accentsMarked(formulas.mathml(t)).value_or(formulas.mathml(t));
-        const QHash<QString, FormulaLook> drawn = drawnLooks(given);
+        const QList<std::optional<FormulaLook>> drawn = drawnLooks(given);
         QStringList again;
-        QList<qsizetype> againAt;
+        QStringList againTex;
         for (qsizetype i = 0; i < missing.size(); ++i) {
-            const auto it = drawn.constFind(QStringLiteral("f%1").arg(i));
-            if (it == drawn.constEnd())
+            if (!drawn[i])
                 continue;
             const QString mathml = formulas.mathml(missing[i]);
-            if (given[i] != mathml) {
-                if (const std::optional<QString> notation =
-                        accentsRestored(notationOf(it->object))) {
-                    again << withNotation(mathml, *notation);
-                    againAt << i;
-                }
-                continue;
+            if (given[i] == mathml) {
+                keep(missing[i], *drawn[i]);
+            } else if (const std::optional<QString> notation =
+                           accentsRestored(notationOf(drawn[i]->object))) {
+                again << withNotation(mathml, *notation);
+                againTex << missing[i];
             }
-            formulas.keepLook(missing[i], *formulaSettings, *it);
-            looks.insert(missing[i], *it);
         }
-        const QHash<QString, FormulaLook> redrawn =
-            again.isEmpty() ? QHash<QString, FormulaLook>() : drawnLooks(again);
-        for (qsizetype k = 0; k < again.size(); ++k) {
-            const auto it = redrawn.constFind(QStringLiteral("f%1").arg(k));
-            if (it == redrawn.constEnd())
-                continue;
-            formulas.keepLook(missing[againAt[k]], *formulaSettings, *it);
-            looks.insert(missing[againAt[k]], *it);
-        }
+        const QList<std::optional<FormulaLook>> redrawn = drawnLooks(again);
+        for (qsizetype k = 0; k < again.size(); ++k)
+            if (redrawn[k])
+                keep(againTex[k], *redrawn[k]);
         return looks;
     }
 
-    // The looks of MathML formulas drawn by the office in one hidden
-    // document, each on a paragraph of its own, by the names of their
-    // frames: "f" and the place in the list. Nothing when that fails.
-    QHash<QString, FormulaLook> drawnLooks(const QStringList& mathml) {
+    // The looks of MathML formulas, in their order, drawn by the office in
+    // one hidden document, each on a paragraph of its own; nothing for a
+    // formula whose look it did not give, or for all when that fails.
+    QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml) {
+        QList<std::optional<FormulaLook>> result(mathml.size());
+        if (mathml.isEmpty())
+            return result;
         QList<OdfPiece> pieces;
+        const auto frameName = [](qsizetype i) { return QStringLiteral("f%1").arg(i); };
         for (qsizetype i = 0; i < mathml.size(); ++i) {
             OdfPiece formula{OdfPiece::Kind::Formula, mathml[i], {}, 0, 0, false};
-            formula.name = QStringLiteral("f%1").arg(i);
+            formula.name = frameName(i);
             pieces << formula
                    << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
         }
+        QHash<QString, FormulaLook> looks;
         try {
-            return formulaLooks(
+            looks = formulaLooks(
                 office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
         } catch (const WordError&) {
-            return {};
+            return result;
         }
+        for (qsizetype i = 0; i < mathml.size(); ++i)
+            if (const auto it = looks.constFind(frameName(i)); it != looks.constEnd())
+                result[i] = *it;
+        return result;
     }
 
     bridge::Office& require(const char* operation) const {

@@ -135,10 +135,10 @@ constexpr char kSvgNs[] = "urn:oasis:names:tc:opendocument:xmlns:svg-compatible:
 constexpr char kXlinkNs[] = "http://www.w3.org/1999/xlink";
 constexpr char kManifestNs[] = "urn:oasis:names:tc:opendocument:xmlns:manifest:1.0";
 
-// The largest picture of a formula taken from the office: a formula's is a
+// The largest picture or object of a formula believed: a formula's is a
 // few kilobytes.
-constexpr qint64 kMaxLookPicture = 4 * 1024 * 1024;
-// The largest formula frame (1/100 mm): a metre either way.
+constexpr qint64 kMaxLookBytes = 4 * 1024 * 1024;
+// The largest formula frame and offset believed (1/100 mm): a metre.
 constexpr int kMaxLookLength = 100000;
 
 // A stored formula object's frame: the object and its picture, both files
@@ -189,7 +189,7 @@ QString packagePath(QStringView link) {
 // Whether `content` is a formula object's content: an XML document whose one
 // element is MathML's, of a formula's size.
 bool isFormulaObject(const QByteArray& content) {
-    if (content.isEmpty() || content.size() > kMaxLookPicture)
+    if (content.isEmpty() || content.size() > kMaxLookBytes)
         return false;
     QString text = QString::fromUtf8(content);
     static const QRegularExpression declaration(QStringLiteral("^<\\?xml[^>]*\\?>\\s*"));
@@ -493,21 +493,31 @@ QHash<QString, FormulaLook> formulaLooks(const QByteArray& package) {
                 frame->picture = packagePath(a.value(QLatin1String(kXlinkNs), "href"));
             }
         } else if (content.isEndElement() && content.name() == QLatin1String("frame") && frame) {
-            const QByteArray picture = files->value(frame->picture);
-            const QByteArray object = files->value(frame->object + QStringLiteral("/content.xml"));
             if (!frame->name.isEmpty() && frame->y && frame->width && frame->height &&
-                *frame->width > 0 && *frame->height > 0 && !picture.isEmpty() &&
-                picture.size() <= kMaxLookPicture && mediaTypes.contains(frame->picture) &&
-                !frame->object.isEmpty() && isFormulaObject(object))
-                looks.insert(frame->name,
-                             FormulaLook{*frame->width, *frame->height, *frame->y,
-                                         mediaTypes.value(frame->picture), picture, object});
+                !frame->object.isEmpty()) {
+                const FormulaLook look{
+                    *frame->width,
+                    *frame->height,
+                    *frame->y,
+                    mediaTypes.value(frame->picture),
+                    files->value(frame->picture),
+                    files->value(frame->object + QStringLiteral("/content.xml"))};
+                if (isSoundLook(look))
+                    looks.insert(frame->name, look);
+            }
             frame.reset();
         }
     }
     if (content.hasError())
         looks.clear();
     return looks;
+}
+
+bool isSoundLook(const FormulaLook& look) {
+    return look.width > 0 && look.height > 0 && look.width <= kMaxLookLength &&
+           look.height <= kMaxLookLength && std::abs(look.baselineOffset) <= kMaxLookLength &&
+           !look.mediaType.isEmpty() && !look.picture.isEmpty() &&
+           look.picture.size() <= kMaxLookBytes && isFormulaObject(look.object);
 }
 
 bool operator==(const FormulaLook& a, const FormulaLook& b) {

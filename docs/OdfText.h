@@ -34,6 +34,10 @@ struct FormulaLook {
     QByteArray object;
 };
 bool operator==(const FormulaLook& a, const FormulaLook& b);
+// Whether a look, from the office or from a file, can be believed: a size
+// and an offset within a metre, a media type, a picture and an object of a
+// formula's size, the object one MathML element.
+bool isSoundLook(const FormulaLook& look);
 
 struct OdfPiece {
     enum class Kind { Text, Picture, Formula };

@@ -4,13 +4,13 @@
 #include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeVersion.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLocale>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,8 +18,10 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::test::pngBytes;
 using tolvane::test::runProgram;
 using tolvane::test::ToolRun;
+using tolvane::test::writeFile;
 
 namespace {
 
@@ -171,14 +173,10 @@ TEST_F(LibreOffice, RoundTripOfARenderedDocument) {
 TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAreKept) {
     setFormulaCacheDir(s_dir->filePath("formula-cache"));
     // 3000 pixels at 96 to the inch is far wider than the text: scaled down.
-    QImage wide(3000, 600, QImage::Format_RGB32);
-    wide.fill(Qt::blue);
     const QString widePath = s_dir->filePath("wide.png");
-    ASSERT_TRUE(wide.save(widePath));
-    QImage small(96, 48, QImage::Format_RGB32);
-    small.fill(Qt::red);
+    writeFile(widePath, pngBytes(3000, 600, Qt::blue));
     const QString smallPath = s_dir->filePath("small.png");
-    ASSERT_TRUE(small.save(smallPath));
+    writeFile(smallPath, pngBytes(96, 48, Qt::red));
 
     const QStringList tex{"\\frac{a}{b}", "\\sqrt{x^2+1}", "\\foo{x}",
                           "\\sum_{i=1}^n \\alpha_i \\le \\int_0^1 f"};
@@ -293,10 +291,8 @@ TEST_F(LibreOffice, FormulasReadBackAsWrittenWhenNewAndWhenDrawnBefore) {
 // replacement in its place.
 TEST_F(LibreOffice, ARunOfTextPicturesAndFormulasReadsBackAsItsTextAppendedAlone) {
     setFormulaCacheDir(s_dir->filePath("run-cache"));
-    QImage small(96, 48, QImage::Format_RGB32);
-    small.fill(Qt::red);
     const QString smallPath = s_dir->filePath("run.png");
-    ASSERT_TRUE(small.save(smallPath));
+    writeFile(smallPath, pngBytes(96, 48, Qt::red));
     const QString notPicture = s_dir->filePath("run-not-a-picture.png");
     {
         QFile f(notPicture);

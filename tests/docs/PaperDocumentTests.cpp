@@ -4,9 +4,8 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 
-#include <QBuffer>
-#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -550,23 +549,9 @@ TEST(AnswerDocument, WrittenTwiceTheSameAndOnlyWithAnswers) {
     EXPECT_EQ(f.word.documentCount(), 2);
 }
 
-namespace {
-
-QByteArray pngBytes(int w, int h) {
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(Qt::green);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
-
-} // namespace
-
 TEST(NotationInPapers, PicturesAndFormulasPrintInOrderAndWhatCannotIsMarkedAndToldOnce) {
     Fixture f;
-    f.bank.addDoc("circuit.png", pngBytes(40, 20));
+    f.bank.addDoc("circuit.png", test::pngBytes(40, 20, Qt::green));
     f.bank.addDoc("notes.png", "this is no picture");
     f.choice(1, "Which is \\(\\frac{1}{2}\\)? [image: circuit.png]", "B");
     f.bank.exec("UPDATE XuanZeTi SET B='\\(x^2\\)', C='$5 or \\[\\sqrt{2}\\]' WHERE BH=1");

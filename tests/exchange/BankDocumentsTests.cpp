@@ -8,24 +8,13 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/RecordingWord.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QImage>
 
 using namespace tolvane;
 
 namespace {
-
-QByteArray pngBytes() {
-    QImage image(30, 20, QImage::Format_RGB32);
-    image.fill(Qt::red);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
-}
 
 QByteArray quizWithPicture(const QByteArray& png) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<quiz>\n"
@@ -47,7 +36,7 @@ TOLVANE_ON_BOTH_KINDS(ImportedPictures);
 TEST_P(ImportedPictures, AreInTheBankPrintFromItsDocumentsAndAreEmbeddedAgain) {
     test::TestBank bank(GetParam());
     test::MessageRecorder messages;
-    const QByteArray png = pngBytes();
+    const QByteArray png = test::pngBytes(30, 20, Qt::red);
     db::Documents& documents = db::documents();
     exchange::ImportOptions options;
     options.lockWaitMs = 0;
@@ -105,9 +94,9 @@ TEST_P(ImportedPictures, AFailedImportLeavesNoDocumentBehind) {
     bank.exec("DROP TABLE JianDaTi");
     exchange::ImportOptions options;
     options.lockWaitMs = 0;
-    EXPECT_THROW(
-        exchange::importFile(bank.connection(), documents, quizWithPicture(pngBytes()), options),
-        db::DbError);
+    EXPECT_THROW(exchange::importFile(bank.connection(), documents,
+                                      quizWithPicture(test::pngBytes(30, 20, Qt::red)), options),
+                 db::DbError);
     EXPECT_FALSE(bank.connection().inTransaction());
     EXPECT_EQ(documents.names(), QStringList());
     EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files | QDir::Hidden), QStringList());
