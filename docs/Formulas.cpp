@@ -315,10 +315,8 @@ MathMLBatch texToMathML(const QStringList& tex) {
 }
 
 QString FormulaCache::cachePath(const QString& tex) const {
-    const QByteArray key =
-        QCryptographicHash::hash(tex.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return formulaCacheDir() + QLatin1Char('/') + QString::fromLatin1(key) +
-           QStringLiteral(".mathml");
+    return formulaCacheDir() + QLatin1Char('/') +
+           QString::fromLatin1(sha256(tex.toUtf8()).toHex()) + QStringLiteral(".mathml");
 }
 
 QStringList FormulaCache::prepare(const QStringList& tex) {
