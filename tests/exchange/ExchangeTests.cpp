@@ -521,6 +521,9 @@ TEST(ExchangeImport, BadFilesLeaveTheBankExactlyAsItWas) {
         } catch (const ExchangeError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message)))
                 << c.what << ": " << e.text().toStdString();
+            // The XML reader's own text ends with a full stop already.
+            EXPECT_TRUE(e.text().endsWith('.') && !e.text().endsWith(".."))
+                << c.what << ": " << e.text().toStdString();
         }
         EXPECT_EQ(target.snapshot(), before) << c.what;
     }
