@@ -5,6 +5,7 @@
 #include "autogen/RequestFile.h"
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
+#include "core/MessageText.h"
 #include "core/Progress.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
@@ -214,8 +215,8 @@ public:
             m_word->connect();
         } catch (const docs::WordError& e) {
             stop();
-            throw Failure(
-                QStringLiteral("The word processor could not be started: %1").arg(e.text()));
+            throw Failure(QStringLiteral("The word processor could not be started: %1")
+                              .arg(sentence(e.text())));
         }
         try {
             m_word->recordVersionSeen();
@@ -300,7 +301,8 @@ QString oneLine(QString text) {
 int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStream& err) {
     QFile file(c.request);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read \"%1\": %2.").arg(c.request, file.errorString()));
+        throw Failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(c.request, sentence(file.errorString())));
     if (file.size() > kLargestRequest)
         throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
     autogen::DrawRequest request;
@@ -473,7 +475,7 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
             status = drawPaper(c, bank, out, err);
     } catch (const std::exception& e) {
         out.flush();
-        err << kMe << ": " << QString::fromUtf8(e.what()) << '\n';
+        err << kMe << ": " << sentence(e.what()) << '\n';
         err.flush();
         return 1;
     }
