@@ -12,6 +12,7 @@
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "docs/LibreOffice.h"
+#include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
 
@@ -270,7 +271,7 @@ int listPapers(db::Connection& bank, QTextStream& out) {
 }
 
 int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents, QTextStream& out,
-                const PaperToolOffice& office) {
+                QTextStream& err, const PaperToolOffice& office) {
     docs::PaperFilesRequest request;
     request.paperId = c.paper;
     request.versions = c.versions;
@@ -287,8 +288,14 @@ int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents
     const QString docDir = documents.folder();
     PrivateOffice word(office);
     NullProgress progress;
-    for (const QString& path : docs::writePaperFiles(word.word(), progress, bank, request, docDir))
+    const docs::WrittenFiles files =
+        docs::writePaperFiles(word.word(), progress, bank, request, docDir);
+    for (const QString& path : files.paths)
         out << path << '\n';
+    // The files are whole and stand as written, marks and all: a warning,
+    // not a failure.
+    for (const QStringList& problems : files.notationProblems)
+        err << kMe << ": " << docs::notationProblemsText(problems) << '\n';
     return 0;
 }
 
@@ -470,12 +477,19 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
             status = listPapers(bank, out);
         else if (c.action == QLatin1String("render")) {
             db::Documents documents(bank, AppPaths::docDirIn(dataDir));
-            status = renderPaper(c, bank, documents, out, office);
+            status = renderPaper(c, bank, documents, out, err, office);
         } else
             status = drawPaper(c, bank, out, err);
     } catch (const std::exception& e) {
         out.flush();
         err << kMe << ": " << sentence(e.what()) << '\n';
+        err.flush();
+        return 1;
+    } catch (...) {
+        // Whatever it was, the office of the run has been ended on the way
+        // out, and the run has failed.
+        out.flush();
+        err << kMe << ": An unexpected error ended the run.\n";
         err.flush();
         return 1;
     }
