@@ -196,6 +196,7 @@ TEST(MakeBankCommandLine, ReadsOptionsAndRejectsBadArguments) {
         {{"--dir"}, "needs a value"},
         {{"--dir", ""}, "--dir"},
         {{"--admin", "a", "--admin", "b"}, "twice"},
+        {{"--server", "postgresql://a/x", "--server=postgresql://b/y"}, "twice"},
         {{"--demo=yes"}, "takes no value"},
         {{"--frce"}, "Unknown option"},
         {{"-x"}, "Unknown option"},
