@@ -135,8 +135,8 @@ bool serverTrue(Connection& connection, const QString& sql) {
 
 bool hasLoginFunctions(Connection& connection) {
     return serverTrue(connection,
-                      QStringLiteral("SELECT to_regprocedure('tolvane_login_settings(citext)') IS "
-                                     "NOT NULL AND to_regprocedure('tolvane_login(citext,text)') "
+                      QStringLiteral("SELECT to_regprocedure('tolvane_login_settings(text)') IS "
+                                     "NOT NULL AND to_regprocedure('tolvane_login(text,text)') "
                                      "IS NOT NULL"));
 }
 
@@ -148,6 +148,18 @@ bool mayRewritePasswords(Connection& connection) {
                           QStringLiteral("SELECT has_column_privilege('yh', 'password', 'SELECT') "
                                          "AND has_column_privilege('yh', 'password', 'UPDATE')"));
     return sqlite3_db_readonly(connection.handle(), "main") == 0;
+}
+
+// Whether any password is still kept as typed: read without a lock, so
+// that opening a bank another program is writing to waits for nothing.
+bool anyPlainPassword(Connection& connection) {
+    Query read(&connection);
+    read.setSql(QStringLiteral("SELECT Password FROM YH"));
+    read.open();
+    for (; !read.eof(); read.next())
+        if (!passwords::isHash(read.fieldText(QStringLiteral("Password"))))
+            return true;
+    return false;
 }
 
 } // namespace
@@ -200,21 +212,26 @@ void createLoginFunctions(Connection& connection) {
         QStringLiteral("LANGUAGE sql STABLE SECURITY DEFINER SET search_path = %1, pg_temp AS ")
             .arg(schema);
     // The user's first row, as the login's statement on a bank file reads it.
+    // The name is compared as citext (without letter case, as the column
+    // is), but taken as text: a signature that named citext would tie the
+    // functions to the extension, whose drop and remaking by a restore they
+    // would then block.
     const QString statements[] = {
-        QStringLiteral("CREATE OR REPLACE FUNCTION tolvane_login_settings(user_name citext) "
+        QStringLiteral("CREATE OR REPLACE FUNCTION tolvane_login_settings(user_name text) "
                        "RETURNS text ") +
             header +
             QStringLiteral("$f$ SELECT CASE WHEN u.password LIKE '$argon2id$%' THEN "
                            "substring(u.password FROM '^(.*)[$][^$]*$') ELSE '' END FROM yh AS u "
-                           "WHERE u.username = user_name ORDER BY u.rowid LIMIT 1 $f$"),
-        QStringLiteral("CREATE OR REPLACE FUNCTION tolvane_login(user_name citext, given text) "
+                           "WHERE u.username = user_name::citext ORDER BY u.rowid LIMIT 1 $f$"),
+        QStringLiteral("CREATE OR REPLACE FUNCTION tolvane_login(user_name text, given text) "
                        "RETURNS TABLE (permission bigint) ") +
             header +
-            QStringLiteral("$f$ SELECT f.qxid::bigint FROM (SELECT u.qxid, u.password FROM yh AS "
-                           "u WHERE u.username = user_name ORDER BY u.rowid LIMIT 1) AS f WHERE "
-                           "COALESCE(f.password, '') = given $f$"),
-        QStringLiteral("GRANT EXECUTE ON FUNCTION tolvane_login_settings(citext), "
-                       "tolvane_login(citext, text) TO PUBLIC"),
+            QStringLiteral(
+                "$f$ SELECT f.qxid::bigint FROM (SELECT u.qxid, u.password FROM yh AS "
+                "u WHERE u.username = user_name::citext ORDER BY u.rowid LIMIT 1) AS f WHERE "
+                "COALESCE(f.password, '') = given $f$"),
+        QStringLiteral("GRANT EXECUTE ON FUNCTION tolvane_login_settings(text), "
+                       "tolvane_login(text, text) TO PUBLIC"),
     };
     for (const QString& statement : statements)
         PQclear(server::exec(connection, statement));
@@ -222,7 +239,7 @@ void createLoginFunctions(Connection& connection) {
 
 void upgradePasswords(Connection& connection) {
     try {
-        if (mayRewritePasswords(connection))
+        if (mayRewritePasswords(connection) && anyPlainPassword(connection))
             hashPlainPasswords(connection);
     } catch (const DbError&) {
         // Cannot be written now (read-only, in use by another writer): the

@@ -301,8 +301,8 @@ TEST(ServerLogin, ARoleWithTheReadmesRightsReadsNoPasswordButLogsIn) {
     TOLVANE_SKIP_WITHOUT_SERVER(test::BankKind::Server);
     test::TestBank bank(test::BankKind::Server, false);
     test::runPsql(bank.serverUri(),
-                  "DROP FUNCTION tolvane_login_settings(citext); "
-                  "DROP FUNCTION tolvane_login(citext, text); "
+                  "DROP FUNCTION tolvane_login_settings(text); "
+                  "DROP FUNCTION tolvane_login(text, text); "
                   "UPDATE yh SET password = 'admin'; "
                   "INSERT INTO yh (username, password, qxid) VALUES ('Lee', 'Secret', 0)");
     {
@@ -313,7 +313,7 @@ TEST(ServerLogin, ARoleWithTheReadmesRightsReadsNoPasswordButLogsIn) {
                             "SELECT count(*) FROM yh WHERE password NOT LIKE '$argon2id$%'"),
               "0");
     EXPECT_EQ(test::runPsql(bank.serverUri(),
-                            "SELECT to_regprocedure('tolvane_login(citext,text)') IS NOT NULL"),
+                            "SELECT to_regprocedure('tolvane_login(text,text)') IS NOT NULL"),
               "t");
 
     // The README's rights, for this database and the test server's role.

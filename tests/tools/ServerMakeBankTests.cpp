@@ -148,17 +148,19 @@ TEST_F(ServerMakeBank, FromAFileBankCopiesEverythingSoBothExportTheSame) {
         EXPECT_EQ(is[0], was[0]);
         EXPECT_EQ(is[2], was[2]);
         EXPECT_TRUE(db::passwords::isHash(is[1])) << is[1].toStdString();
-        if (was[0] == "old")
+        if (was[0] == "old") {
             EXPECT_TRUE(db::passwords::matches(is[1], "typed"));
-        else
+        } else {
             EXPECT_EQ(is[1], was[1]);
+        }
     }
     EXPECT_EQ(rowsOf(server, "SELECT * FROM SJ"), filePapers) << "in the order they were saved";
     EXPECT_EQ(rowsOf(server, "SELECT * FROM SJBB"), fileVersions);
     for (const QString& table : db::tableNames())
-        if (table != "YH")
+        if (table != "YH") {
             EXPECT_EQ(rowsOf(server, "SELECT * FROM " + table), file.rows("SELECT * FROM " + table))
                 << table.toStdString();
+        }
 
     // New numbers come after every number the file bank gave.
     server.execScript("INSERT INTO XuanZeTi (TypeID, TM) VALUES (1, 'new')");
