@@ -10,6 +10,7 @@
 #include "core/Shell.h"
 #include "db/DataModule.h"
 #include "docs/LibreOffice.h"
+#include "docs/NotationMessage.h"
 #include "docs/PaperDocuments.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
@@ -315,6 +316,26 @@ db::Query& TMain_F::query(std::unique_ptr<db::Query>& slot) {
     return *slot;
 }
 
+namespace {
+
+// Tells the lecturer how a rendering went: the problem that kept the
+// document from being begun (`refusedCaption` names a refusal), or what of
+// the document, now shown, could not print. True when it was written.
+bool tellRendered(const docs::Rendered& rendered, const QString& refusedCaption = QString()) {
+    if (!rendered) {
+        showMessage(rendered.message(),
+                    rendered.problem().kind == Problem::Kind::Unreachable
+                        ? QStringLiteral("Connection error")
+                        : refusedCaption,
+                    MsgIcon::Error);
+        return false;
+    }
+    docs::reportNotationProblems(rendered->notationProblems);
+    return true;
+}
+
+} // namespace
+
 template <typename Render> void TMain_F::previewTest(bool paperB, Render render) {
     if (!AnswerList)
         AnswerList = std::make_unique<docs::AnswerLines>();
@@ -323,7 +344,9 @@ template <typename Render> void TMain_F::previewTest(bool paperB, Render render)
     const bool before = m_answersOfPaperB;
     m_answersOfPaperB = paperB;
     // Unreached, the word processor leaves the answers as they were.
-    if (!render(*word, progress, *AnswerList, paperB ? papers::paperBLabel() : QString())) {
+    if (!tellRendered(
+            render(*word, progress, *AnswerList, paperB ? papers::paperBLabel() : QString()),
+            QStringLiteral("No test generated"))) {
         m_answersOfPaperB = before;
         return;
     }
@@ -381,8 +404,9 @@ void TMain_F::previewVersions(int count) {
         for (const docs::PaperVersion& v : versions) {
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
             docs::AnswerLines lines;
-            if (!docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v, db::documents().folder(),
-                                          lines, docs::versionLabel(v))) {
+            if (!tellRendered(docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v,
+                                                       db::documents().folder(), lines,
+                                                       docs::versionLabel(v)))) {
                 window.abort();
                 return;
             }
@@ -470,16 +494,18 @@ void TMain_F::BCDA_FBtnClick() {
         try {
             for (int v = 0; v < m_versions.size(); ++v) {
                 const std::unique_ptr<docs::WordApplication> word = m_newWord();
-                if (!docs::renderAnswers(*word, steps, &m_versionAnswers[v],
-                                         db::documents().folder(),
-                                         docs::versionLabel(m_versions[v]))) {
+                if (!tellRendered(docs::renderAnswers(*word, steps, &m_versionAnswers[v],
+                                                      db::documents().folder(),
+                                                      docs::versionLabel(m_versions[v])),
+                                  QStringLiteral("Answers not generated"))) {
                     window.abort();
                     return;
                 }
             }
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
-            if (!docs::renderVersionKey(*word, steps, query(XT_ADOQ), m_versions,
-                                        db::documents().folder(), CurrentTestID)) {
+            if (!tellRendered(docs::renderVersionKey(*word, steps, query(XT_ADOQ), m_versions,
+                                                     db::documents().folder(), CurrentTestID),
+                              QStringLiteral("Key"))) {
                 window.abort();
                 return;
             }
@@ -492,8 +518,9 @@ void TMain_F::BCDA_FBtnClick() {
     }
     WindowProgress progress;
     const std::unique_ptr<docs::WordApplication> word = m_newWord();
-    docs::renderAnswers(*word, progress, AnswerList.get(), db::documents().folder(),
-                        m_answersOfPaperB ? papers::paperBLabel() : QString());
+    tellRendered(docs::renderAnswers(*word, progress, AnswerList.get(), db::documents().folder(),
+                                     m_answersOfPaperB ? papers::paperBLabel() : QString()),
+                 QStringLiteral("Answers not generated"));
 }
 
 void TMain_F::SaveFiles_FBtnClick() {
@@ -541,9 +568,9 @@ void TMain_F::SaveFiles_FBtnClick() {
         return;
     }
     WindowProgress progress;
-    QStringList written;
+    docs::WrittenFiles files;
     try {
-        written =
+        files =
             docs::writePaperFiles(*word, progress, db::bank(), request, db::documents().folder());
     } catch (const std::runtime_error& e) {
         word->disconnect();
@@ -553,6 +580,9 @@ void TMain_F::SaveFiles_FBtnClick() {
         return;
     }
     word->disconnect();
+    for (const QStringList& problems : std::as_const(files.notationProblems))
+        docs::reportNotationProblems(problems);
+    const QStringList& written = files.paths;
     showMessage(QStringLiteral("%1 files written:\n%2")
                     .arg(written.size())
                     .arg(written.join(QLatin1Char('\n'))),

@@ -3,6 +3,7 @@
 #include "bank/FormParts.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
+#include "core/MessageText.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
 #include "db/Query.h"
@@ -143,7 +144,8 @@ void TExport_Form::Export_BtnClick() {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
         !file.commit()) {
-        plainMessage(QStringLiteral("Cannot write \"%1\": %2.").arg(path, file.errorString()));
+        plainMessage(
+            QStringLiteral("Cannot write \"%1\": %2").arg(path, sentence(file.errorString())));
         return;
     }
     QStringList lines = report.lines();

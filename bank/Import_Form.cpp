@@ -3,6 +3,7 @@
 #include "bank/FormParts.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
+#include "core/MessageText.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
 #include "db/DataModule.h"
@@ -148,7 +149,8 @@ void TImport_Form::loadFile(const QString& path) {
     File_Edit->setText(path);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        plainMessage(QStringLiteral("Cannot read \"%1\": %2.").arg(path, file.errorString()));
+        plainMessage(
+            QStringLiteral("Cannot read \"%1\": %2").arg(path, sentence(file.errorString())));
         return;
     }
     try {
@@ -224,8 +226,9 @@ void TImport_Form::showPreview(const exchange::ImportReport& preview) {
         summary +=
             QStringLiteral(" Documents to write into Doc: %1.").arg(preview.documents.size());
     for (const exchange::LeftOut& c : preview.changed)
-        summary +=
-            QStringLiteral(" Changed (line %1): \"%2\": %3.").arg(c.line).arg(c.name, c.reason);
+        summary += QStringLiteral(" Changed (line %1): \"%2\": %3")
+                       .arg(c.line)
+                       .arg(c.name, sentence(c.reason));
     Summary_Label->setText(summary);
     Import_Btn->setEnabled(preview.total() > 0);
 }

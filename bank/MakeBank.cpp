@@ -2,6 +2,7 @@
 
 #include "bank/OfficeConvert.h"
 #include "core/AppPaths.h"
+#include "core/MessageText.h"
 #include "db/BankFolder.h"
 #include "db/Passwords.h"
 #include "db/Query.h"
@@ -70,8 +71,8 @@ QStringList stageDocuments(const MakeBankOptions& o, const QString& stageDir) {
         const QString source = srcDir + '/' + base + QStringLiteral(".html");
         QFile f(source);
         if (!f.open(QIODevice::WriteOnly) || f.write(d.html.toUtf8()) < 0)
-            throw MakeBankError(
-                QStringLiteral("Could not write \"%1\": %2").arg(source, f.errorString()));
+            throw MakeBankError(QStringLiteral("Could not write \"%1\": %2")
+                                    .arg(source, sentence(f.errorString())));
         sources << source;
         staged << outDir + '/' + d.fileName;
     }
@@ -197,13 +198,13 @@ QList<QPair<QString, int>> copyFileBank(db::Connection& source, db::Connection& 
 
 QString serverHint(const db::DbError& e) {
     if (e.reason() == db::DbError::Reason::PasswordNeeded)
-        return e.text() + QStringLiteral(" Give it in PGPASSWORD or in ~/.pgpass.");
-    return e.text();
+        return sentence(e.text()) + QStringLiteral(" Give it in PGPASSWORD or in ~/.pgpass.");
+    return sentence(e.text());
 }
 
 MakeBankResult makeServerBank(const MakeBankOptions& o) {
     if (const QString problem = db::serverUriProblem(o.server); !problem.isEmpty())
-        throw MakeBankError(problem + QStringLiteral(" Nothing was written."));
+        throw MakeBankError(sentence(problem) + QStringLiteral(" Nothing was written."));
     if (!o.from.isEmpty() && o.demo)
         throw UsageError(QStringLiteral("--from copies a bank; it cannot be given with --demo."));
     if (!o.from.isEmpty() && (o.adminNameGiven || o.adminPasswordGiven))
@@ -233,7 +234,7 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
         } catch (const db::DbError& e) {
             throw MakeBankError(
                 QStringLiteral("Cannot read the bank to copy: %1 Nothing was written.")
-                    .arg(e.text()));
+                    .arg(sentence(e.text())));
         }
         sourceDocs =
             QDir::cleanPath(QDir(o.from).absoluteFilePath(QLatin1String(datafolder::kDocFolder)));
@@ -243,8 +244,8 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     if (o.demo) {
         stage = std::make_unique<QTemporaryDir>();
         if (!stage->isValid())
-            throw MakeBankError(
-                QStringLiteral("Could not make a temporary folder: %1").arg(stage->errorString()));
+            throw MakeBankError(QStringLiteral("Could not make a temporary folder: %1")
+                                    .arg(sentence(stage->errorString())));
         if (o.onProgress)
             o.onProgress(
                 QStringLiteral("Writing the demo documents with %1...").arg(o.officeProgram));
@@ -253,7 +254,7 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
             if (!staged.isEmpty())
                 sourceDocs = QFileInfo(staged.first()).absolutePath();
         } catch (const MakeBankError& e) {
-            throw MakeBankError(e.text() + QStringLiteral(" No bank was written."));
+            throw MakeBankError(sentence(e.text()) + QStringLiteral(" No bank was written."));
         }
     }
 
@@ -298,7 +299,7 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     } catch (const std::exception& e) {
         throw MakeBankError(QStringLiteral("Could not write the question bank into %1: %2 Nothing "
                                            "was changed.")
-                                .arg(where, QString::fromUtf8(e.what())));
+                                .arg(where, sentence(e.what())));
     }
     result.docDir = sourceDocs;
     return result;
@@ -355,15 +356,16 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
     if (o.demo) {
         stage = std::make_unique<QTemporaryDir>();
         if (!stage->isValid())
-            throw MakeBankError(
-                QStringLiteral("Could not make a temporary folder: %1").arg(stage->errorString()));
+            throw MakeBankError(QStringLiteral("Could not make a temporary folder: %1")
+                                    .arg(sentence(stage->errorString())));
         try {
             if (o.onProgress)
                 o.onProgress(
                     QStringLiteral("Writing the demo documents with %1...").arg(o.officeProgram));
             staged = stageDocuments(o, stage->path());
         } catch (const MakeBankError& e) {
-            throw MakeBankError(e.text() + QStringLiteral(" No bank was written.") + keptOld);
+            throw MakeBankError(sentence(e.text()) + QStringLiteral(" No bank was written.") +
+                                keptOld);
         }
     }
 
@@ -379,8 +381,8 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
         result.summary = writeBankFile(temp, o);
     } catch (const std::exception& e) {
         removeBankFile(temp);
-        throw MakeBankError(QStringLiteral("Could not write the question bank: %1.%2")
-                                .arg(QString::fromUtf8(e.what()), keptOld));
+        throw MakeBankError(QStringLiteral("Could not write the question bank: %1%2")
+                                .arg(sentence(e.what()), keptOld));
     }
 
     for (int i = 0; i < staged.size(); ++i) {

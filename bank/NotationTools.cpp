@@ -3,6 +3,7 @@
 #include "bank/FormParts.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
+#include "core/MessageText.h"
 #include "core/Messages.h"
 #include "core/Notation.h"
 #include "core/PictureFiles.h"
@@ -124,7 +125,7 @@ void NotationTools::InsertPicture_ButtonClick() {
         return;
     const QString problem = pictureFileProblem(path, QFileInfo(path).fileName());
     if (!problem.isEmpty()) {
-        showMessage(problem.left(1).toUpper() + problem.mid(1) + QLatin1Char('.'),
+        showMessage(sentence(problem.left(1).toUpper() + problem.mid(1)),
                     QStringLiteral("Insert Picture"), MsgIcon::Warning);
         return;
     }
@@ -132,13 +133,13 @@ void NotationTools::InsertPicture_ButtonClick() {
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw db::DbError(QStringLiteral("The picture \"%1\" cannot be read: %2.")
-                                  .arg(path, file.errorString()));
+            throw db::DbError(QStringLiteral("The picture \"%1\" cannot be read: %2")
+                                  .arg(path, sentence(file.errorString())));
         name = documents().addPicture(QFileInfo(path).fileName(), file.readAll());
     } catch (const db::DbError& e) {
-        showMessage(
-            QStringLiteral("The picture could not be copied into the bank: %1").arg(e.text()),
-            QStringLiteral("Insert Picture"), MsgIcon::Warning);
+        showMessage(QStringLiteral("The picture could not be copied into the bank: %1")
+                        .arg(sentence(e.text())),
+                    QStringLiteral("Insert Picture"), MsgIcon::Warning);
         return;
     }
     typeAtCursor(field, pictureNotation(name));

@@ -119,8 +119,9 @@ void paperAndAnswers(benchmark::State& state, bool firstPrint, bool answersToo) 
     if (!firstPrint) {
         s.freshCache();
         LibreOfficeApplication office(s.options);
-        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir, answers);
-        renderAnswers(office, progress, &answers, s.docDir);
+        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
+                               answers);
+        (void)renderAnswers(office, progress, &answers, s.docDir);
     }
     for (auto _ : state) {
         if (firstPrint) {
@@ -134,14 +135,14 @@ void paperAndAnswers(benchmark::State& state, bool firstPrint, bool answersToo) 
                 // The answers' formulas not yet converted: the paper's
                 // rendering is left out of the time.
                 state.PauseTiming();
-                renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                                 answers);
+                (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100,
+                                       s.docDir, answers);
                 state.ResumeTiming();
             }
-            renderAnswers(office, progress, &answers, s.docDir);
+            (void)renderAnswers(office, progress, &answers, s.docDir);
         } else {
-            renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                             answers);
+            (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
+                                   answers);
         }
     }
 }
@@ -169,13 +170,13 @@ void AnswersFirstPrint(benchmark::State& state) {
         s.freshCache();
         {
             LibreOfficeApplication office(s.options);
-            renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                             answers);
+            (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
+                                   answers);
         }
         // The answers' formulas are their own, not yet converted.
         state.ResumeTiming();
         LibreOfficeApplication office(s.options);
-        renderAnswers(office, progress, &answers, s.docDir);
+        (void)renderAnswers(office, progress, &answers, s.docDir);
     }
 }
 

@@ -171,8 +171,8 @@ void SavedPaper(benchmark::State& state) {
     AnswerLines answers;
     for (auto _ : state) {
         LibreOfficeApplication office(s.options);
-        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions, s.docDir,
-                         answers);
+        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions,
+                               s.docDir, answers);
     }
     state.counters["answer lines"] = double(answers.size());
 }
@@ -185,12 +185,12 @@ void Answers(benchmark::State& state) {
     AnswerLines answers;
     {
         LibreOfficeApplication office(s.options);
-        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions, s.docDir,
-                         answers);
+        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions,
+                               s.docDir, answers);
     }
     for (auto _ : state) {
         LibreOfficeApplication office(s.options);
-        renderAnswers(office, progress, &answers, s.docDir);
+        (void)renderAnswers(office, progress, &answers, s.docDir);
     }
 }
 
@@ -214,7 +214,8 @@ void FourVersionsAsPdf(benchmark::State& state) {
         request.answers = true;
         request.key = true;
         request.folder = out.path();
-        files = int(writePaperFiles(office, progress, s.connection, request, s.docDir).size());
+        files =
+            int(writePaperFiles(office, progress, s.connection, request, s.docDir).paths.size());
         office.disconnect();
     }
     state.counters["files"] = files;

@@ -1,5 +1,7 @@
 #include "core/IniFile.h"
 
+#include "core/MessageText.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -146,14 +148,14 @@ void IniFile::write(const QList<Entry>& entries) {
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw SettingsError(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
-                                .arg(where, file.errorString()));
+                                .arg(where, sentence(file.errorString())));
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + m_lineEnd).toUtf8();
     // QSaveFile flushes to disk before it renames the new file into place.
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw SettingsError(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
-                                .arg(where, file.errorString()));
+                                .arg(where, sentence(file.errorString())));
     m_lines = lines;
 }
 

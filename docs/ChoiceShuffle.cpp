@@ -1,5 +1,7 @@
 #include "docs/ChoiceShuffle.h"
 
+#include "db/Paper.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -67,21 +69,11 @@ QString answerAfter(const QString& answer, const QList<int>& order) {
 }
 
 QString orderText(const QList<int>& order) {
-    QString text;
-    for (const int i : order)
-        text += choiceLetter(i);
-    return text;
+    return db::choiceOrderText(order);
 }
 
 QList<int> orderFromText(const QString& text) {
-    QList<int> order;
-    for (const QChar c : text)
-        order << c.unicode() - u'A';
-    QList<int> sorted = order;
-    std::sort(sorted.begin(), sorted.end());
-    if (sorted != identityOrder(int(order.size())))
-        return {};
-    return order;
+    return db::choiceOrderFromText(text);
 }
 
 } // namespace tolvane::docs

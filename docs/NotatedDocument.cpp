@@ -1,7 +1,6 @@
 #include "docs/NotatedDocument.h"
 
 #include "core/AppPaths.h"
-#include "core/Messages.h"
 #include "core/Notation.h"
 #include "core/PictureFiles.h"
 
@@ -177,17 +176,15 @@ void BufferedDocument::flush() {
     });
 }
 
-void reportNotationProblems(const QStringList& problems) {
+QString notationProblemsText(const QStringList& problems) {
     if (problems.isEmpty())
-        return;
+        return QString();
     QStringList lines = problems.mid(0, kMaxReportedProblems);
     if (problems.size() > kMaxReportedProblems)
         lines << QStringLiteral("... and %1 more.").arg(problems.size() - kMaxReportedProblems);
-    showMessage(QStringLiteral("The document has been written, but some pictures or formulas "
-                               "could not be printed; they stand in the document as "
-                               "[not printed: ...]:\n\n") +
-                    lines.join(QLatin1Char('\n')),
-                QStringLiteral("Pictures and formulas"), MsgIcon::Warning);
+    return QStringLiteral("The document has been written, but some pictures or formulas could "
+                          "not be printed; they stand in the document as [not printed: ...]:\n\n") +
+           lines.join(QLatin1Char('\n'));
 }
 
 } // namespace tolvane::docs

@@ -63,7 +63,8 @@ private:
 };
 
 // The one message after a document with problems: each line of `problems`
-// (at most a screenful, then how many more). Nothing when there are none.
-void reportNotationProblems(const QStringList& problems);
+// (at most a screenful, then how many more). Empty when there are none. A
+// window shows it in a box (docs/NotationMessage.h); a command line prints it.
+QString notationProblemsText(const QStringList& problems);
 
 } // namespace tolvane::docs

@@ -1,7 +1,6 @@
 #include "docs/PaperDocuments.h"
 
 #include "core/AppPaths.h"
-#include "core/Messages.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
 #include "docs/ChoiceShuffle.h"
@@ -47,22 +46,21 @@ public:
     Progress& progress() { return m_progress; }
     BufferedDocument& doc() { return *m_doc; }
 
-    // Shows the progress and connects; false (with the lecturer told) when
-    // the word processor cannot be reached.
-    bool connect(int steps) {
+    // Shows the progress and connects; the problem (with the progress
+    // closed) when the word processor cannot be reached.
+    std::optional<Problem> connect(int steps) {
         m_progress.start();
         m_progress.setOperation(kConnecting);
         m_progress.setSteps(steps);
         try {
             m_word.connect();
         } catch (const std::exception&) {
-            showMessage(QStringLiteral("Cannot connect, Word not installed"),
-                        QStringLiteral("Connection error"), MsgIcon::Error);
             m_progress.abort();
-            return false;
+            return Problem(QStringLiteral("Cannot connect, Word not installed"),
+                           Problem::Kind::Unreachable);
         }
         m_connected = true;
-        return true;
+        return std::nullopt;
     }
 
     void addDocument() { m_doc.emplace(m_word, m_word.addDocument(), m_docDir); }
@@ -86,15 +84,15 @@ public:
     }
 
     // The closing pause, then the document is shown and left to the
-    // lecturer, unsaved.
-    void finish() {
+    // lecturer, unsaved. What could not print goes back to the caller, to
+    // be told once the document is there to look at.
+    RenderedDocument finish() {
         m_doc->flush();
         m_progress.finish();
         m_word.setVisible(true);
         m_connected = false;
         m_word.disconnect();
-        // Told once the document is there to look at.
-        reportNotationProblems(m_doc->problems());
+        return RenderedDocument{m_doc->problems()};
     }
 
     // On any failure: see the class comment. Errors of the clean-up itself
@@ -121,7 +119,7 @@ public:
     }
 
     // Runs the body; see cleanUp.
-    template <class F> bool run(F&& body) {
+    template <class F> Rendered run(F&& body) {
         try {
             return body();
         } catch (...) {
@@ -376,13 +374,13 @@ bool isBlankText(const QString& text) {
     return true;
 }
 
-bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
-                      db::Query& questionQuery, const QString& paperId, int listedQuestions,
-                      const QString& docDir, AnswerLines& answers, const QString& paperLabel) {
+Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
+                          db::Query& questionQuery, const QString& paperId, int listedQuestions,
+                          const QString& docDir, AnswerLines& answers, const QString& paperLabel) {
     Rendering r(word, progress, docDir);
-    if (!r.connect(listedQuestions + 25))
-        return false;
-    return r.run([&] {
+    if (std::optional<Problem> unreachable = r.connect(listedQuestions + 25))
+        return *unreachable;
+    return r.run([&]() -> Rendered {
         progress.advance(10);
         answers.clear();
         r.addDocument();
@@ -435,25 +433,24 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
             }
         }
         paperQuery.close();
-        r.finish();
-        return true;
+        return r.finish();
     });
 }
 
-bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                         const GeneratedTestList& test, const GenerationRequest& request,
-                         const QString& docDir, AnswerLines& answers, const QString& paperLabel) {
+Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                             const GeneratedTestList& test, const GenerationRequest& request,
+                             const QString& docDir, AnswerLines& answers,
+                             const QString& paperLabel) {
     if (test.isEmpty()) {
-        showMessage(QStringLiteral("Test not generated yet, please generate test first!"),
-                    QStringLiteral("No test generated"), MsgIcon::Error);
-        return false;
+        return Problem(QStringLiteral("Test not generated yet, please generate test first!"),
+                       Problem::Kind::Usage);
     }
     // The list as it is now: the closing pause lets other handlers run.
     const GeneratedTestList entries = test;
     Rendering r(word, progress, docDir);
-    if (!r.connect(int(entries.size()) + 15))
-        return false;
-    return r.run([&] {
+    if (std::optional<Problem> unreachable = r.connect(int(entries.size()) + 15))
+        return *unreachable;
+    return r.run([&]() -> Rendered {
         progress.advance(6);
         answers.clear();
         r.addDocument();
@@ -495,23 +492,21 @@ bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& q
             progress.advance(1);
             ++counters[size_t(position)];
         }
-        r.finish();
-        return true;
+        return r.finish();
     });
 }
 
-bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines* answers,
-                   const QString& docDir, const QString& paperLabel) {
+Rendered renderAnswers(WordApplication& word, Progress& progress, const AnswerLines* answers,
+                       const QString& docDir, const QString& paperLabel) {
     if (!answers || answers->isEmpty()) {
-        showMessage(QStringLiteral("Answers not generated yet, please preview test first!"),
-                    QStringLiteral("Answers not generated"), MsgIcon::Error);
-        return false;
+        return Problem(QStringLiteral("Answers not generated yet, please preview test first!"),
+                       Problem::Kind::Usage);
     }
     const AnswerLines lines = *answers;
     Rendering r(word, progress, docDir);
-    if (!r.connect(int(lines.size()) + 25))
-        return false;
-    return r.run([&] {
+    if (std::optional<Problem> unreachable = r.connect(int(lines.size()) + 25))
+        return *unreachable;
+    return r.run([&]() -> Rendered {
         progress.advance(10);
         r.addDocument();
         progress.setOperation(QStringLiteral("Creating Microsoft Office Word File......"));
@@ -568,8 +563,7 @@ bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines*
                 break;
             }
         }
-        r.finish();
-        return true;
+        return r.finish();
     });
 }
 
@@ -577,13 +571,13 @@ QString versionLabel(const PaperVersion& version) {
     return QStringLiteral(" - Version ") + version.letter();
 }
 
-bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                        const PaperVersion& version, const QString& docDir, AnswerLines& answers,
-                        const QString& paperLabel) {
+Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                            const PaperVersion& version, const QString& docDir,
+                            AnswerLines& answers, const QString& paperLabel) {
     Rendering r(word, progress, docDir);
-    if (!r.connect(int(version.questions.size()) + 25))
-        return false;
-    return r.run([&] {
+    if (std::optional<Problem> unreachable = r.connect(int(version.questions.size()) + 25))
+        return *unreachable;
+    return r.run([&]() -> Rendered {
         progress.advance(10);
         answers.clear();
         r.addDocument();
@@ -625,8 +619,7 @@ bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& qu
                 progress.advance(1);
             }
         }
-        r.finish();
-        return true;
+        return r.finish();
     });
 }
 
@@ -658,15 +651,16 @@ QString keyAnswer(const db::Query& row, int position, const QList<int>& choiceOr
 
 } // namespace
 
-bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                      const QList<PaperVersion>& versions, const QString& docDir,
-                      const QString& paperId) {
+Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                          const QList<PaperVersion>& versions, const QString& docDir,
+                          const QString& paperId) {
     if (versions.isEmpty())
-        return false;
+        return Problem(QStringLiteral("There is no version to write the key of."),
+                       Problem::Kind::Usage);
     Rendering r(word, progress, docDir);
-    if (!r.connect(int(versions.first().questions.size()) + 25))
-        return false;
-    return r.run([&] {
+    if (std::optional<Problem> unreachable = r.connect(int(versions.first().questions.size()) + 25))
+        return *unreachable;
+    return r.run([&]() -> Rendered {
         progress.advance(10);
         r.addDocument();
         progress.setOperation(QStringLiteral("Creating Microsoft Office Word File......"));
@@ -755,8 +749,7 @@ bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& ques
                 }
             }
         }
-        r.finish();
-        return true;
+        return r.finish();
     });
 }
 

@@ -5,6 +5,7 @@
 // processor. Plain code over WordApi.h and the bank; the windows hand in the
 // application, the progress and the queries.
 
+#include "core/Outcome.h"
 #include "core/Progress.h"
 #include "db/Query.h"
 #include "docs/PaperVersions.h"
@@ -70,19 +71,29 @@ QString missingQuestionText(int position, qint64 number);
 // True when nothing but blanks and control characters is left of `text`.
 bool isBlankText(const QString& text);
 
+// A document written and left to the lecturer. What of it could not print
+// (each a line "where: what was wrong", in order) is for the caller to tell
+// once the document is there to look at (notationProblemsText).
+struct RenderedDocument {
+    QStringList notationProblems;
+};
+// Each renderer gives the document written, or the Problem that kept it
+// from being begun: the word processor could not be reached (Unreachable,
+// the progress closed and `answers` untouched), or there was nothing to
+// render (Usage). Any other failure raises an error after the progress has
+// been closed and the document written so far has been shown.
+using Rendered = Outcome<RenderedDocument>;
+
 // Renders the saved paper `paperId` from its rows in SJT, section by
 // section, into a new document, and collects its answers in `answers`.
 // `listedQuestions` is the number of question rows the lecturer sees listed
 // for it (it sizes the progress). Section rows are read through
 // `paperQuery`, each question through `questionQuery`; quoted documents come
-// from `docDir`. Returns false when the word processor could not be reached
-// (the lecturer has been told; `answers` is untouched). Any other failure
-// raises an error after the progress has been closed and the document
-// written so far has been shown.
-bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
-                      db::Query& questionQuery, const QString& paperId, int listedQuestions,
-                      const QString& docDir, AnswerLines& answers,
-                      const QString& paperLabel = QString());
+// from `docDir`.
+Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
+                          db::Query& questionQuery, const QString& paperId, int listedQuestions,
+                          const QString& docDir, AnswerLines& answers,
+                          const QString& paperLabel = QString());
 
 // `paperLabel`, given to each of these, follows the document's caption and
 // title: it tells the second paper of a pair from the first.
@@ -90,16 +101,16 @@ bool renderSavedPaper(WordApplication& word, Progress& progress, db::Query& pape
 // Renders a drawn paper in its order, sections as their types first occur;
 // each heading counts the questions drawn of its type, at the mark `request`
 // gives the type; unfilled places are skipped. An empty `test` is refused
-// with a message (returns false).
-bool renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                         const GeneratedTestList& test, const GenerationRequest& request,
-                         const QString& docDir, AnswerLines& answers,
-                         const QString& paperLabel = QString());
+// (Usage: "Test not generated yet, ...").
+Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                             const GeneratedTestList& test, const GenerationRequest& request,
+                             const QString& docDir, AnswerLines& answers,
+                             const QString& paperLabel = QString());
 
 // Renders the answers collected by the last preview. Without answers
-// (null or empty) the lecturer is told to preview first (returns false).
-bool renderAnswers(WordApplication& word, Progress& progress, const AnswerLines* answers,
-                   const QString& docDir, const QString& paperLabel = QString());
+// (null or empty) it is refused (Usage: "Answers not generated yet, ...").
+Rendered renderAnswers(WordApplication& word, Progress& progress, const AnswerLines* answers,
+                       const QString& docDir, const QString& paperLabel = QString());
 
 // " - Version B": follows a version's caption and title line.
 QString versionLabel(const PaperVersion& version);
@@ -108,17 +119,17 @@ QString versionLabel(const PaperVersion& version);
 // version's order of questions and choices (the answer letters follow their
 // choices), and collects its answers in `answers`. `paperLabel` follows
 // the caption and the title line.
-bool renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                        const PaperVersion& version, const QString& docDir, AnswerLines& answers,
-                        const QString& paperLabel);
+Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                            const PaperVersion& version, const QString& docDir,
+                            AnswerLines& answers, const QString& paperLabel);
 
 // Renders the key of `versions` (the first is version A, the saved order):
 // per section a table with a row per question number and a column per
 // version, each cell the answer letters of multiple choice and, in
 // brackets, which question of the saved paper stands there; the answers of
 // the other types follow once under their saved numbers.
-bool renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
-                      const QList<PaperVersion>& versions, const QString& docDir,
-                      const QString& paperId);
+Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+                          const QList<PaperVersion>& versions, const QString& docDir,
+                          const QString& paperId);
 
 } // namespace tolvane::docs

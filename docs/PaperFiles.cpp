@@ -191,8 +191,8 @@ void checkFilesRequest(const PaperFilesRequest& request) {
                                      .arg(QFileInfo(f.path).absoluteFilePath()));
 }
 
-QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
-                            const PaperFilesRequest& request, const QString& docDir) {
+WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
+                             const PaperFilesRequest& request, const QString& docDir) {
     checkFilesRequest(request);
     const QList<PlannedFile> files = plannedFiles(request);
     const QList<PaperVersion> versions =
@@ -207,7 +207,8 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
     progress.start();
     progress.setOperation(QStringLiteral("Writing the files......"));
     progress.setSteps(int(files.size()));
-    QStringList written;
+    WrittenFiles result;
+    QStringList& written = result.paths;
     HiddenWord hidden(word);
     NullProgress quiet;
     db::Query questions(&bank);
@@ -220,7 +221,7 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
             const PlannedFile& first = files[at];
             const QString label =
                 request.versions > 1 ? versionLabel(versions[first.version]) : QString();
-            bool rendered = false;
+            std::optional<Rendered> rendered;
             if (first.kind == PlannedFile::Kind::Paper) {
                 rendered = renderPaperVersion(hidden, quiet, questions, versions[first.version],
                                               docDir, answers, label);
@@ -228,23 +229,27 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
             } else if (first.kind == PlannedFile::Kind::Answers) {
                 // The answers follow the version's own order, as its paper
                 // collected them (rendered here when the paper is not
-                // written).
-                rendered = true;
+                // written, and then what did not print in it is no matter).
                 if (answersOf != first.version) {
-                    rendered = renderPaperVersion(hidden, quiet, questions, versions[first.version],
-                                                  docDir, answers, label);
+                    const Rendered paper = renderPaperVersion(
+                        hidden, quiet, questions, versions[first.version], docDir, answers, label);
                     answersOf = first.version;
-                    Closing paper{hidden.take()};
+                    Closing paperDoc{hidden.take()};
+                    if (!paper)
+                        rendered = paper;
                 }
-                rendered = rendered && renderAnswers(hidden, quiet, &answers, docDir, label);
+                if (!rendered)
+                    rendered = renderAnswers(hidden, quiet, &answers, docDir, label);
             } else {
                 rendered =
                     renderVersionKey(hidden, quiet, questions, versions, docDir, request.paperId);
             }
             Closing doc{hidden.take()};
-            if (!rendered || !doc.doc)
+            if (!rendered->ok() || !doc.doc)
                 throw FilesError(
                     QStringLiteral("The document for %1 could not be made.").arg(first.path));
+            if (const QStringList& lines = rendered->value().notationProblems; !lines.isEmpty())
+                result.notationProblems << lines;
             for (; at < files.size() && files[at].kind == first.kind &&
                    files[at].version == first.version;
                  ++at) {
@@ -273,7 +278,7 @@ QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Conne
         throw;
     }
     progress.finish();
-    return written;
+    return result;
 }
 
 } // namespace tolvane::docs

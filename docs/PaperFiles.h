@@ -82,9 +82,16 @@ void checkFilesRequest(const PaperFilesRequest& request);
 // documents are made hidden, written and closed, never shown). Checks the
 // request, the folder and the names before anything is written or kept in
 // the bank; a failure part-way removes the files this call had written.
-// Returns the paths written, in order. Raises FilesError, VersionError and
-// the word processor's and the bank's errors.
-QStringList writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
-                            const PaperFilesRequest& request, const QString& docDir);
+// Returns the paths written, in order, and what of each document could not
+// print (it stands in the files as [not printed: ...]). Raises FilesError,
+// VersionError and the word processor's and the bank's errors.
+struct WrittenFiles {
+    QStringList paths;
+    // One list of lines ("where: what was wrong") per document that has
+    // any, in the order written (notationProblemsText makes the message).
+    QList<QStringList> notationProblems;
+};
+WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
+                             const PaperFilesRequest& request, const QString& docDir);
 
 } // namespace tolvane::docs

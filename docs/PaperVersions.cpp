@@ -4,6 +4,7 @@
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 #include "docs/ChoiceShuffle.h"
 
 #include <QHash>
@@ -25,65 +26,22 @@ QList<QuestionKey> sortedKeys(const QList<VersionQuestion>& questions) {
 }
 
 // The choice texts of the paper's multiple-choice questions, by number.
-QHash<qint64, QStringList> choiceTexts(db::Connection& bank, const QList<VersionQuestion>& saved) {
+QHash<qint64, QStringList> choiceTexts(db::Store& store, const QList<VersionQuestion>& saved) {
+    QList<qint64> numbers;
+    for (const VersionQuestion& q : saved)
+        if (q.typeId == 1)
+            numbers << q.number;
+    const QHash<qint64, db::Question> found = store.questions(1, numbers);
     QHash<qint64, QStringList> texts;
-    db::Query query(&bank);
-    query.setSql(QStringLiteral("SELECT * FROM XuanZeTi WHERE BH=:BH"));
-    for (const VersionQuestion& q : saved) {
-        if (q.typeId != 1 || texts.contains(q.number))
-            continue;
-        query.close();
-        query.bindInt(QStringLiteral("BH"), q.number);
-        query.open();
-        // A question gone from the bank prints as missing: nothing to order.
-        texts.insert(q.number, query.eof() ? QStringList() : db::readChoiceQuestion(query).choices);
+    // A question gone from the bank prints as missing: nothing to order.
+    for (const qint64 number : numbers) {
+        const auto it = found.constFind(number);
+        const db::MultipleChoice* choice =
+            it == found.constEnd() ? nullptr : it->as<db::MultipleChoice>();
+        texts.insert(number, choice ? db::choiceQuestionOf(db::questionColumns(*it)).choices
+                                    : QStringList());
     }
     return texts;
-}
-
-// The versions kept for the paper, by index.
-QHash<int, PaperVersion> keptVersions(db::Connection& bank, const QString& paperId,
-                                      const QList<VersionQuestion>& saved) {
-    // The saved number of each question, to fill in what the rows do not
-    // repeat.
-    QHash<QPair<int, qint64>, int> savedNumbers;
-    for (const VersionQuestion& q : saved)
-        savedNumbers.insert({q.typeId, q.number}, q.savedNumber);
-    QHash<int, PaperVersion> versions;
-    db::Query query(&bank);
-    query.setSql(QStringLiteral(
-        "SELECT BB, TypeID, BH, FZ, XX, HH FROM SJBB WHERE SJDH=:DH ORDER BY BB, XH"));
-    query.bindText(QStringLiteral("DH"), paperId);
-    query.open();
-    for (; !query.eof(); query.next()) {
-        const int index = int(query.fieldInt(QStringLiteral("BB")));
-        PaperVersion& v = versions[index];
-        v.index = index;
-        v.shuffledChoices = query.fieldInt(QStringLiteral("HH")) != 0;
-        VersionQuestion q;
-        q.typeId = int(query.fieldInt(QStringLiteral("TypeID")));
-        q.number = query.fieldInt(QStringLiteral("BH"));
-        q.mark = query.fieldInt(QStringLiteral("FZ"));
-        q.savedNumber = savedNumbers.value({q.typeId, q.number});
-        q.choiceOrder = orderFromText(query.fieldText(QStringLiteral("XX")));
-        v.questions << q;
-    }
-    return versions;
-}
-
-void keepVersion(db::Query& insert, const QString& paperId, const PaperVersion& v) {
-    for (int place = 0; place < v.questions.size(); ++place) {
-        const VersionQuestion& q = v.questions[place];
-        insert.bindText(QStringLiteral("DH"), paperId);
-        insert.bindInt(QStringLiteral("BB"), v.index);
-        insert.bindInt(QStringLiteral("XH"), place + 1);
-        insert.bindInt(QStringLiteral("TypeID"), q.typeId);
-        insert.bindInt(QStringLiteral("BH"), q.number);
-        insert.bindInt(QStringLiteral("FZ"), q.mark);
-        insert.bindText(QStringLiteral("XX"), orderText(q.choiceOrder));
-        insert.bindInt(QStringLiteral("HH"), v.shuffledChoices ? 1 : 0);
-        insert.execSql();
-    }
 }
 
 } // namespace
@@ -97,31 +55,10 @@ QString versionCountProblem(int count) {
 }
 
 QList<VersionQuestion> savedQuestions(db::Connection& bank, const QString& paperId) {
-    db::Query query(&bank);
-    query.setSql(QStringLiteral("SELECT SJDH FROM SJ WHERE SJDH=:DH"));
-    query.bindText(QStringLiteral("DH"), paperId);
-    query.open();
-    if (query.eof())
+    const auto store = db::Store::of(bank);
+    if (!store->paper(paperId))
         throw VersionError(QStringLiteral("There is no saved paper \"%1\".").arg(paperId));
-    QList<VersionQuestion> questions;
-    for (const db::QuestionType& section : db::kQuestionTypes) {
-        query.close();
-        // In the order the rows were stored, as the saved paper prints them.
-        query.setSql(QStringLiteral("SELECT BH, FZ FROM SJT WHERE SJDH=:DH AND TypeID=%1 "
-                                    "ORDER BY rowid")
-                         .arg(section.typeId));
-        query.bindText(QStringLiteral("DH"), paperId);
-        query.open();
-        int n = 0;
-        for (; !query.eof(); query.next()) {
-            VersionQuestion q;
-            q.typeId = section.typeId;
-            q.number = query.fieldInt(QStringLiteral("BH"));
-            q.mark = query.fieldInt(QStringLiteral("FZ"));
-            q.savedNumber = ++n;
-            questions << q;
-        }
-    }
+    const QList<VersionQuestion> questions = store->paperInSections(paperId);
     if (questions.isEmpty())
         throw VersionError(QStringLiteral("The paper \"%1\" holds no question.").arg(paperId));
     return questions;
@@ -168,18 +105,15 @@ QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, 
     if (count == 1)
         return versions;
 
+    const auto store = db::Store::of(bank);
     db::ensureAddedTables(bank);
+    // The kept versions are read and replaced in one transaction.
     db::Transaction transaction(bank);
-    const QHash<int, PaperVersion> kept = keptVersions(bank, paperId, saved);
+    const QHash<int, PaperVersion> kept = store->keptVersions(paperId);
     const QList<QuestionKey> savedKeys = sortedKeys(saved);
     QHash<qint64, QStringList> choices;
     bool choicesRead = false;
-    db::Query remove(&bank);
-    remove.setSql(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH AND BB=:BB"));
-    db::Query insert(&bank);
-    insert.setSql(QStringLiteral("INSERT INTO SJBB (SJDH, BB, XH, TypeID, BH, FZ, XX, HH) VALUES "
-                                 "(:DH, :BB, :XH, :TypeID, :BH, :FZ, :XX, :HH)"));
-    bool changed = false;
+    QList<PaperVersion> made;
     for (int index = 1; index < count; ++index) {
         const auto found = kept.constFind(index);
         if (found != kept.constEnd() && found->shuffledChoices == shuffleChoices &&
@@ -188,19 +122,17 @@ QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, 
             continue;
         }
         if (!choicesRead) {
-            choices = choiceTexts(bank, saved);
+            choices = choiceTexts(*store, saved);
             choicesRead = true;
         }
         const PaperVersion v = makeVersion(saved, index, shuffleChoices, choices, random);
-        remove.bindText(QStringLiteral("DH"), paperId);
-        remove.bindInt(QStringLiteral("BB"), index);
-        remove.execSql();
-        keepVersion(insert, paperId, v);
+        made << v;
         versions << v;
-        changed = true;
     }
-    if (changed)
+    if (!made.isEmpty()) {
+        store->keepVersions(paperId, made);
         transaction.commit();
+    }
     return versions;
 }
 

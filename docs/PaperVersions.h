@@ -11,6 +11,7 @@
 // papers and keys.
 
 #include "db/Database.h"
+#include "db/Paper.h"
 
 #include <QList>
 #include <QString>
@@ -30,25 +31,9 @@ public:
     QString text() const { return QString::fromUtf8(what()); }
 };
 
-// One question of a version, in the version's order.
-struct VersionQuestion {
-    int typeId = 0;
-    qint64 number = 0; // BH
-    qint64 mark = 0;
-    // Its number within its section in the saved paper (1 for the first).
-    int savedNumber = 0;
-    // Multiple choice: the stored index of the choice printed at each place
-    // (empty: the stored order).
-    QList<int> choiceOrder;
-};
-
-struct PaperVersion {
-    int index = 0; // 0 = A
-    bool shuffledChoices = false;
-    // Sections in the paper's order (types 1, 2, 3, 5, 4, 6).
-    QList<VersionQuestion> questions;
-    QChar letter() const { return QChar(u'A' + index); }
-};
+// The versions are the bank's model (db/Paper.h).
+using VersionQuestion = db::VersionQuestion;
+using PaperVersion = db::PaperVersion;
 
 // The saved paper's questions, sections in the paper's order and each
 // section in the order its rows were stored: version A. Raises

@@ -1,5 +1,6 @@
 #include "exchange/BankExchange.h"
 
+#include "core/MessageText.h"
 #include "core/Notation.h"
 
 #include "core/Progress.h"
@@ -639,13 +640,13 @@ int ImportReport::total() const {
 QStringList ImportReport::lines() const {
     QStringList out;
     for (const LeftOut& l : leftOut)
-        out << QStringLiteral("Left out (line %1): %2 \"%3\": %4.")
+        out << QStringLiteral("Left out (line %1): %2 \"%3\": %4")
                    .arg(l.line)
-                   .arg(l.type, l.name, l.reason);
+                   .arg(l.type, l.name, sentence(l.reason));
     for (const LeftOut& l : changed)
-        out << QStringLiteral("Changed (line %1): %2 \"%3\": %4.")
+        out << QStringLiteral("Changed (line %1): %2 \"%3\": %4")
                    .arg(l.line)
-                   .arg(l.type, l.name, l.reason);
+                   .arg(l.type, l.name, sentence(l.reason));
     out << notes;
     out << QStringLiteral("Imported %1 questions (%2); left out %3.")
                .arg(total())
@@ -661,7 +662,7 @@ int ExportReport::total() const {
 QStringList ExportReport::lines() const {
     QStringList out;
     for (const LeftOut& l : leftOut)
-        out << QStringLiteral("Left out: %1 \"%2\": %3.").arg(l.type, l.name, l.reason);
+        out << QStringLiteral("Left out: %1 \"%2\": %3").arg(l.type, l.name, sentence(l.reason));
     for (const QString& d : missingDocuments)
         out << QStringLiteral("Not embedded: the document \"%1\" is not in the document folder.")
                    .arg(d);
@@ -771,9 +772,9 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
         }
         texts[q.typeId].insert(tm);
         for (const QString& note : e.notes)
-            report.notes << QStringLiteral("Note (line %1): %2 \"%3\": %4.")
+            report.notes << QStringLiteral("Note (line %1): %2 \"%3\": %4")
                                 .arg(e.line)
-                                .arg(e.type, name, note);
+                                .arg(e.type, name, sentence(note));
 
         // Embedded files: documents named by columns, pictures shown in text.
         QHash<QString, QByteArray> embedded;

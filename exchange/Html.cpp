@@ -6,6 +6,10 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <libxml/HTMLparser.h>
+
+#include <optional>
+
 namespace tolvane::exchange {
 
 namespace {
@@ -24,22 +28,25 @@ bool isFoldingSpace(QChar c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f';
 }
 
-const QHash<QString, char16_t>& namedEntities() {
-    static const QHash<QString, char16_t> table = {
-        {"amp", '&'},       {"lt", '<'},        {"gt", '>'},        {"quot", '"'},
-        {"apos", '\''},     {"nbsp", ' '},      {"ndash", 0x2013},  {"mdash", 0x2014},
-        {"hellip", 0x2026}, {"lsquo", 0x2018},  {"rsquo", 0x2019},  {"ldquo", 0x201C},
-        {"rdquo", 0x201D},  {"laquo", 0x00AB},  {"raquo", 0x00BB},  {"copy", 0x00A9},
-        {"reg", 0x00AE},    {"deg", 0x00B0},    {"plusmn", 0x00B1}, {"times", 0x00D7},
-        {"divide", 0x00F7}, {"middot", 0x00B7}, {"bull", 0x2022},   {"euro", 0x20AC},
-        {"pound", 0x00A3},  {"sect", 0x00A7},   {"para", 0x00B6},   {"shy", 0x00AD},
-        {"eacute", 0x00E9}, {"egrave", 0x00E8}, {"agrave", 0x00E0}, {"aacute", 0x00E1},
-        {"uuml", 0x00FC},   {"ouml", 0x00F6},   {"auml", 0x00E4},   {"szlig", 0x00DF},
-        {"ccedil", 0x00E7}, {"ntilde", 0x00F1}, {"iacute", 0x00ED}, {"oacute", 0x00F3},
-        {"uacute", 0x00FA}, {"larr", 0x2190},   {"rarr", 0x2192},   {"le", 0x2264},
-        {"ge", 0x2265},     {"ne", 0x2260},     {"frac12", 0x00BD}, {"sup2", 0x00B2},
-    };
-    return table;
+// The character an HTML named entity stands for, from libxml2's table of
+// HTML's entities (names are case-sensitive: &Alpha; is not &alpha;). A
+// no-break space becomes an ordinary one: a question's text is plain text,
+// where a space that looks like any other but does not fold or break would
+// only surprise the lecturer editing it.
+std::optional<char32_t> namedEntity(const QString& name) {
+    if (name == QLatin1String("nbsp"))
+        return U' ';
+    if (name.isEmpty())
+        return std::nullopt;
+    for (QChar c : name)
+        if (c.unicode() > 0x7F || !c.isLetterOrNumber())
+            return std::nullopt;
+    const QByteArray ascii = name.toLatin1();
+    const htmlEntityDesc* entity =
+        htmlEntityLookup(reinterpret_cast<const xmlChar*>(ascii.constData()));
+    if (!entity)
+        return std::nullopt;
+    return static_cast<char32_t>(entity->value);
 }
 
 // Decodes the entity starting at text[i] == '&'; on success appends it,
@@ -58,10 +65,10 @@ bool decodeEntityAt(const QString& text, qsizetype& i, QString& out) {
             return false;
         out += QString::fromUcs4(reinterpret_cast<const char32_t*>(&code), 1);
     } else {
-        const auto it = namedEntities().constFind(body);
-        if (it == namedEntities().constEnd())
+        const std::optional<char32_t> code = namedEntity(body);
+        if (!code)
             return false;
-        out += QChar(it.value());
+        out += QString::fromUcs4(&*code, 1);
     }
     i = semi + 1;
     return true;

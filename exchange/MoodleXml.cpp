@@ -1,5 +1,6 @@
 #include "exchange/Exchange.h"
 
+#include "core/MessageText.h"
 #include "core/Notation.h"
 
 #include <QRegularExpression>
@@ -324,8 +325,8 @@ QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
     }
     if (xml.hasError())
         throw ExchangeError(
-            QStringLiteral("The file is not well-formed XML at %1: %2.")
-                .arg(where(xml.lineNumber(), xml.columnNumber()), xml.errorString()));
+            QStringLiteral("The file is not well-formed XML at %1: %2")
+                .arg(where(xml.lineNumber(), xml.columnNumber()), sentence(xml.errorString())));
     if (!sawQuiz)
         throw ExchangeError(QStringLiteral("The file holds no <quiz> element."));
     return questions;

@@ -4,6 +4,7 @@
 #include "options/BackupJob.h"
 
 #include "core/AppPaths.h"
+#include "core/MessageText.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Query.h"
@@ -476,7 +477,7 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
     const QByteArray out = p.readAllStandardOutput();
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit)
-        throw BackupError(QStringLiteral("%1 ended abnormally. %2").arg(tool, err));
+        throw BackupError(sentence(QStringLiteral("%1 ended abnormally. %2").arg(tool, err)));
     if (p.exitCode() != 0)
         throw BackupError(
             err.isEmpty() ? QStringLiteral("%1 failed (exit code %2).").arg(tool).arg(p.exitCode())
@@ -556,7 +557,7 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
         waitForTolvaneToLeave(options, *watch);
     } catch (const std::exception& e) {
         return failed(
-            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
+            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, sentence(e.what())));
     }
 
     // The restore's own session, told from every other one by its name.
@@ -619,7 +620,7 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
     } catch (const std::exception& e) {
         const QString why =
             heldBy.isEmpty()
-                ? QString::fromUtf8(e.what())
+                ? sentence(e.what())
                 : QStringLiteral("A table of the bank was held by %1 for more than %2 seconds, "
                                  "so the restore was stopped.")
                       .arg(heldBy)
@@ -918,13 +919,13 @@ QString undoAfterFailure(Journal j, const QString& error, const QString& opening
         undoRestore(j);
     } catch (const std::exception& e) {
         return QStringLiteral("%1 %2 Putting things back failed too: %3 %4%5")
-            .arg(opening, error, QString::fromUtf8(e.what()), stateOf(j), journalNote(j));
+            .arg(opening, sentence(error), sentence(e.what()), stateOf(j), journalNote(j));
     }
     if (j.phase == QLatin1String("preparing"))
-        return QStringLiteral("%1 %2 Nothing was changed.").arg(opening, error);
+        return QStringLiteral("%1 %2 Nothing was changed.").arg(opening, sentence(error));
     return QStringLiteral("%1 %2 The question bank and Doc were put back as they were before the "
                           "restore.")
-        .arg(opening, error);
+        .arg(opening, sentence(error));
 }
 
 } // namespace
@@ -1091,8 +1092,8 @@ JobResult makeBackup(const JobOptions& options) {
     } catch (const std::exception& e) {
         if (!partial.isEmpty())
             removePath(partial);
-        return failed(QStringLiteral("Backup failed: %1 Nothing was recorded.")
-                          .arg(QString::fromUtf8(e.what())));
+        return failed(
+            QStringLiteral("Backup failed: %1 Nothing was recorded.").arg(sentence(e.what())));
     }
 }
 
@@ -1122,7 +1123,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         server = serverOf(dir);
     } catch (const std::exception& e) {
         return failed(
-            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
+            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, sentence(e.what())));
     }
     if (!server.isEmpty())
         return restoreServerBank(options, server, label, folder);
@@ -1164,7 +1165,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         waitForRelease(options, bank);
     } catch (const std::exception& e) {
         return failed(
-            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, QString::fromUtf8(e.what())));
+            QStringLiteral("%1 %2 Nothing was changed.").arg(refused, sentence(e.what())));
     }
 
     const QString stamp = timeStamp();
@@ -1252,7 +1253,7 @@ Recovery recoverRestore(const QString& programDir) {
         r.message = QStringLiteral("A restore was interrupted, but what it left cannot be set "
                                    "right: %1 Nothing was touched: look at the question bank and "
                                    "Doc, then remove the journal.")
-                        .arg(QString::fromUtf8(e.what()));
+                        .arg(sentence(e.what()));
         return r;
     }
     const QString opening =
@@ -1288,7 +1289,7 @@ Recovery recoverRestore(const QString& programDir) {
     } catch (const std::exception& e) {
         r.ok = false;
         r.message = QStringLiteral("%1 Undoing it failed: %2 %3%4")
-                        .arg(opening, QString::fromUtf8(e.what()), stateOf(j), journalNote(j));
+                        .arg(opening, sentence(e.what()), stateOf(j), journalNote(j));
     }
     return r;
 }
@@ -1355,7 +1356,7 @@ JobResult runJob(const JobOptions& options, const Request& request) {
                 } catch (const options::SettingsError& e) {
                     return failed(QStringLiteral("%1 The request in it was not carried out, so "
                                                  "that no later run carries it out again.")
-                                      .arg(e.text()));
+                                      .arg(sentence(e.text())));
                 }
             }
             if (operation == QLatin1String("0")) {
@@ -1380,7 +1381,7 @@ JobResult runJob(const JobOptions& options, const Request& request) {
             result.message = recovery.message + '\n' + result.message;
         return result;
     } catch (const std::exception& e) {
-        return failed(QString::fromUtf8(e.what()));
+        return failed(sentence(e.what()));
     }
 }
 

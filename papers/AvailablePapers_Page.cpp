@@ -3,8 +3,7 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
-#include "db/Saving.h"
-#include "db/Schema.h"
+#include "db/Store.h"
 #include "papers/UsageHistory.h"
 
 #include <QHBoxLayout>
@@ -161,50 +160,9 @@ void TAvailablePapersPage::SCSJ_FBtnClick() {
     if (m_currentTestId.isEmpty())
         return;
 
-    {
-        db::Query query(&db::bank());
-        // A bank opened read-only has no version table yet; the deletion
-        // then fails on SJ as it always did.
-        try {
-            db::ensureAddedTables(*query.connection());
-        } catch (const db::DbError&) {
-        }
-        // The paper, its questions and its versions go together or not at all: a failure
-        // of either statement leaves both as they were. A lecturer removed meanwhile
-        // deletes nothing.
-        db::SaveTransaction transaction(*query.connection());
-        const auto remove = [&](const QString& sql, const QString& failure) {
-            query.close();
-            query.setSql(sql);
-            query.bindText(QStringLiteral("DH"), m_currentTestId);
-            try {
-                query.execSql();
-            } catch (const db::DbError& e) {
-                transaction.rollback();
-                if (e.reason() == db::DbError::Reason::ConnectionLost)
-                    throw;
-                showMessage(failure, QStringLiteral("Deletion failed"), MsgIcon::Error);
-                return false;
-            }
-            return true;
-        };
-        if (!remove(QStringLiteral("DELETE FROM SJ WHERE SJDH=:DH"),
-                    QStringLiteral("Unknow error in deleting test!")))
-            return;
-        if (!remove(QStringLiteral("DELETE FROM SJT WHERE SJDH=:DH"),
-                    QStringLiteral("Unknow error in deleting question!")))
-            return;
-        if (!remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"),
-                    QStringLiteral("Unknow error in deleting test!")))
-            return;
-        try {
-            transaction.commit();
-        } catch (const db::DbError&) {
-            transaction.rollback();
-            showMessage(QStringLiteral("Unknow error in deleting test!"),
-                        QStringLiteral("Deletion failed"), MsgIcon::Error);
-            return;
-        }
+    if (const Done deleted = db::Store::of(db::bank())->deletePaper(m_currentTestId); !deleted) {
+        showMessage(deleted.message(), QStringLiteral("Deletion failed"), MsgIcon::Error);
+        return;
     }
     showMessage(QStringLiteral("Test deleted successfully!"), QStringLiteral("Deletion successful"),
                 MsgIcon::Information);

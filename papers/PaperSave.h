@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/Paper.h"
 #include "db/Query.h"
 
 #include <QDateTime>
@@ -16,33 +17,11 @@ QString paperDifficultyText(qint64 weight);
 // A sum made wide, held at the limits of 64 bits rather than wrapped.
 qint64 clampTo64(__int128 weight);
 
-// A paper's identifier: the local date and time of saving as the lecturer's
-// desktop writes them, the short date, a blank and the long time without a
-// time zone; at exactly midnight the date alone. Its resolution is a second.
-QString paperIdentifier(const QDateTime& when, const QLocale& locale = QLocale::system());
-
-// The locale's long time format without its time-zone part.
-QString longTimeFormatWithoutZone(const QLocale& locale);
-
-// One question row of a saved paper.
-struct PaperQuestion {
-    int typeId = 0;
-    int number = 0;
-    int mark = 0;
-};
-
-// What is stored of one paper.
-struct PaperRecord {
-    QString identifier;
-    QString creator;
-    QString difficulty;
-    QList<PaperQuestion> questions;
-    // When the paper was made, its identifier being this time's text (and,
-    // for paper B, its mark after it). A paper with a time takes the next
-    // free second when another paper holds its identifier; one without is
-    // refused then.
-    QDateTime madeAt = {};
-};
+// A paper's identifier and the model of a paper are the bank's (db/Paper.h).
+using db::longTimeFormatWithoutZone;
+using db::paperIdentifier;
+using PaperQuestion = db::PaperQuestion;
+using PaperRecord = db::Paper;
 
 // A new paper of `creator` with the identifier of `when` and the difficulty
 // text of `weight`, its questions still to be added.
@@ -66,10 +45,7 @@ PaperRecord newPaper(const QString& creator, qint64 weight,
 // `stored` when given, in the order of `papers`.
 bool storePapers(db::Query& query, const QList<PaperRecord>& papers, QStringList* stored = nullptr);
 
-// The identifiers `papers` take when their time is moved on by `seconds`:
-// a paper without a time, or whose identifier is not its time's text, keeps
-// its own.
-QStringList identifiersMovedBy(const QList<PaperRecord>& papers, qint64 seconds);
+using db::identifiersMovedBy;
 
 // The same for the windows: on a refusal the lecturer is told
 // `failureText` (captioned "Submission failure").

@@ -1,5 +1,6 @@
 // The three paper documents written into the recording word processor, from
 // a real bank, and read back paragraph by paragraph.
+#include "docs/NotatedDocument.h"
 #include "docs/PaperDocuments.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/RecordingWord.h"
@@ -86,7 +87,7 @@ struct Fixture {
                       .arg(fz));
     }
 
-    bool renderPaper(const QString& id, int listed) {
+    Rendered renderPaper(const QString& id, int listed) {
         return renderSavedPaper(word, progress, paperQuery, questionQuery, id, listed, docDir(),
                                 answers);
     }
@@ -341,11 +342,12 @@ TEST(SavedPaperDocument, NoOfficeMeansOneMessageAndNothingElse) {
     Fixture f;
     f.paperRow("P", 1, 1, 1);
     f.word.setConnectFailure("no office here");
-    EXPECT_FALSE(f.renderPaper("P", 1));
-    ASSERT_EQ(f.messages.count(), 1);
-    EXPECT_EQ(f.messages.last().text, "Cannot connect, Word not installed");
-    EXPECT_EQ(f.messages.last().caption, "Connection error");
-    EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
+    const Rendered rendered = f.renderPaper("P", 1);
+    ASSERT_FALSE(rendered);
+    EXPECT_EQ(rendered.message(), "Cannot connect, Word not installed");
+    EXPECT_EQ(rendered.problem().kind, Problem::Kind::Unreachable);
+    // Told by the window that asked, never by the renderer.
+    EXPECT_EQ(f.messages.count(), 0);
     EXPECT_EQ(f.progress.events.last(), "abort");
     EXPECT_EQ(f.answers, AnswerLines{AnswerLine::answer("left from before")});
     EXPECT_EQ(f.word.documentCount(), 0);
@@ -359,7 +361,7 @@ TEST(SavedPaperDocument, AMissingQuotedDocumentIsNamedAndWhatWasWrittenIsShown) 
     f.paperRow("P", 3, 1, 1);
     f.paperRow("P", 4, 2, 1);
     try {
-        f.renderPaper("P", 2);
+        (void)f.renderPaper("P", 2);
         FAIL() << "a missing document must end the rendering";
     } catch (const std::exception& e) {
         const QString text = QString::fromUtf8(e.what());
@@ -379,7 +381,7 @@ TEST(SavedPaperDocument, AFieldWithoutValueEndsTheRenderingWithItsName) {
                "1, NULL, 'a', 'b', 'c', 'd', 'A', '1', 12");
     f.paperRow("P", 1, 1, 1);
     try {
-        f.renderPaper("P", 1);
+        (void)f.renderPaper("P", 1);
         FAIL();
     } catch (const RenderError& e) {
         EXPECT_STREQ(e.what(),
@@ -474,12 +476,12 @@ TEST(GeneratedTestDocument, SectionsAsTheyFirstOccurCountingWhatWasDrawn) {
 
 TEST(GeneratedTestDocument, NothingGeneratedIsRefused) {
     Fixture f;
-    EXPECT_FALSE(
-        renderGeneratedTest(f.word, f.progress, f.questionQuery, {}, {}, f.docDir(), f.answers));
-    ASSERT_EQ(f.messages.count(), 1);
-    EXPECT_EQ(f.messages.last().text, "Test not generated yet, please generate test first!");
-    EXPECT_EQ(f.messages.last().caption, "No test generated");
-    EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
+    const Rendered rendered =
+        renderGeneratedTest(f.word, f.progress, f.questionQuery, {}, {}, f.docDir(), f.answers);
+    ASSERT_FALSE(rendered);
+    EXPECT_EQ(rendered.message(), "Test not generated yet, please generate test first!");
+    EXPECT_EQ(rendered.problem().kind, Problem::Kind::Usage);
+    EXPECT_EQ(f.messages.count(), 0);
     EXPECT_TRUE(f.progress.events.isEmpty());
     EXPECT_EQ(f.word.connectCount(), 0);
 }
@@ -539,12 +541,11 @@ TEST(AnswerDocument, WrittenTwiceTheSameAndOnlyWithAnswers) {
 
     const AnswerLines none;
     for (const AnswerLines* list : {static_cast<const AnswerLines*>(nullptr), &none}) {
-        f.messages.clear();
-        EXPECT_FALSE(renderAnswers(f.word, f.progress, list, f.docDir()));
-        ASSERT_EQ(f.messages.count(), 1);
-        EXPECT_EQ(f.messages.last().text, "Answers not generated yet, please preview test first!");
-        EXPECT_EQ(f.messages.last().caption, "Answers not generated");
-        EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
+        const Rendered rendered = renderAnswers(f.word, f.progress, list, f.docDir());
+        ASSERT_FALSE(rendered);
+        EXPECT_EQ(rendered.message(), "Answers not generated yet, please preview test first!");
+        EXPECT_EQ(rendered.problem().kind, Problem::Kind::Usage);
+        EXPECT_EQ(f.messages.count(), 0);
     }
     EXPECT_EQ(f.word.documentCount(), 2);
 }
@@ -563,7 +564,8 @@ TEST(NotationInPapers, PicturesAndFormulasPrintInOrderAndWhatCannotIsMarkedAndTo
     f.word.setFormulaFailure("\\bad",
                              "the formula \\(\\bad\\) is no TeX the converter understands");
 
-    ASSERT_TRUE(f.renderPaper("P1", 3));
+    const Rendered rendered = f.renderPaper("P1", 3);
+    ASSERT_TRUE(rendered);
     const RecordingWordDocument& doc = f.word.lastDocument();
     const auto pic = [&](const QString& name) {
         return RecordingWordDocument::pictureMarker(f.docDir() + name);
@@ -600,26 +602,30 @@ TEST(NotationInPapers, PicturesAndFormulasPrintInOrderAndWhatCannotIsMarkedAndTo
     EXPECT_GT(int(log.indexOf("end update", formula)), formula);
     EXPECT_EQ(doc.updateDepth(), 0);
 
-    // One message, after the document is shown, naming each question.
-    ASSERT_EQ(f.messages.count(), 1);
-    const QString message = f.messages.last().text;
-    EXPECT_TRUE(message.contains("Type 3 question 1 (number 2): the picture \"gone.png\" is "
-                                 "missing from the document folder"))
-        << message.toStdString();
-    EXPECT_TRUE(message.contains("Type 3 question 1 (number 2): the file \"notes.png\" is no "
-                                 "picture"));
-    EXPECT_TRUE(message.contains("Type 3 question 2 (number 3): the formula \\(\\bad\\)"));
-    EXPECT_EQ(f.messages.last().icon, MsgIcon::Warning);
+    // What did not print goes back to the caller, naming each question, in
+    // the order of the document; the renderer shows no box.
+    EXPECT_EQ(f.messages.count(), 0);
+    const QStringList problems = rendered->notationProblems;
+    ASSERT_EQ(problems.size(), 3) << problems.join('\n').toStdString();
+    EXPECT_TRUE(problems[0].startsWith("Type 3 question 1 (number 2): the picture \"gone.png\" is "
+                                       "missing from the document folder"))
+        << problems[0].toStdString();
+    EXPECT_TRUE(problems[1].startsWith("Type 3 question 1 (number 2): the file \"notes.png\" is "
+                                       "no picture"));
+    EXPECT_TRUE(problems[2].startsWith("Type 3 question 2 (number 3): the formula \\(\\bad\\)"));
+    EXPECT_TRUE(notationProblemsText(problems).startsWith(
+        "The document has been written, but some pictures or formulas could not be printed; "
+        "they stand in the document as [not printed: ...]:\n\nType 3 question 1"));
 
     // The answers print the same way; the broken formula is marked.
-    f.messages.clear();
-    ASSERT_TRUE(renderAnswers(f.word, f.progress, &f.answers, f.docDir()));
+    const Rendered answered = renderAnswers(f.word, f.progress, &f.answers, f.docDir());
+    ASSERT_TRUE(answered);
     const QString answers = f.word.lastDocument().text();
     EXPECT_TRUE(answers.contains("1. [not printed: \\(x^{2\\)]\r2. " + tex("\\alpha") + "\r"))
         << QString(answers).replace('\r', '|').toStdString();
-    ASSERT_EQ(f.messages.count(), 1);
-    EXPECT_TRUE(f.messages.last().text.contains("3. Type 3, answer 1: the braces { } of the "
-                                                "formula do not pair up"));
+    ASSERT_EQ(answered->notationProblems.size(), 1);
+    EXPECT_TRUE(answered->notationProblems[0].startsWith(
+        "3. Type 3, answer 1: the braces { } of the formula do not pair up"));
 }
 
 TEST(NotationInPapers, TextsWithoutNotationPrintAsBeforeAndEscapesPrintTheirCharacters) {
@@ -661,7 +667,8 @@ TEST(NotationInPapers, BadInputIsMarkedWithoutStoppingThePaper) {
     f.paperRow("P1", 3, 2, 5);
     f.paperRow("P1", 3, 3, 5);
 
-    ASSERT_TRUE(f.renderPaper("P1", 3));
+    const Rendered rendered = f.renderPaper("P1", 3);
+    ASSERT_TRUE(rendered);
     const QString text = f.word.lastDocument().text();
     EXPECT_TRUE(text.contains("1. Huge [not printed: [image: huge.bmp]] and [not printed: "
                               "[image: ../DB/TiKu.mdb]]\r"));
@@ -670,8 +677,7 @@ TEST(NotationInPapers, BadInputIsMarkedWithoutStoppingThePaper) {
     // 200 formulas: converted in one go, each printed.
     EXPECT_EQ(f.word.log().filter(QRegularExpression("^prepareFormulas 200$")).size(), 1);
     EXPECT_EQ(f.word.log().filter(QRegularExpression("^formula x_")).size(), 200);
-    ASSERT_EQ(f.messages.count(), 1);
-    const QString message = f.messages.last().text;
+    const QString message = rendered->notationProblems.join('\n');
     EXPECT_TRUE(message.contains("\"huge.bmp\" is too large (8000 x 7000 pixels"))
         << message.toStdString();
     EXPECT_TRUE(message.contains("folder part"));

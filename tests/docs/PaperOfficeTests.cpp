@@ -275,8 +275,9 @@ TEST(PaperInOffice, PicturesAndFormulasOfAPaperAreEmbeddedObjects) {
     db::Query paperQuery(&bank.connection());
     db::Query questionQuery(&bank.connection());
     AnswerLines answers;
-    ASSERT_TRUE(renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 1,
-                                 bank.dir() + "Doc/", answers));
+    const Rendered rendered = renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 1,
+                                               bank.dir() + "Doc/", answers);
+    ASSERT_TRUE(rendered);
     reaper.started << office.office().startedOffice();
     setFormulaCacheDir(QString());
 
@@ -292,6 +293,7 @@ TEST(PaperInOffice, PicturesAndFormulasOfAPaperAreEmbeddedObjects) {
     const QString all = texts.join('|');
     EXPECT_FALSE(all.contains("\\(")) << all.toStdString();
     EXPECT_TRUE(all.contains("   C. [not printed: [image: gone.png]]")) << all.toStdString();
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.contains("\"gone.png\" is missing"));
+    ASSERT_EQ(rendered->notationProblems.size(), 1);
+    EXPECT_TRUE(rendered->notationProblems[0].contains("\"gone.png\" is missing"));
+    EXPECT_EQ(messages.count(), 0);
 }

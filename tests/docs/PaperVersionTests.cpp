@@ -321,7 +321,7 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     request.key = true;
     request.folder = out.path();
     const QStringList written =
-        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).paths;
     QStringList names;
     for (const QString& path : written)
         names << QFileInfo(path).fileName();
@@ -338,14 +338,15 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
 
     // Again: refused before anything is written.
     try {
-        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+        (void)writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
         FAIL();
     } catch (const FilesError& e) {
         EXPECT_TRUE(e.text().contains("already exists")) << e.what();
     }
     // Allowed to replace: written again.
     request.overwrite = true;
-    EXPECT_EQ(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).size(), 5);
+    EXPECT_EQ(
+        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).paths.size(), 5);
 
     // A disk that fills on the third file: no half file, none of this run's.
     QTemporaryDir full;

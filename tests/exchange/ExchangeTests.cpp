@@ -521,6 +521,9 @@ TEST(ExchangeImport, BadFilesLeaveTheBankExactlyAsItWas) {
         } catch (const ExchangeError& e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message)))
                 << c.what << ": " << e.text().toStdString();
+            // The XML reader's own text ends with a full stop already.
+            EXPECT_TRUE(e.text().endsWith('.') && !e.text().endsWith(".."))
+                << c.what << ": " << e.text().toStdString();
         }
         EXPECT_EQ(target.snapshot(), before) << c.what;
     }
@@ -1054,4 +1057,49 @@ TEST(ExchangeImport, MathMLAndOutsidePicturesComeInAsFormulasOrTextWithANote) {
     EXPECT_TRUE(lines.contains("a MathML formula without its TeX stays as its text \"y=1\""))
         << lines.toStdString();
     EXPECT_TRUE(lines.contains("the picture at \"https://example.org/a.png\" is not in the file"));
+}
+
+// Every named entity of HTML decodes, not only the common ones; what is no
+// entity stays as it was written.
+TEST(ExchangeImport, HtmlEntitiesDecodeToTheirCharacters) {
+    const struct {
+        const char* html;
+        const char* text;
+    } cases[] = {
+        {"&alpha;&beta;&gamma; &Delta;&Omega; &thetasym;",
+         "\u03b1\u03b2\u03b3 \u0394\u03a9 \u03d1"},
+        {"&pi;r&sup2; &sum; &prod; &int; &infin; &radic;&minus;1",
+         "\u03c0r\u00b2 \u2211 \u220f \u222b \u221e \u221a\u22121"},
+        {"a &le; b &ge; c &ne; d &asymp; e &isin; &forall;&exist; &rArr;",
+         "a \u2264 b \u2265 c \u2260 d \u2248 e \u2208 \u2200\u2203 \u21d2"},
+        // A no-break space is an ordinary space, and does not fold.
+        {"x&nbsp;y&nbsp;&nbsp;z", "x y  z"},
+        {"AT&amp;T &amp;amp; &lt;b&gt; &quot;q&quot; &apos;s", "AT&T &amp; <b> \"q\" 's"},
+        {"&euro;5 &hellip; &rarr; &eacute;t&eacute; &copy;",
+         "\u20ac5 \u2026 \u2192 \u00e9t\u00e9 \u00a9"},
+        {"&#945;&#x3B2;&#X3b3; &#128512;", "\u03b1\u03b2\u03b3 \U0001F600"},
+        // Names are case-sensitive; unknown or unfinished ones stay.
+        {"&foo; &ALPHA; &Alpha; &alpha &amp ; & alone; &#xZZ; &;",
+         "&foo; &ALPHA; \u0391 &alpha &amp ; & alone; &#xZZ; &;"},
+    };
+    for (const auto& c : cases) {
+        const QString html = QString::fromUtf8(c.html);
+        EXPECT_EQ(htmlToText(html).text, QString::fromUtf8(c.text)) << c.html;
+        EXPECT_EQ(decodeEntities(html), QString::fromUtf8(c.text)) << c.html;
+    }
+}
+
+TEST(ExchangeImport, GreekEntitiesOfAMoodleFileAreStoredAsTheirCharacters) {
+    const QByteArray file = quiz(R"(
+<question type="multichoice"><name><text>angles</text></name>
+ <questiontext format="html"><text><![CDATA[<p>If &alpha; + &beta; &le; &pi;, is &gamma; &ge; 0?</p>]]></text></questiontext>
+ <answer fraction="100" format="html"><text>&amp;gamma; &amp;ge; 0</text></answer>
+ <answer fraction="0" format="html"><text><![CDATA[&gamma; &lt; 0]]></text></answer>
+</question>)");
+    Bank bank;
+    const ImportReport report = bank.import(file);
+    ASSERT_EQ(report.total(), 1) << report.lines().join('\n').toStdString();
+    EXPECT_EQ(bank.rows("SELECT TM, A, B, DA FROM XuanZeTi"),
+              QStringList{QString::fromUtf8("If \u03b1 + \u03b2 \u2264 \u03c0, is \u03b3 \u2265 "
+                                            "0?|\u03b3 \u2265 0|\u03b3 < 0|A")});
 }

@@ -255,6 +255,8 @@ TEST_P(SavedPapersPageOnBank, PreviewFillsTheAnswersThatBothAnswerButtonsWrite) 
     EXPECT_TRUE(m.AnswerList->isEmpty());
     m.AvailablePage->BCDA_FBtn->click();
     EXPECT_EQ(f.messages.last().text, "Answers not generated yet, please preview test first!");
+    EXPECT_EQ(f.messages.last().caption, "Answers not generated");
+    EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
     EXPECT_EQ(f.word->documentCount(), 3);
 }
 
@@ -286,6 +288,33 @@ TEST_P(SavedPapersPageOnBank, AFailedRenderingClosesTheProgressAndShowsTheError)
     EXPECT_TRUE(f.messages.last().text.contains("field TM"));
     EXPECT_FALSE(f.progress->isVisible());
     EXPECT_FALSE(f.word->isConnected());
+}
+
+TEST_P(SavedPapersPageOnBank, TheWindowTellsWhatDidNotPrintAndAnOfficeNotReached) {
+    PageFixture f(GetParam());
+    f.bank.exec("UPDATE JianDaTi SET TM = 'Explain \\( x + 1'");
+    // Told once the document is there to look at and the progress is gone.
+    bool shownAndClosed = false;
+    f.messages.onMessage = [&](const MessageRequest&) {
+        shownAndClosed = f.word->isVisible() && !f.progress->isVisible();
+    };
+    f.page().YLSJ_FBtn->click();
+    ASSERT_EQ(f.messages.count(), 1);
+    EXPECT_TRUE(shownAndClosed);
+    EXPECT_EQ(f.messages.last().caption, "Pictures and formulas");
+    EXPECT_EQ(f.messages.last().icon, MsgIcon::Warning);
+    EXPECT_TRUE(f.messages.last().text.contains("Type 3 question 1 (number 1): "))
+        << f.messages.last().text.toStdString();
+
+    f.messages.clear();
+    f.messages.onMessage = nullptr;
+    f.word->setConnectFailure("no office here");
+    f.page().YLSJ_FBtn->click();
+    ASSERT_EQ(f.messages.count(), 1);
+    EXPECT_EQ(f.messages.last().text, "Cannot connect, Word not installed");
+    EXPECT_EQ(f.messages.last().caption, "Connection error");
+    EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);
+    EXPECT_FALSE(f.progress->isVisible());
 }
 
 TEST_P(SavedPapersPageOnBank, AClickDuringTheClosingPauseWritesItsDocumentToo) {

@@ -122,3 +122,63 @@ TEST(PaperToolOffice, RendersVersionsAnswersAndKeyInEveryFormat) {
     EXPECT_EQ(bank.count("SELECT COUNT(DISTINCT BB) FROM SJBB WHERE SJDH='Final 1/2'"), 1);
     EXPECT_EQ(messages.count(), 0);
 }
+
+namespace {
+
+// The office processes still running on a profile under `dir`.
+QStringList officesUsing(const QString& dir) {
+    QStringList found;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (!cmdline.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = cmdline.readAll().replace('\0', ' ');
+        if (line.contains("soffice") && line.contains(dir.toUtf8()))
+            found << pid + ": " + QString::fromUtf8(line);
+    }
+    return found;
+}
+
+} // namespace
+
+// The program itself, as a terminal runs it (no display, no window library
+// behind it): broken notation prints marked and is told, and a render that
+// fails once the office has started ends that office.
+TEST(PaperToolOffice, BrokenNotationIsMarkedAndAFailedRenderEndsItsOffice) {
+    test::TestBank bank;
+    bank.exec(
+        "INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (1, 3, 'Explain \\( x + 1', "
+        "'Because', 12, '1')");
+    bank.exec("INSERT INTO XiTongSheJi (BH, TypeID, TM, TMBG, DA, NY, CZ) VALUES (1, 4, 'Design', "
+              "'gone.doc', 'So', 12, '1')");
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('Broken', 'admin', 'Easy'), "
+              "('Quoting', 'admin', 'Easy')");
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Broken', 3, 1, 10), "
+              "('Quoting', 4, 1, 10)");
+
+    QTemporaryDir cache, out;
+    test::ToolOptions options;
+    // The office's profile, and so its processes, are this test's own.
+    options.environment["XDG_CACHE_HOME"] = cache.path();
+    const QString program = test::builtProgram("tolvane-paper");
+
+    const test::ToolRun broken = test::runProgram(
+        program, {"render", "--dir", bank.dir(), "Broken", "-o", out.path()}, options);
+    EXPECT_EQ(broken.status, 0) << broken.err.toStdString();
+    EXPECT_EQ(broken.out.trimmed(), QDir(out.path()).absoluteFilePath("Broken.pdf"));
+    EXPECT_TRUE(broken.err.startsWith("tolvane-paper: The document has been written, but some "
+                                      "pictures or formulas could not be printed"))
+        << broken.err.toStdString();
+    EXPECT_TRUE(broken.err.contains("Type 3 question 1 (number 1): ")) << broken.err.toStdString();
+    const QString printed = pdfText(out.filePath("Broken.pdf"));
+    EXPECT_TRUE(printed.contains("1. Explain [not printed: \\(] x + 1")) << printed.toStdString();
+    EXPECT_EQ(officesUsing(cache.path()), QStringList());
+
+    const test::ToolRun failed = test::runProgram(
+        program, {"render", "--dir", bank.dir(), "Quoting", "-o", out.path()}, options);
+    EXPECT_EQ(failed.status, 1);
+    EXPECT_TRUE(failed.err.contains("The quoted document \"gone.doc\" is missing"))
+        << failed.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out.filePath("Quoting.pdf")));
+    EXPECT_EQ(officesUsing(cache.path()), QStringList());
+}

@@ -192,8 +192,23 @@ TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {
         EXPECT_EQ(r.status, 1) << c.request;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.message))) << r.err.toStdString();
         EXPECT_EQ(f.papers(), 1);
+        // Each message on a line of its own, ended once.
+        EXPECT_TRUE(r.err.endsWith('\n')) << r.err.toStdString();
+        for (const QString& line : r.err.split('\n', Qt::SkipEmptyParts))
+            EXPECT_TRUE(QRegularExpression("^tolvane-paper: .*[^.][.!?]$").match(line).hasMatch())
+                << line.toStdString();
     }
-    EXPECT_EQ(run({"draw", "--dir", dir, "--request", f.scratch.filePath("none.ini")}).status, 1);
+    // What the drawing refused, then the outcome, each on its own line.
+    EXPECT_EQ(run({"draw", "--dir", dir, "--request",
+                   f.request("[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 5\n")})
+                  .err,
+              "tolvane-paper: Sum of individual marks not equal to Total mark, Please re-enter "
+              "individual marks!\ntolvane-paper: Nothing was drawn.\n");
+    const ToolRun unreadable =
+        run({"draw", "--dir", dir, "--request", f.scratch.filePath("none.ini")});
+    EXPECT_EQ(unreadable.status, 1);
+    EXPECT_TRUE(unreadable.err.endsWith(": No such file or directory.\n"))
+        << unreadable.err.toStdString();
 
     // Without --save the questions are printed and nothing is kept.
     const QString request =

@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
+#include "core/MessageText.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Documents.h"
@@ -197,8 +198,8 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
             }
             QFile file(c.file);
             if (!file.open(QIODevice::ReadOnly))
-                throw exchange::ExchangeError(
-                    QStringLiteral("Cannot read \"%1\": %2.").arg(c.file, file.errorString()));
+                throw exchange::ExchangeError(QStringLiteral("Cannot read \"%1\": %2")
+                                                  .arg(c.file, sentence(file.errorString())));
             if (file.size() > kLargestFile)
                 throw exchange::ExchangeError(
                     QStringLiteral("\"%1\" is larger than %2 MB; split it and import the parts.")
@@ -218,7 +219,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
             if (!report.problems.isEmpty()) {
                 out.flush();
                 for (const QString& problem : report.problems)
-                    err << kMe << ": " << problem << "\n";
+                    err << kMe << ": " << sentence(problem) << "\n";
                 err.flush();
                 return 1;
             }
@@ -231,7 +232,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                 try {
                     options.chapters = exchange::chapterTextsForCodes(bank, c.chapters);
                 } catch (const exchange::ExchangeError& e) {
-                    err << kMe << ": " << e.text() << "\n";
+                    err << kMe << ": " << sentence(e.text()) << "\n";
                     err.flush();
                     return 2;
                 }
@@ -240,15 +241,15 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
             QSaveFile file(c.output);
             if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
                 !file.commit())
-                throw exchange::ExchangeError(
-                    QStringLiteral("Cannot write \"%1\": %2.").arg(c.output, file.errorString()));
+                throw exchange::ExchangeError(QStringLiteral("Cannot write \"%1\": %2")
+                                                  .arg(c.output, sentence(file.errorString())));
             for (const QString& line : report.lines())
                 out << line << "\n";
             out << "Written: " << c.output << "\n";
         }
     } catch (const std::exception& e) {
         out.flush();
-        err << kMe << ": " << QString::fromUtf8(e.what()) << "\n";
+        err << kMe << ": " << sentence(e.what()) << "\n";
         err.flush();
         return 1;
     }

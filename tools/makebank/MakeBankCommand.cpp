@@ -1,5 +1,6 @@
 #include "tools/makebank/MakeBankCommand.h"
 #include "core/ArgumentScanner.h"
+#include "core/MessageText.h"
 #include "db/Documents.h"
 
 #include <QDir>
@@ -139,11 +140,11 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
         };
         r = makeBank(cl.options);
     } catch (const UsageError& e) {
-        err << me << ": " << e.text() << "\n";
+        err << me << ": " << sentence(e.text()) << "\n";
         err.flush();
         return 2;
     } catch (const std::exception& e) {
-        err << me << ": " << QString::fromUtf8(e.what()) << "\n";
+        err << me << ": " << sentence(e.what()) << "\n";
         err.flush();
         return 1;
     }

@@ -5,12 +5,14 @@
 #include "autogen/RequestFile.h"
 #include "core/AppPaths.h"
 #include "core/ArgumentScanner.h"
+#include "core/MessageText.h"
 #include "core/Progress.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "docs/LibreOffice.h"
+#include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
 
@@ -214,8 +216,8 @@ public:
             m_word->connect();
         } catch (const docs::WordError& e) {
             stop();
-            throw Failure(
-                QStringLiteral("The word processor could not be started: %1").arg(e.text()));
+            throw Failure(QStringLiteral("The word processor could not be started: %1")
+                              .arg(sentence(e.text())));
         }
         try {
             m_word->recordVersionSeen();
@@ -269,7 +271,7 @@ int listPapers(db::Connection& bank, QTextStream& out) {
 }
 
 int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents, QTextStream& out,
-                const PaperToolOffice& office) {
+                QTextStream& err, const PaperToolOffice& office) {
     docs::PaperFilesRequest request;
     request.paperId = c.paper;
     request.versions = c.versions;
@@ -286,8 +288,14 @@ int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents
     const QString docDir = documents.folder();
     PrivateOffice word(office);
     NullProgress progress;
-    for (const QString& path : docs::writePaperFiles(word.word(), progress, bank, request, docDir))
+    const docs::WrittenFiles files =
+        docs::writePaperFiles(word.word(), progress, bank, request, docDir);
+    for (const QString& path : files.paths)
         out << path << '\n';
+    // The files are whole and stand as written, marks and all: a warning,
+    // not a failure.
+    for (const QStringList& problems : files.notationProblems)
+        err << kMe << ": " << docs::notationProblemsText(problems) << '\n';
     return 0;
 }
 
@@ -300,7 +308,8 @@ QString oneLine(QString text) {
 int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStream& err) {
     QFile file(c.request);
     if (!file.open(QIODevice::ReadOnly))
-        throw Failure(QStringLiteral("Cannot read \"%1\": %2.").arg(c.request, file.errorString()));
+        throw Failure(
+            QStringLiteral("Cannot read \"%1\": %2").arg(c.request, sentence(file.errorString())));
     if (file.size() > kLargestRequest)
         throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
     autogen::DrawRequest request;
@@ -468,12 +477,19 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
             status = listPapers(bank, out);
         else if (c.action == QLatin1String("render")) {
             db::Documents documents(bank, AppPaths::docDirIn(dataDir));
-            status = renderPaper(c, bank, documents, out, office);
+            status = renderPaper(c, bank, documents, out, err, office);
         } else
             status = drawPaper(c, bank, out, err);
     } catch (const std::exception& e) {
         out.flush();
-        err << kMe << ": " << QString::fromUtf8(e.what()) << '\n';
+        err << kMe << ": " << sentence(e.what()) << '\n';
+        err.flush();
+        return 1;
+    } catch (...) {
+        // Whatever it was, the office of the run has been ended on the way
+        // out, and the run has failed.
+        out.flush();
+        err << kMe << ": An unexpected error ended the run.\n";
         err.flush();
         return 1;
     }

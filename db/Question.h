@@ -1,0 +1,134 @@
+#pragma once
+
+// A question of the bank as the rest of the program sees it: one variant per
+// kind of question, its fields named in words. Only the stores (Store.h) know
+// the tables and columns a question is kept in; everything above db/ reads and
+// writes questions as this model.
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <optional>
+#include <variant>
+
+namespace tolvane::db {
+
+class Documents;
+
+// Multiple choice: two to ten choices, A to J, and the correct letters, one
+// or several in alphabetical order with nothing between them ("AC").
+struct MultipleChoice {
+    // As stored, from A on, up to the last that is filled (a row an older
+    // copy wrote may leave a gap; the check says so).
+    QStringList choices;
+    QString correctLetters;
+};
+
+// Fill-in-blank: the answers of its blanks, one to ten.
+struct FillInBlank {
+    // The number of blanks the question says it has.
+    int blankCount = 1;
+    // The answers of blanks 1, 2, ... as stored, up to the last filled.
+    QStringList blanks;
+};
+
+// "Type 3" and "Type 4": a question answered in writing, with the model
+// answer.
+struct WrittenAnswer {
+    QString answer;
+};
+
+// "Type 5": a written answer that may quote a question document and an
+// answer document (bare names of the documents folder).
+struct DocumentedAnswer {
+    QString answer;
+    QString answerDocument;
+    QString questionDocument;
+};
+
+// One sub-question's answer of a "Type 6" question and its answer document.
+struct SubAnswer {
+    QString answer;
+    QString document;
+    friend bool operator==(const SubAnswer& a, const SubAnswer& b) {
+        return a.answer == b.answer && a.document == b.document;
+    }
+};
+
+// "Type 6": up to five sub-questions, each with its answer and answer
+// document, and a question document.
+struct SubQuestions {
+    // The number of sub-questions the question says it has.
+    int subAnswerCount = 1;
+    // Sub-answers 1, 2, ... as stored, up to the last with anything in it.
+    QList<SubAnswer> subAnswers;
+    QString questionDocument;
+};
+
+using QuestionBody =
+    std::variant<MultipleChoice, FillInBlank, WrittenAnswer, DocumentedAnswer, SubQuestions>;
+
+struct Question {
+    // The type code (1 multiple choice, 2 fill-in-blank, 3 "Type 3",
+    // 5 "Type 4", 4 "Type 5", 6 "Type 6"); with `number` the question's
+    // identity in the bank.
+    int typeId = 0;
+    // Its number within its type; 0 for a question not yet stored.
+    qint64 number = 0;
+    QString text;
+    // The chapter it is filed under, as its chapter item text ("5.1  Data
+    // types"), the text the chapter trees show.
+    QString chapter;
+    // 12 easy, 13 medium, 14 hard.
+    int difficulty = 12;
+    QuestionBody body;
+
+    // An empty question of a type, its body of the type's kind. A type code
+    // that is none of the six gives a question whose typeId is 0.
+    static Question ofType(int typeId);
+
+    // The body as its kind, or null when the question is of another kind.
+    template <typename Kind> const Kind* as() const { return std::get_if<Kind>(&body); }
+    template <typename Kind> Kind* as() { return std::get_if<Kind>(&body); }
+
+    // Every document the question quotes, question documents first; empty
+    // names left out.
+    QStringList quotedDocuments() const;
+    // Every printed text of the question: its text, then its choices, blanks,
+    // answer or sub-answers.
+    QStringList printedTexts() const;
+};
+
+bool operator==(const Question& a, const Question& b);
+inline bool operator!=(const Question& a, const Question& b) {
+    return !(a == b);
+}
+
+// A question's fields as the columns of its table hold them (TM, A..J, DA,
+// K1..K10, YTS, W1DA.., WTS, TMBG, DABG, CZ, NY; not BH and TypeID), and
+// back. Only the stores and the question check use them.
+QMap<QString, QVariant> questionColumns(const Question& question);
+// `field` gives a column's stored value by name (a null QVariant for a
+// column the table lacks).
+template <typename FieldOf> Question questionFromColumns(int typeId, qint64 number, FieldOf field);
+Question questionFromColumnMap(int typeId, qint64 number, const QMap<QString, QVariant>& columns);
+// The columns of a type's table that a question of it fills, in their
+// stored order (the added choices and blanks at the end).
+QStringList questionColumnNames(int typeId);
+
+// What the answer documents and versions need of a multiple-choice
+// question's stored fields: why its row breaks the rules (an answer that
+// names no choice, a filled choice after an empty one), or nothing.
+QString storedChoiceProblem(const MultipleChoice& choice);
+
+template <typename FieldOf> Question questionFromColumns(int typeId, qint64 number, FieldOf field) {
+    QMap<QString, QVariant> columns;
+    for (const QString& name : questionColumnNames(typeId))
+        columns.insert(name, field(name));
+    return questionFromColumnMap(typeId, number, columns);
+}
+
+} // namespace tolvane::db

@@ -1,0 +1,491 @@
+#include "db/Store.h"
+
+#include "db/Query.h"
+#include "db/QuestionRules.h"
+#include "db/QuestionTypes.h"
+#include "db/Saving.h"
+#include "db/Schema.h"
+
+#include <QSet>
+
+#include <algorithm>
+#include <vector>
+
+namespace tolvane::db {
+
+namespace {
+
+// Parameters of one statement, below what either kind of bank takes.
+constexpr int kMaxParameters = 900;
+
+QString tableOf(int typeId) {
+    const QString table = questionTable(typeId);
+    if (table.isEmpty())
+        throw DbError(QStringLiteral("There is no question type %1.").arg(typeId));
+    return table;
+}
+
+Question questionOfRow(const Query& row, int typeId) {
+    return questionFromColumns(typeId, row.fieldInt(QStringLiteral("BH")),
+                               [&](const QString& name) {
+                                   return row.columnIndex(name) >= 0 ? row.field(name) : QVariant();
+                               });
+}
+
+// The bank file: the statements as the windows have always issued them.
+class FileStore final : public Store {
+public:
+    explicit FileStore(Connection& connection) : Store(connection) {}
+    bool isServer() const override { return false; }
+
+    qint64 countOfDifficulty(int typeId, int difficulty) override {
+        // Its rows, one per question, are counted.
+        Query query(&connection());
+        query.setSql(
+            QStringLiteral("SELECT 1 FROM %1 WHERE NY=%2").arg(tableOf(typeId)).arg(difficulty));
+        query.open();
+        return query.recordCount();
+    }
+
+protected:
+    // A plain select of a bank file gives its rows in the order they were
+    // stored.
+    QString inStoredOrder(const QString& select) const override { return select; }
+    qint64 insertNumbered(Query& insert, const QString&) override {
+        insert.execSql();
+        Query last(&connection());
+        last.setSql(QStringLiteral("SELECT last_insert_rowid() AS BH"));
+        last.open();
+        return last.fieldInt(QStringLiteral("BH"));
+    }
+    QString sameValue(const QString& column, const QString& param) const override {
+        return column + QStringLiteral(" IS ") + param;
+    }
+};
+
+// A department's bank on a PostgreSQL server: rows come in no order unless
+// asked for, and the server counts and numbers rows itself.
+class ServerStore final : public Store {
+public:
+    explicit ServerStore(Connection& connection) : Store(connection) {}
+    bool isServer() const override { return true; }
+
+    qint64 countOfDifficulty(int typeId, int difficulty) override {
+        Query query(&connection());
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE NY=%2")
+                         .arg(tableOf(typeId))
+                         .arg(difficulty));
+        query.open();
+        return query.fieldInt(QStringLiteral("N"));
+    }
+
+protected:
+    // Every table has the hidden column rowid, numbered in the order rows
+    // were stored (a question table's is its number).
+    QString inStoredOrder(const QString& select) const override {
+        return select + QStringLiteral(" ORDER BY rowid");
+    }
+    qint64 insertNumbered(Query& insert, const QString&) override {
+        insert.setSql(insert.sql() + QStringLiteral(" RETURNING BH"));
+        insert.open();
+        const qint64 number = insert.fieldInt(QStringLiteral("BH"));
+        insert.close();
+        return number;
+    }
+    QString sameValue(const QString& column, const QString& param) const override {
+        return column + QStringLiteral(" IS NOT DISTINCT FROM ") + param;
+    }
+};
+
+} // namespace
+
+Store::~Store() = default;
+
+std::unique_ptr<Store> Store::of(Connection& connection) {
+    if (connection.isServer())
+        return std::make_unique<ServerStore>(connection);
+    return std::make_unique<FileStore>(connection);
+}
+
+// ---- Questions
+
+QList<Question> Store::readQuestions(Query& query, int typeId) {
+    query.open();
+    QList<Question> questions;
+    questions.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        questions << questionOfRow(query, typeId);
+    return questions;
+}
+
+std::optional<Question> Store::question(int typeId, qint64 number) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(tableOf(typeId)));
+    query.setMaxRows(1);
+    query.bindInt(QStringLiteral("BH"), number);
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    return questionOfRow(query, typeId);
+}
+
+QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& numbers) {
+    const QString table = tableOf(typeId);
+    QHash<qint64, Question> found;
+    Query query(&m_connection);
+    for (int at = 0; at < numbers.size(); at += kMaxParameters) {
+        const QList<qint64> part = numbers.mid(at, kMaxParameters);
+        QStringList names;
+        for (int i = 0; i < part.size(); ++i)
+            names << QStringLiteral(":B%1").arg(i);
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH IN (%2)")
+                         .arg(table, names.join(QLatin1Char(','))));
+        for (int i = 0; i < part.size(); ++i)
+            query.bindInt(QStringLiteral("B%1").arg(i), part[i]);
+        for (const Question& q : readQuestions(query, typeId))
+            found.insert(q.number, q);
+    }
+    return found;
+}
+
+QList<Question> Store::questionsOfType(int typeId) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(tableOf(typeId)));
+    return readQuestions(query, typeId);
+}
+
+QList<Question> Store::questionsOfDifficulty(int typeId, int difficulty) {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(
+        QStringLiteral("SELECT * FROM %1 WHERE NY=%2").arg(tableOf(typeId)).arg(difficulty)));
+    return readQuestions(query, typeId);
+}
+
+std::optional<std::pair<qint64, qint64>> Store::numberRange(int typeId) {
+    Query query(&m_connection);
+    query.setSql(
+        QStringLiteral("SELECT MIN(BH) AS MinBH,MAX(BH) AS MaxBH FROM %1").arg(tableOf(typeId)));
+    query.open();
+    if (query.eof() || query.isNull(QStringLiteral("MinBH")))
+        return std::nullopt;
+    return std::make_pair(query.fieldInt(QStringLiteral("MinBH")),
+                          query.fieldInt(QStringLiteral("MaxBH")));
+}
+
+namespace {
+
+// The question's columns that its table holds (a bank that could not be
+// upgraded lacks the added choices and blanks: they are written only when
+// filled, and then refused by the bank).
+QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q) {
+    QMap<QString, QVariant> columns = questionColumns(q);
+    QSet<QString> held;
+    for (const QString& c : tableColumns(connection, tableOf(q.typeId)))
+        held.insert(c.toUpper());
+    for (auto it = columns.begin(); it != columns.end();) {
+        const bool empty = it->isNull() || it->toString().isEmpty();
+        if (!held.contains(it.key().toUpper()) && empty)
+            it = columns.erase(it);
+        else
+            ++it;
+    }
+    return columns;
+}
+
+void bindColumn(Query& query, const QString& param, const QVariant& value) {
+    query.bindValue(param, value);
+}
+
+} // namespace
+
+qint64 Store::addQuestion(const Question& question) {
+    const QString table = tableOf(question.typeId);
+    const QMap<QString, QVariant> columns = storedColumns(m_connection, question);
+    QStringList names{QStringLiteral("TypeID")};
+    QStringList params{QStringLiteral(":TypeID")};
+    for (auto it = columns.begin(); it != columns.end(); ++it) {
+        names << it.key();
+        params << QStringLiteral(":V_") + it.key();
+    }
+    Query insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
+    insert.bindInt(QStringLiteral("TypeID"), question.typeId);
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        bindColumn(insert, QStringLiteral("V_") + it.key(), it.value());
+    return insertNumbered(insert, table);
+}
+
+void Store::updateQuestion(const Question& changed, const Question& asRead) {
+    if (changed.typeId != asRead.typeId || changed.number != asRead.number)
+        throw DbError(QStringLiteral("A question is written over itself only."));
+    const QString table = tableOf(changed.typeId);
+    const QMap<QString, QVariant> now = storedColumns(m_connection, changed);
+    const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
+    QStringList sets, same;
+    for (auto it = now.begin(); it != now.end(); ++it)
+        sets << it.key() + QStringLiteral("=:N_") + it.key();
+    for (auto it = before.begin(); it != before.end(); ++it)
+        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+    Query update(&m_connection);
+    update.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE BH=:BH AND %3")
+                      .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" AND "))));
+    for (auto it = now.begin(); it != now.end(); ++it)
+        bindColumn(update, QStringLiteral("N_") + it.key(), it.value());
+    for (auto it = before.begin(); it != before.end(); ++it)
+        bindColumn(update, QStringLiteral("O_") + it.key(), it.value());
+    update.bindInt(QStringLiteral("BH"), changed.number);
+    if (update.execSql() == 0)
+        throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
+                                     "was shown."),
+                      DbError::Reason::StaleRow);
+}
+
+void Store::deleteQuestion(const Question& asRead) {
+    const QString table = tableOf(asRead.typeId);
+    const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
+    QStringList same;
+    for (auto it = before.begin(); it != before.end(); ++it)
+        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+    Query remove(&m_connection);
+    remove.setSql(QStringLiteral("DELETE FROM %1 WHERE BH=:BH AND %2")
+                      .arg(table, same.join(QStringLiteral(" AND "))));
+    for (auto it = before.begin(); it != before.end(); ++it)
+        bindColumn(remove, QStringLiteral("O_") + it.key(), it.value());
+    remove.bindInt(QStringLiteral("BH"), asRead.number);
+    if (remove.execSql() == 0)
+        throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
+                                     "was shown."),
+                      DbError::Reason::StaleRow);
+}
+
+// ---- Chapters
+
+QList<ChapterRow> Store::chapters() {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(QStringLiteral("SELECT ZJ,ZJName FROM ZhangJie")));
+    query.open();
+    QList<ChapterRow> rows;
+    rows.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        rows.append(
+            {query.fieldText(QStringLiteral("ZJ")), query.fieldText(QStringLiteral("ZJName"))});
+    return rows;
+}
+
+// ---- Papers
+
+QList<Paper> Store::papers() {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(QStringLiteral("SELECT SJDH,CJLS,ND FROM SJ")));
+    query.open();
+    QList<Paper> papers;
+    for (; !query.eof(); query.next()) {
+        Paper p;
+        p.identifier = query.fieldText(QStringLiteral("SJDH"));
+        p.creator = query.fieldText(QStringLiteral("CJLS"));
+        p.difficulty = query.fieldText(QStringLiteral("ND"));
+        papers << p;
+    }
+    return papers;
+}
+
+std::optional<Paper> Store::paper(const QString& identifier) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT SJDH,CJLS,ND FROM SJ WHERE SJDH=:DH"));
+    query.setMaxRows(1);
+    query.bindText(QStringLiteral("DH"), identifier);
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    Paper p;
+    p.identifier = query.fieldText(QStringLiteral("SJDH"));
+    p.creator = query.fieldText(QStringLiteral("CJLS"));
+    p.difficulty = query.fieldText(QStringLiteral("ND"));
+    query.close();
+    query.setMaxRows(0);
+    query.setSql(inStoredOrder(QStringLiteral("SELECT TypeID,BH,FZ FROM SJT WHERE SJDH=:DH")));
+    query.open();
+    for (; !query.eof(); query.next())
+        p.questions << PaperQuestion{int(query.fieldInt(QStringLiteral("TypeID"))),
+                                     int(query.fieldInt(QStringLiteral("BH"))),
+                                     int(query.fieldInt(QStringLiteral("FZ")))};
+    const QHash<int, PaperVersion> kept = keptVersions(identifier);
+    QList<int> indexes = kept.keys();
+    std::sort(indexes.begin(), indexes.end());
+    for (int index : indexes)
+        p.versions << kept.value(index);
+    return p;
+}
+
+QList<PaperQuestion> Store::paperSection(const QString& identifier, int typeId) {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(QStringLiteral("SELECT * FROM SJT WHERE SJDH=:DH AND TypeID=") +
+                               QString::number(typeId)));
+    query.bindText(QStringLiteral("DH"), identifier);
+    query.open();
+    QList<PaperQuestion> section;
+    for (; !query.eof(); query.next())
+        section << PaperQuestion{typeId, int(query.fieldInt(QStringLiteral("BH"))),
+                                 int(query.fieldInt(QStringLiteral("FZ")))};
+    return section;
+}
+
+QList<VersionQuestion> Store::paperInSections(const QString& identifier) {
+    QList<VersionQuestion> questions;
+    for (const QuestionType& section : kQuestionTypes) {
+        int n = 0;
+        for (const PaperQuestion& q : paperSection(identifier, section.typeId)) {
+            VersionQuestion v;
+            v.typeId = q.typeId;
+            v.number = q.number;
+            v.mark = q.mark;
+            v.savedNumber = ++n;
+            questions << v;
+        }
+    }
+    return questions;
+}
+
+QString deletePaperFailure() {
+    return QStringLiteral("Unknow error in deleting test!");
+}
+
+QString deletePaperQuestionsFailure() {
+    return QStringLiteral("Unknow error in deleting question!");
+}
+
+Done Store::deletePaper(const QString& identifier) {
+    // A bank opened read-only has no version table yet; the deletion then
+    // fails on SJ as it always did.
+    try {
+        ensureAddedTables(m_connection);
+    } catch (const DbError&) {
+    }
+    // The paper, its questions and its versions go together or not at all.
+    // A lecturer removed meanwhile deletes nothing.
+    SaveTransaction transaction(m_connection);
+    Query query(&m_connection);
+    const auto remove = [&](const QString& sql, const QString& failure) -> Done {
+        query.close();
+        query.setSql(sql);
+        query.bindText(QStringLiteral("DH"), identifier);
+        try {
+            query.execSql();
+        } catch (const DbError& e) {
+            transaction.rollback();
+            if (e.reason() == DbError::Reason::ConnectionLost)
+                throw;
+            return Problem(failure);
+        }
+        return Done::done();
+    };
+    if (Done d = remove(QStringLiteral("DELETE FROM SJ WHERE SJDH=:DH"), deletePaperFailure()); !d)
+        return d;
+    if (Done d =
+            remove(QStringLiteral("DELETE FROM SJT WHERE SJDH=:DH"), deletePaperQuestionsFailure());
+        !d)
+        return d;
+    if (Done d = remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"), deletePaperFailure());
+        !d)
+        return d;
+    try {
+        transaction.commit();
+    } catch (const DbError&) {
+        transaction.rollback();
+        return Problem(deletePaperFailure());
+    }
+    return Done::done();
+}
+
+QHash<int, PaperVersion> Store::keptVersions(const QString& identifier) {
+    QHash<int, PaperVersion> versions;
+    // The saved number of each question, which the kept rows do not repeat.
+    QHash<QPair<int, qint64>, int> savedNumbers;
+    for (const VersionQuestion& q : paperInSections(identifier))
+        savedNumbers.insert({q.typeId, q.number}, q.savedNumber);
+    Query query(&m_connection);
+    query.setSql(QStringLiteral(
+        "SELECT BB, TypeID, BH, FZ, XX, HH FROM SJBB WHERE SJDH=:DH ORDER BY BB, XH"));
+    query.bindText(QStringLiteral("DH"), identifier);
+    try {
+        query.open();
+    } catch (const DbError& e) {
+        // A bank made before versions has no table for them: no version kept.
+        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
+            throw;
+        return versions;
+    }
+    for (; !query.eof(); query.next()) {
+        const int index = int(query.fieldInt(QStringLiteral("BB")));
+        PaperVersion& v = versions[index];
+        v.index = index;
+        v.shuffledChoices = query.fieldInt(QStringLiteral("HH")) != 0;
+        VersionQuestion q;
+        q.typeId = int(query.fieldInt(QStringLiteral("TypeID")));
+        q.number = query.fieldInt(QStringLiteral("BH"));
+        q.mark = query.fieldInt(QStringLiteral("FZ"));
+        q.savedNumber = savedNumbers.value({q.typeId, q.number});
+        q.choiceOrder = choiceOrderFromText(query.fieldText(QStringLiteral("XX")));
+        v.questions << q;
+    }
+    return versions;
+}
+
+void Store::keepVersions(const QString& identifier, const QList<PaperVersion>& versions) {
+    if (versions.isEmpty())
+        return;
+    ensureAddedTables(m_connection);
+    // Within the caller's transaction when there is one: it read the kept
+    // versions it replaces.
+    std::optional<Transaction> transaction;
+    if (!m_connection.inTransaction())
+        transaction.emplace(m_connection);
+    Query remove(&m_connection);
+    remove.setSql(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH AND BB=:BB"));
+    Query insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO SJBB (SJDH, BB, XH, TypeID, BH, FZ, XX, HH) VALUES "
+                                 "(:DH, :BB, :XH, :TypeID, :BH, :FZ, :XX, :HH)"));
+    for (const PaperVersion& v : versions) {
+        remove.bindText(QStringLiteral("DH"), identifier);
+        remove.bindInt(QStringLiteral("BB"), v.index);
+        remove.execSql();
+        for (int place = 0; place < v.questions.size(); ++place) {
+            const VersionQuestion& q = v.questions[place];
+            insert.bindText(QStringLiteral("DH"), identifier);
+            insert.bindInt(QStringLiteral("BB"), v.index);
+            insert.bindInt(QStringLiteral("XH"), place + 1);
+            insert.bindInt(QStringLiteral("TypeID"), q.typeId);
+            insert.bindInt(QStringLiteral("BH"), q.number);
+            insert.bindInt(QStringLiteral("FZ"), q.mark);
+            insert.bindText(QStringLiteral("XX"), choiceOrderText(q.choiceOrder));
+            insert.bindInt(QStringLiteral("HH"), v.shuffledChoices ? 1 : 0);
+            insert.execSql();
+        }
+    }
+    if (transaction)
+        transaction->commit();
+}
+
+QString choiceOrderText(const QList<int>& order) {
+    QString text;
+    for (const int i : order)
+        text += choiceLetter(i);
+    return text;
+}
+
+QList<int> choiceOrderFromText(const QString& text) {
+    QList<int> order;
+    for (const QChar c : text)
+        order << c.unicode() - u'A';
+    QList<int> sorted = order;
+    std::sort(sorted.begin(), sorted.end());
+    for (int i = 0; i < sorted.size(); ++i)
+        if (sorted[i] != i)
+            return {};
+    return order;
+}
+
+} // namespace tolvane::db

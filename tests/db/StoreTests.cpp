@@ -1,0 +1,171 @@
+// The store of each kind of bank: a question of every kind and a paper with
+// its versions go in and come back as they were, in the same order on a
+// server as in a file, and a row another user changed is not overwritten.
+#include "db/Store.h"
+#include "tests/support/TestBank.h"
+
+#include <gtest/gtest.h>
+
+using namespace tolvane;
+using db::Question;
+
+namespace {
+
+// A question of each kind with every field filled in its own way.
+QList<Question> questionsOfEveryKind() {
+    QList<Question> all;
+    Question choice = Question::ofType(1);
+    choice.text = "Which are prime?";
+    choice.as<db::MultipleChoice>()->choices = {"2", "4", "5", "9", "11"};
+    choice.as<db::MultipleChoice>()->correctLetters = "ACE";
+    all << choice;
+    Question blanks = Question::ofType(2);
+    blanks.text = "___ and ___";
+    *blanks.as<db::FillInBlank>() = {7, {"a", "b", "", "d", "e", "f", "g"}};
+    all << blanks;
+    for (const int typeId : {3, 5}) {
+        Question written = Question::ofType(typeId);
+        written.text = "Explain \\( x + 1 \\)";
+        written.as<db::WrittenAnswer>()->answer = "Because.";
+        all << written;
+    }
+    Question documented = Question::ofType(4);
+    documented.text = "Design it";
+    *documented.as<db::DocumentedAnswer>() = {"See the document", "answer.doc", "question.doc"};
+    all << documented;
+    Question parts = Question::ofType(6);
+    parts.text = "Operate";
+    *parts.as<db::SubQuestions>() = {
+        3, {{"one", "one.doc"}, {"two", ""}, {"", "three.doc"}}, "q.doc"};
+    all << parts;
+    for (int i = 0; i < all.size(); ++i) {
+        all[i].chapter = "1.1  Nouns and Pronouns";
+        all[i].difficulty = 12 + i % 3;
+    }
+    return all;
+}
+
+} // namespace
+
+class StoreOnBothKinds : public test::OnBothKinds {};
+TOLVANE_ON_BOTH_KINDS(StoreOnBothKinds);
+
+TEST_P(StoreOnBothKinds, AQuestionOfEveryKindComesBackAsItWasWritten) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    EXPECT_EQ(store->isServer(), bank.isServer());
+    for (Question q : questionsOfEveryKind()) {
+        q.number = store->addQuestion(q);
+        ASSERT_GT(q.number, 0) << q.typeId;
+        const std::optional<Question> read = store->question(q.typeId, q.number);
+        ASSERT_TRUE(read) << q.typeId;
+        EXPECT_EQ(*read, q) << q.typeId;
+        EXPECT_EQ(store->questions(q.typeId, {q.number, 999999}).keys(), QList<qint64>{q.number});
+    }
+    EXPECT_FALSE(store->question(1, 999999));
+    // The documents a question quotes, question documents first.
+    EXPECT_EQ(questionsOfEveryKind().last().quotedDocuments(),
+              (QStringList{"q.doc", "one.doc", "three.doc"}));
+}
+
+TEST_P(StoreOnBothKinds, AnUpdateOrDeletionOfAQuestionChangedMeanwhileIsRefused) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = questionsOfEveryKind().first();
+    q.number = store->addQuestion(q);
+
+    Question mine = q;
+    mine.as<db::MultipleChoice>()->correctLetters = "A";
+    store->updateQuestion(mine, q);
+    EXPECT_EQ(*store->question(1, q.number), mine);
+
+    // Another lecturer's change since `mine` was read: neither an update
+    // nor a deletion from the old reading goes through.
+    bank.exec(QStringLiteral("UPDATE XuanZeTi SET TM='Theirs' WHERE BH=%1").arg(q.number));
+    Question again = mine;
+    again.text = "Mine again";
+    for (const auto& action : std::vector<std::function<void()>>{
+             [&] { store->updateQuestion(again, mine); }, [&] { store->deleteQuestion(mine); }}) {
+        try {
+            action();
+            ADD_FAILURE() << "a stale row was written";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.reason(), db::DbError::Reason::StaleRow);
+        }
+    }
+    EXPECT_EQ(store->question(1, q.number)->text, "Theirs");
+    const Question theirs = *store->question(1, q.number);
+    store->deleteQuestion(theirs);
+    EXPECT_FALSE(store->question(1, q.number));
+}
+
+TEST_P(StoreOnBothKinds, QuestionsOfADifficultyAndTheirCountsAndRange) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    EXPECT_FALSE(store->numberRange(3));
+    QList<qint64> hard;
+    // Stored out of any alphabetical order, so that an order by text or none
+    // would show.
+    for (const char* text : {"m", "c", "x", "a", "q"}) {
+        Question q = Question::ofType(3);
+        q.text = text;
+        q.difficulty = 14;
+        hard << store->addQuestion(q);
+    }
+    Question easy = Question::ofType(3);
+    easy.text = "easy";
+    store->addQuestion(easy);
+    EXPECT_EQ(store->countOfDifficulty(3, 14), 5);
+    EXPECT_EQ(store->countOfDifficulty(3, 13), 0);
+    QList<qint64> read;
+    for (const Question& q : store->questionsOfDifficulty(3, 14))
+        read << q.number;
+    EXPECT_EQ(read, hard) << "in stored order";
+    const auto range = store->numberRange(3);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, hard.first());
+    EXPECT_EQ(range->second, hard.last() + 1);
+}
+
+TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    db::Paper paper;
+    paper.identifier = "2026-12-01 10:00:00";
+    paper.creator = "lecturer";
+    paper.difficulty = "Medium";
+    // Stored out of section order: each section keeps its stored order.
+    paper.questions = {{3, 9, 10}, {1, 4, 2}, {3, 2, 10}, {1, 1, 2}, {6, 5, 20}};
+    const Outcome<QStringList> saved = store->savePapers({paper});
+    ASSERT_TRUE(saved) << saved.message().toStdString();
+    EXPECT_EQ(saved.value(), QStringList{paper.identifier});
+    // Without a time, a taken identifier is refused and nothing is written.
+    EXPECT_FALSE(store->savePapers({paper}));
+
+    db::PaperVersion b;
+    b.index = 1;
+    b.shuffledChoices = true;
+    b.questions = {{1, 1, 2, 2, {1, 0, 3, 2}}, {1, 4, 2, 1, {}}};
+    store->keepVersions(paper.identifier, {b});
+
+    const std::optional<db::Paper> read = store->paper(paper.identifier);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->creator, "lecturer");
+    EXPECT_EQ(read->questions, paper.questions);
+    EXPECT_EQ(read->totalMark(), 44);
+    ASSERT_EQ(read->versions.size(), 1);
+    EXPECT_EQ(read->versions[0].letter(), QChar('B'));
+    EXPECT_EQ(read->versions[0].questions[0].choiceOrder, (QList<int>{1, 0, 3, 2}));
+    EXPECT_EQ(read->versions[0].questions[0].savedNumber, 2);
+
+    QList<int> sections;
+    for (const db::VersionQuestion& q : store->paperInSections(paper.identifier))
+        sections << int(q.number);
+    EXPECT_EQ(sections, (QList<int>{4, 1, 9, 2, 5}));
+    EXPECT_EQ(store->papers().size(), 1);
+
+    ASSERT_TRUE(store->deletePaper(paper.identifier));
+    EXPECT_FALSE(store->paper(paper.identifier));
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJT"), 0);
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+}
