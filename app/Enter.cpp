@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "db/DataModule.h"
+#include "db/Passwords.h"
 #include "widgets/TypedComboBox.h"
 
 #include <QApplication>
@@ -192,16 +193,9 @@ void TEnter_Form::Enter_BtnClick() {
     }
     if (!LoginQuery)
         LoginQuery = std::make_unique<db::Query>(&db::bank());
-    LoginQuery->close();
-    LoginQuery->setSql(QStringLiteral("Select Password,QXID From YH Where UserName=(:Name)"));
-    LoginQuery->bindText(QStringLiteral("Name"), name);
-    LoginQuery->open();
-
-    const QString stored = LoginQuery->isNull(QStringLiteral("Password"))
-                               ? QString()
-                               : LoginQuery->fieldText(QStringLiteral("Password"));
-    // Exact: letter case and spaces count.
-    if (stored.compare(MM_E->text(), Qt::CaseSensitive) != 0) {
+    // The password is compared by its hash, on a server by the server.
+    const db::LoginCheck check = db::checkLogin(*LoginQuery, name, MM_E->text());
+    if (!check.passwordMatches) {
         showMessage(QStringLiteral("Password incorrect, Please Re-enter!"),
                     QStringLiteral("Password Incorrect"), MsgIcon::Error);
         MM_E->clear();
@@ -209,14 +203,14 @@ void TEnter_Form::Enter_BtnClick() {
     }
     // A name that is not a user finds no row: it never gets in, whatever the
     // password box holds.
-    if (LoginQuery->eof()) {
+    if (!check.found) {
         showMessage(QStringLiteral("User \"%1\" does not exist, Please Select or Type in Username!")
                         .arg(name),
                     QStringLiteral("Error"), MsgIcon::Error);
         MM_E->clear();
         return;
     }
-    const int permission = static_cast<int>(LoginQuery->fieldInt(QStringLiteral("QXID")));
+    const int permission = static_cast<int>(check.permission);
     CurrentUserName = name;
     CurrentPermission = permission;
     // Every save from here on checks that this user still exists, and a

@@ -1,5 +1,6 @@
 #include "db/Schema.h"
 
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/QuestionTypes.h"
 #include "db/ServerSql.h"
@@ -276,6 +277,7 @@ void createBank(Connection& connection) {
             PQclear(server::exec(connection, statement));
         for (const QString& statement : serverTableStatements())
             connection.execScript(statement);
+        createLoginFunctions(connection);
         for (const QString& statement : server::markerStatements())
             connection.execScript(statement);
     }
