@@ -158,7 +158,10 @@ bool TEnter_Form::eventFilter(QObject* watched, QEvent* event) {
 void TEnter_Form::FormShow() {
     XM_CB->clear();
     LoginQuery = std::make_unique<db::Query>(&db::bank());
-    LoginQuery->setSql(QStringLiteral("Select UserName From YH"));
+    // The users in the order they were stored.
+    LoginQuery->setSql(
+        db::Sql{QStringLiteral("Select UserName From YH"),
+                QStringLiteral("Select UserName AS \"UserName\" From YH ORDER BY rowid")});
     LoginQuery->open();
     if (LoginQuery->recordCount() > 0) {
         for (LoginQuery->first(); !LoginQuery->eof(); LoginQuery->next())

@@ -47,6 +47,12 @@ const char kGridSql2[] = "INNER JOIN QX AS B ON A.QXID=B.QXID";
 // with the code of the name chosen, whatever order the rows come in.
 const char kPermissionSql[] = "SELECT QXID,QXM FROM QX";
 const char kAdministratorsSql[] = "SELECT 1 FROM YH WHERE QXID=1";
+// The same on a server: the users in the order they were stored, the
+// permissions in the order of their codes, the grid's headers as spelled.
+const char kServerGridSql[] = "SELECT A.UserName AS \"UserName\",B.QXM AS \"Permission\" FROM YH "
+                              "AS A INNER JOIN QX AS B ON A.QXID=B.QXID ORDER BY A.rowid";
+const char kServerPermissionSql[] = "SELECT QXID,QXM FROM QX ORDER BY rowid";
+const char kServerAdministratorsSql[] = "SELECT COUNT(*) AS N FROM YH WHERE QXID=1";
 
 TFlatButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new TFlatButton(caption, parent);
@@ -286,12 +292,14 @@ void TSet_F::FormShow() {
     Set_PC->setCurrentWidget(YHGL_TS);
 
     YH_ADOQ->close();
-    YH_ADOQ->setSql(QStringList{QString::fromLatin1(kGridSql1), QString::fromLatin1(kGridSql2)});
+    YH_ADOQ->setSql(db::Sql{QString::fromLatin1(kGridSql1) + '\n' + QString::fromLatin1(kGridSql2),
+                            QString::fromLatin1(kServerGridSql)});
     YH_ADOQ->open();
 
     {
         db::Query permissions(&db::bank());
-        permissions.setSql(QString::fromLatin1(kPermissionSql));
+        permissions.setSql(db::Sql{QString::fromLatin1(kPermissionSql),
+                                   QString::fromLatin1(kServerPermissionSql)});
         permissions.open();
         for (; !permissions.eof(); permissions.next())
             QX_FCB->addItem(permissions.fieldText(QStringLiteral("QXM")),
@@ -382,9 +390,12 @@ UserInput TSet_F::input() const {
 
 int TSet_F::administratorCount() const {
     db::Query administrators(&db::bank());
-    administrators.setSql(QString::fromLatin1(kAdministratorsSql));
+    // A bank file's rows are counted as read; a server counts them itself.
+    administrators.setSql(db::Sql{QString::fromLatin1(kAdministratorsSql),
+                                  QString::fromLatin1(kServerAdministratorsSql)});
     administrators.open();
-    return administrators.recordCount();
+    return db::bank().isServer() ? int(administrators.fieldInt(QStringLiteral("N")))
+                                 : administrators.recordCount();
 }
 
 bool TSet_F::refuse(UserRefusal refusal) {
