@@ -179,11 +179,15 @@ namespace {
 // The question's columns that its table holds (a bank that could not be
 // upgraded lacks the added choices and blanks: they are written only when
 // filled, and then refused by the bank).
-QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q) {
-    QMap<QString, QVariant> columns = questionColumns(q);
+QSet<QString> heldColumns(Connection& connection, int typeId) {
     QSet<QString> held;
-    for (const QString& c : tableColumns(connection, tableOf(q.typeId)))
+    for (const QString& c : tableColumns(connection, tableOf(typeId)))
         held.insert(c.toUpper());
+    return held;
+}
+
+QMap<QString, QVariant> storedColumns(const QSet<QString>& held, const Question& q) {
+    QMap<QString, QVariant> columns = questionColumns(q);
     for (auto it = columns.begin(); it != columns.end();) {
         const bool empty = it->isNull() || it->toString().isEmpty();
         if (!held.contains(it.key().toUpper()) && empty)
@@ -192,6 +196,10 @@ QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q)
             ++it;
     }
     return columns;
+}
+
+QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q) {
+    return storedColumns(heldColumns(connection, q.typeId), q);
 }
 
 void bindColumn(Query& query, const QString& param, const QVariant& value) {
@@ -273,6 +281,89 @@ QList<ChapterRow> Store::chapters() {
         rows.append(
             {query.fieldText(QStringLiteral("ZJ")), query.fieldText(QStringLiteral("ZJName"))});
     return rows;
+}
+
+// ---- Questions and chapters as an import brings them in
+
+QSet<QString> Store::questionTexts(int typeId) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(typeId)));
+    query.open();
+    QSet<QString> texts;
+    texts.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        texts.insert(query.fieldText(QStringLiteral("TM")));
+    return texts;
+}
+
+qint64 Store::highestNumberGiven(int typeId) {
+    const QString table = tableOf(typeId);
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(table));
+    query.open();
+    return std::max(query.fieldInt(QStringLiteral("N")), lastAutoNumber(m_connection, table));
+}
+
+void Store::addQuestions(const QList<Question>& questions, const std::function<void()>& written) {
+    // One statement per shape of row, prepared once: an import writes
+    // thousands of rows of a few shapes.
+    QHash<QString, std::shared_ptr<Query>> statements;
+    QHash<int, QSet<QString>> held;
+    // Rows written under their own numbers: a server's next number must
+    // come after them before it numbers another (a bank file's does so by
+    // itself).
+    bool numbersBehind = false;
+    for (const Question& q : questions) {
+        const bool numbered = q.number > 0;
+        if (numbered)
+            numbersBehind = true;
+        else if (numbersBehind) {
+            syncAutoNumbers(m_connection);
+            numbersBehind = false;
+        }
+        auto found = held.constFind(q.typeId);
+        if (found == held.constEnd())
+            found = held.insert(q.typeId, heldColumns(m_connection, q.typeId));
+        const QMap<QString, QVariant> columns = storedColumns(found.value(), q);
+        QStringList names{QStringLiteral("TypeID")};
+        QStringList params{QStringLiteral(":TypeID")};
+        if (numbered) {
+            names << QStringLiteral("BH");
+            params << QStringLiteral(":BH");
+        }
+        for (auto it = columns.begin(); it != columns.end(); ++it) {
+            names << it.key();
+            params << QStringLiteral(":V_") + it.key();
+        }
+        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(tableOf(q.typeId), names.join(QLatin1Char(',')),
+                                     params.join(QLatin1Char(',')));
+        std::shared_ptr<Query>& insert = statements[sql];
+        if (!insert) {
+            insert = std::make_shared<Query>(&m_connection);
+            insert->setSql(sql);
+        }
+        insert->bindInt(QStringLiteral("TypeID"), q.typeId);
+        if (numbered)
+            insert->bindInt(QStringLiteral("BH"), q.number);
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            bindColumn(*insert, QStringLiteral("V_") + it.key(), it.value());
+        insert->execSql();
+        if (written)
+            written();
+    }
+    if (numbersBehind)
+        syncAutoNumbers(m_connection);
+}
+
+void Store::addChapters(const QList<ChapterRow>& chapters) {
+    Query insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO ZhangJie (ZJ, ZJName) VALUES (:ZJ, :ZJName)"));
+    for (const ChapterRow& c : chapters) {
+        insert.bindText(QStringLiteral("ZJ"), c.code);
+        insert.bindText(QStringLiteral("ZJName"), c.name);
+        insert.execSql();
+    }
 }
 
 // ---- Papers
