@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tolvane::db {
@@ -305,10 +306,17 @@ qint64 Store::highestNumberGiven(int typeId) {
 }
 
 void Store::addQuestions(const QList<Question>& questions, const std::function<void()>& written) {
-    // One statement per shape of row, prepared once: an import writes
-    // thousands of rows of a few shapes.
-    QHash<QString, std::shared_ptr<Query>> statements;
-    QHash<int, QSet<QString>> held;
+    // One statement per table, kind of numbering and set of columns, made
+    // once: an import writes thousands of rows of a few shapes. A table that
+    // holds every column of its questions (any but one an earlier copy made
+    // and this one could not upgrade) has one set.
+    struct Table {
+        QSet<QString> held;
+        bool holdsAll = false;
+        std::array<std::shared_ptr<Query>, 2> inserts; // by numbering
+    };
+    QHash<int, Table> tables;
+    QHash<QString, std::shared_ptr<Query>> otherShapes; // by statement
     // Rows written under their own numbers: a server's next number must
     // come after them before it numbers another (a bank file's does so by
     // itself).
@@ -321,33 +329,38 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
             syncAutoNumbers(m_connection);
             numbersBehind = false;
         }
-        auto found = held.constFind(q.typeId);
-        if (found == held.constEnd())
-            found = held.insert(q.typeId, heldColumns(m_connection, q.typeId));
-        const QMap<QString, QVariant> columns = storedColumns(found.value(), q);
-        QStringList names{QStringLiteral("TypeID")};
-        QStringList params{QStringLiteral(":TypeID")};
-        if (numbered) {
-            names << QStringLiteral("BH");
-            params << QStringLiteral(":BH");
+        auto found = tables.find(q.typeId);
+        if (found == tables.end()) {
+            Table t;
+            t.held = heldColumns(m_connection, q.typeId);
+            t.holdsAll = true;
+            for (const QString& c : questionColumnNames(q.typeId))
+                t.holdsAll = t.holdsAll && t.held.contains(c.toUpper());
+            found = tables.insert(q.typeId, t);
         }
-        for (auto it = columns.begin(); it != columns.end(); ++it) {
-            names << it.key();
-            params << QStringLiteral(":V_") + it.key();
-        }
-        const QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                .arg(tableOf(q.typeId), names.join(QLatin1Char(',')),
-                                     params.join(QLatin1Char(',')));
-        std::shared_ptr<Query>& insert = statements[sql];
+        Table& table = found.value();
+        const QMap<QString, QVariant> columns =
+            table.holdsAll ? questionColumns(q) : storedColumns(table.held, q);
+        const auto statement = [&] {
+            QStringList names{QStringLiteral("TypeID")};
+            if (numbered)
+                names << QStringLiteral("BH");
+            names += columns.keys();
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                .arg(tableOf(q.typeId), names.join(QLatin1Char(',')),
+                     names.join(QStringLiteral(",:")));
+        };
+        std::shared_ptr<Query>& insert =
+            table.holdsAll ? table.inserts[numbered ? 1 : 0] : otherShapes[statement()];
         if (!insert) {
             insert = std::make_shared<Query>(&m_connection);
-            insert->setSql(sql);
+            insert->setSql(statement());
         }
         insert->bindInt(QStringLiteral("TypeID"), q.typeId);
         if (numbered)
             insert->bindInt(QStringLiteral("BH"), q.number);
         for (auto it = columns.begin(); it != columns.end(); ++it)
-            bindColumn(*insert, QStringLiteral("V_") + it.key(), it.value());
+            bindColumn(*insert, it.key(), it.value());
         insert->execSql();
         if (written)
             written();
