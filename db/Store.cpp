@@ -203,6 +203,15 @@ QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q)
     return storedColumns(heldColumns(connection, q.typeId), q);
 }
 
+// A condition that a column still holds what was read. Empty text reads the
+// same as a null (rows an earlier copy wrote leave unused choices and blanks
+// null; the store writes them empty), so either one is as read.
+QString stillAsRead(const QString& same, const QString& column, const QVariant& read) {
+    if (read.typeId() == QMetaType::QString && read.toString().isEmpty())
+        return QStringLiteral("(%1 OR %2 IS NULL)").arg(same, column);
+    return same;
+}
+
 void bindColumn(Query& query, const QString& param, const QVariant& value) {
     query.bindValue(param, value);
 }
@@ -237,7 +246,8 @@ void Store::updateQuestion(const Question& changed, const Question& asRead) {
     for (auto it = now.begin(); it != now.end(); ++it)
         sets << it.key() + QStringLiteral("=:N_") + it.key();
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
+                            it.value());
     Query update(&m_connection);
     update.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE BH=:BH AND %3")
                       .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" AND "))));
@@ -257,7 +267,8 @@ void Store::deleteQuestion(const Question& asRead) {
     const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
     QStringList same;
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
+                            it.value());
     Query remove(&m_connection);
     remove.setSql(QStringLiteral("DELETE FROM %1 WHERE BH=:BH AND %2")
                       .arg(table, same.join(QStringLiteral(" AND "))));

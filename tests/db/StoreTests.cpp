@@ -231,3 +231,23 @@ TEST_P(StoreOnBothKinds, ChaptersAddedComeBackInTheOrderTheyWereAdded) {
         EXPECT_EQ(after[before.size() + i].name, added[i].name);
     }
 }
+
+TEST_P(StoreOnBothKinds, ARowWithEmptyColumnsLeftNullIsUpdatedAndDeletedAsRead) {
+    // As the demo course and earlier copies write them: the choices and
+    // blanks a question does not use are null, not empty text.
+    test::TestBank bank(GetParam());
+    bank.exec("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, DA, CZ, NY) VALUES "
+              "(1, 1, 'Which?', 'x', 'y', 'A', NULL, 12)");
+    bank.exec("INSERT INTO TianKong (BH, TypeID, TM, K1, YTS, NY, CZ) VALUES "
+              "(1, 2, 'One ___', 'a', 1, 13, '')");
+    const auto store = db::Store::of(bank.connection());
+    for (const int typeId : {1, 2}) {
+        const Question asRead = *store->question(typeId, 1);
+        Question changed = asRead;
+        changed.text += " Changed";
+        store->updateQuestion(changed, asRead);
+        EXPECT_EQ(store->question(typeId, 1)->text, changed.text) << typeId;
+    }
+    store->deleteQuestion(*store->question(1, 1));
+    EXPECT_FALSE(store->question(1, 1));
+}
