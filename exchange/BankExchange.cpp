@@ -434,7 +434,7 @@ public:
             add(row.code, row.name, false);
     }
 
-    // The CZ text of the path's chapter or section.
+    // The chapter text of the path's chapter or section, as a question is filed under it.
     QString resolve(const QStringList& path) {
         if (path.isEmpty())
             return QString();
@@ -1096,7 +1096,7 @@ ExportReport exportBank(db::Connection& connection, db::Documents& documents,
         nodes.clear(); // a malformed code: every category is the question's own text
     }
     QHash<QString, QStringList> pathOf;
-    // Chapter texts in the tree's order, then the CZ texts no node has in
+    // Chapter texts in the tree's order, then the chapter texts no node has in
     // the order they are met; a group's key is its position here.
     QStringList order;
     QHash<QString, int> positionOf;
