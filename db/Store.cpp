@@ -9,6 +9,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace tolvane::db {
@@ -179,11 +180,15 @@ namespace {
 // The question's columns that its table holds (a bank that could not be
 // upgraded lacks the added choices and blanks: they are written only when
 // filled, and then refused by the bank).
-QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q) {
-    QMap<QString, QVariant> columns = questionColumns(q);
+QSet<QString> heldColumns(Connection& connection, int typeId) {
     QSet<QString> held;
-    for (const QString& c : tableColumns(connection, tableOf(q.typeId)))
+    for (const QString& c : tableColumns(connection, tableOf(typeId)))
         held.insert(c.toUpper());
+    return held;
+}
+
+QMap<QString, QVariant> storedColumns(const QSet<QString>& held, const Question& q) {
+    QMap<QString, QVariant> columns = questionColumns(q);
     for (auto it = columns.begin(); it != columns.end();) {
         const bool empty = it->isNull() || it->toString().isEmpty();
         if (!held.contains(it.key().toUpper()) && empty)
@@ -192,6 +197,19 @@ QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q)
             ++it;
     }
     return columns;
+}
+
+QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q) {
+    return storedColumns(heldColumns(connection, q.typeId), q);
+}
+
+// A condition that a column still holds what was read. Empty text reads the
+// same as a null (rows an earlier copy wrote leave unused choices and blanks
+// null; the store writes them empty), so either one is as read.
+QString stillAsRead(const QString& same, const QString& column, const QVariant& read) {
+    if (read.typeId() == QMetaType::QString && read.toString().isEmpty())
+        return QStringLiteral("(%1 OR %2 IS NULL)").arg(same, column);
+    return same;
 }
 
 void bindColumn(Query& query, const QString& param, const QVariant& value) {
@@ -228,7 +246,8 @@ void Store::updateQuestion(const Question& changed, const Question& asRead) {
     for (auto it = now.begin(); it != now.end(); ++it)
         sets << it.key() + QStringLiteral("=:N_") + it.key();
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
+                            it.value());
     Query update(&m_connection);
     update.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE BH=:BH AND %3")
                       .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" AND "))));
@@ -248,7 +267,8 @@ void Store::deleteQuestion(const Question& asRead) {
     const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
     QStringList same;
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << sameValue(it.key(), QStringLiteral(":O_") + it.key());
+        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
+                            it.value());
     Query remove(&m_connection);
     remove.setSql(QStringLiteral("DELETE FROM %1 WHERE BH=:BH AND %2")
                       .arg(table, same.join(QStringLiteral(" AND "))));
@@ -273,6 +293,101 @@ QList<ChapterRow> Store::chapters() {
         rows.append(
             {query.fieldText(QStringLiteral("ZJ")), query.fieldText(QStringLiteral("ZJName"))});
     return rows;
+}
+
+// ---- Questions and chapters as an import brings them in
+
+QSet<QString> Store::questionTexts(int typeId) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(typeId)));
+    query.open();
+    QSet<QString> texts;
+    texts.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        texts.insert(query.fieldText(QStringLiteral("TM")));
+    return texts;
+}
+
+qint64 Store::highestNumberGiven(int typeId) {
+    const QString table = tableOf(typeId);
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(table));
+    query.open();
+    return std::max(query.fieldInt(QStringLiteral("N")), lastAutoNumber(m_connection, table));
+}
+
+void Store::addQuestions(const QList<Question>& questions, const std::function<void()>& written) {
+    // One statement per table, kind of numbering and set of columns, made
+    // once: an import writes thousands of rows of a few shapes. A table that
+    // holds every column of its questions (any but one an earlier copy made
+    // and this one could not upgrade) has one set.
+    struct Table {
+        QSet<QString> held;
+        bool holdsAll = false;
+        std::array<std::shared_ptr<Query>, 2> inserts; // by numbering
+    };
+    QHash<int, Table> tables;
+    QHash<QString, std::shared_ptr<Query>> otherShapes; // by statement
+    // Rows written under their own numbers: a server's next number must
+    // come after them before it numbers another (a bank file's does so by
+    // itself).
+    bool numbersBehind = false;
+    for (const Question& q : questions) {
+        const bool numbered = q.number > 0;
+        if (numbered)
+            numbersBehind = true;
+        else if (numbersBehind) {
+            syncAutoNumbers(m_connection);
+            numbersBehind = false;
+        }
+        auto found = tables.find(q.typeId);
+        if (found == tables.end()) {
+            Table t;
+            t.held = heldColumns(m_connection, q.typeId);
+            t.holdsAll = true;
+            for (const QString& c : questionColumnNames(q.typeId))
+                t.holdsAll = t.holdsAll && t.held.contains(c.toUpper());
+            found = tables.insert(q.typeId, t);
+        }
+        Table& table = found.value();
+        const QMap<QString, QVariant> columns =
+            table.holdsAll ? questionColumns(q) : storedColumns(table.held, q);
+        const auto statement = [&] {
+            QStringList names{QStringLiteral("TypeID")};
+            if (numbered)
+                names << QStringLiteral("BH");
+            names += columns.keys();
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES (:%3)")
+                .arg(tableOf(q.typeId), names.join(QLatin1Char(',')),
+                     names.join(QStringLiteral(",:")));
+        };
+        std::shared_ptr<Query>& insert =
+            table.holdsAll ? table.inserts[numbered ? 1 : 0] : otherShapes[statement()];
+        if (!insert) {
+            insert = std::make_shared<Query>(&m_connection);
+            insert->setSql(statement());
+        }
+        insert->bindInt(QStringLiteral("TypeID"), q.typeId);
+        if (numbered)
+            insert->bindInt(QStringLiteral("BH"), q.number);
+        for (auto it = columns.begin(); it != columns.end(); ++it)
+            bindColumn(*insert, it.key(), it.value());
+        insert->execSql();
+        if (written)
+            written();
+    }
+    if (numbersBehind)
+        syncAutoNumbers(m_connection);
+}
+
+void Store::addChapters(const QList<ChapterRow>& chapters) {
+    Query insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO ZhangJie (ZJ, ZJName) VALUES (:ZJ, :ZJName)"));
+    for (const ChapterRow& c : chapters) {
+        insert.bindText(QStringLiteral("ZJ"), c.code);
+        insert.bindText(QStringLiteral("ZJName"), c.name);
+        insert.execSql();
+    }
 }
 
 // ---- Papers

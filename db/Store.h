@@ -16,9 +16,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -73,6 +75,23 @@ public:
 
     // Every chapter and section in the order they were stored.
     QList<ChapterRow> chapters();
+
+    // ---- Questions and chapters as an import brings them in
+
+    // The texts of a type's questions, as a duplicate is told by (a null
+    // reads as empty text).
+    QSet<QString> questionTexts(int typeId);
+    // The highest number a question of the type has ever had: stored now,
+    // or given before to one deleted since (never to be given again); 0 for
+    // none.
+    qint64 highestNumberGiven(int typeId);
+    // Writes new questions within the caller's transaction, in the order
+    // given: one whose number is set (> 0, a number no row has had) under
+    // that number, the others numbered by the bank after every number
+    // stored. `written` is told after each.
+    void addQuestions(const QList<Question>& questions, const std::function<void()>& written = {});
+    // Writes new chapters and sections within the caller's transaction.
+    void addChapters(const QList<ChapterRow>& chapters);
 
     // ---- Papers
 

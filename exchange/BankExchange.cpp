@@ -7,12 +7,12 @@
 #include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Documents.h"
-#include "db/Query.h"
 #include "db/QuestionNumbers.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
 #include "db/Saving.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,25 +31,8 @@ namespace tolvane::exchange {
 
 namespace {
 
-// The columns an import writes, besides BH and TypeID. Made once: the write
-// loop asks for them for every row.
-const QStringList& columnsOf(int typeId) {
-    static const std::array<QStringList, 7> columns = {
-        QStringList(),
-        QStringList{"TM", "A", "B", "C", "D", "DA", "CZ", "NY", "E", "F", "G", "H", "I", "J"},
-        QStringList{"TM", "K1", "K2", "K3", "K4", "K5", "YTS", "NY", "CZ", "K6", "K7", "K8", "K9",
-                    "K10"},
-        QStringList{"TM", "DA", "NY", "CZ"},
-        QStringList{"TM", "DA", "NY", "CZ", "DABG", "TMBG"},
-        QStringList{"TM", "DA", "NY", "CZ"},
-        QStringList{"TM", "NY", "CZ", "W1DA", "W1DABG", "W2DA", "W2DABG", "W3DA", "W3DABG", "W4DA",
-                    "W4DABG", "W5DA", "W5DABG", "WTS", "TMBG"},
-    };
-    return columns[typeId >= 1 && typeId <= 6 ? typeId : 0];
-}
-
-QString difficultyTag(int ny) {
-    const int d = db::difficultyOfCode(ny);
+QString difficultyTag(int difficulty) {
+    const int d = db::difficultyOfCode(difficulty);
     return d < 0 ? QString()
                  : QStringLiteral("difficulty:") + QLatin1String(db::kDifficultyNames[size_t(d)]);
 }
@@ -133,12 +116,53 @@ const Answer* firstCorrect(const QList<Answer>& answers) {
 // The longest blank a fill-in-blank question's text is given on import.
 constexpr int kLongestGap = 100;
 
+// Where a document a question quotes is kept in it.
+enum class DocumentSlot { Question, Answer, SubAnswer };
+
+// The slot's document name in the question.
+QString& documentIn(db::Question& q, DocumentSlot slot, int subAnswer = 0) {
+    if (auto* d = q.as<db::DocumentedAnswer>())
+        return slot == DocumentSlot::Question ? d->questionDocument : d->answerDocument;
+    auto* s = q.as<db::SubQuestions>();
+    if (slot == DocumentSlot::Question)
+        return s->questionDocument;
+    return s->subAnswers[subAnswer].document;
+}
+
+// A document an imported question quotes: where it goes and the name the
+// file gave it.
+struct QuotedDocument {
+    DocumentSlot slot;
+    int subAnswer = 0; // of DocumentSlot::SubAnswer: 0 for the first
+    QString original;
+};
+
+// Every text of a question that may show a picture, to be read or changed:
+// its text, then its choices, blanks, answer or sub-answers.
+template <typename Visit> void forEachText(db::Question& q, Visit visit) {
+    visit(q.text);
+    if (auto* c = q.as<db::MultipleChoice>()) {
+        for (QString& t : c->choices)
+            visit(t);
+    } else if (auto* f = q.as<db::FillInBlank>()) {
+        for (QString& t : f->blanks)
+            visit(t);
+    } else if (auto* w = q.as<db::WrittenAnswer>()) {
+        visit(w->answer);
+    } else if (auto* d = q.as<db::DocumentedAnswer>()) {
+        visit(d->answer);
+    } else if (auto* s = q.as<db::SubQuestions>()) {
+        for (db::SubAnswer& a : s->subAnswers)
+            visit(a.answer);
+    }
+}
+
 // The outcome of mapping one imported question.
 struct Mapped {
-    BankQuestion q;
+    db::Question q;
     QString reason; // set when left out
-    // Document columns and the file names they were given in the file.
-    QMap<QString, QString> documents;
+    // The documents it quotes, in the order they are placed.
+    QList<QuotedDocument> documents;
     QString change; // set when imported other than the file has it
 };
 
@@ -160,7 +184,7 @@ QList<SubAnswer> numberedItems(const QString& text) {
 
 Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
     Mapped m;
-    BankQuestion& q = m.q;
+    db::Question& q = m.q;
     if (!e.problem.isEmpty()) {
         m.reason = e.problem;
         return m;
@@ -232,19 +256,20 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                 correct = full;
             }
         }
-        q.typeId = 1;
-        for (int i = 0; i < db::kMaxChoices; ++i) {
-            const QString text = i < answers.size() ? answers[i].text : QString();
+        q = db::Question::ofType(1);
+        db::MultipleChoice& choice = *q.as<db::MultipleChoice>();
+        for (const Answer& a : answers)
             // A choice that reads as nothing once its HTML is made plain is
             // an empty choice.
-            q.columns[db::choiceLetter(i)] = text.trimmed().isEmpty() ? QVariant() : QVariant(text);
-        }
-        q.columns["DA"] = db::answerLetters(correct);
+            choice.choices << (a.text.trimmed().isEmpty() ? QString() : a.text);
+        while (!choice.choices.isEmpty() && choice.choices.last().isEmpty())
+            choice.choices.removeLast();
+        choice.correctLetters = db::answerLetters(correct);
         // Every choice the file gives is one: an empty last one is a gap,
         // not a shorter question.
         db::QuestionCheck check;
         check.choiceCount = static_cast<int>(answers.size());
-        if (const auto problem = db::questionProblem(1, q.columns, check))
+        if (const auto problem = db::questionProblem(q, check))
             return leaveOut(*problem);
     } else if (type == QLatin1String("shortanswer") || type == QLatin1String("numerical")) {
         const Answer* a = firstCorrect(e.answers);
@@ -253,9 +278,8 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
         QString answer = a->text;
         if (type == QLatin1String("numerical"))
             answer = numericalAnswer(*a);
-        q.typeId = 2;
-        q.columns["K1"] = answer;
-        q.columns["YTS"] = 1;
+        q = db::Question::ofType(2);
+        *q.as<db::FillInBlank>() = {1, {answer}};
     } else if (type == QLatin1String("cloze")) {
         if (e.gaps.isEmpty())
             return leaveOut(QStringLiteral("it has no gaps"));
@@ -284,12 +308,9 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                               }()
                             : a->text);
         }
-        q.typeId = 2;
-        for (int i = 0; i < db::kMaxBlanks; ++i)
-            q.columns[db::blankColumn(i + 1)] =
-                i < answers.size() ? QVariant(answers[i]) : QVariant();
-        q.columns["YTS"] = static_cast<int>(answers.size());
-        if (const auto problem = db::questionProblem(2, q.columns))
+        q = db::Question::ofType(2);
+        *q.as<db::FillInBlank>() = {static_cast<int>(answers.size()), answers};
+        if (const auto problem = db::questionProblem(q))
             return leaveOut(*problem);
     } else if (type == QLatin1String("essay")) {
         const int ownType = own ? own->typeId : 0;
@@ -303,33 +324,30 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                                     .arg(items.size()));
             if (items.isEmpty())
                 items << SubAnswer{e.graderInfo, {}};
-            q.typeId = 6;
-            for (int i = 0; i < 5; ++i) {
-                const bool used = i < items.size();
-                q.columns[QStringLiteral("W%1DA").arg(i + 1)] =
-                    used ? QVariant(items[i].text) : QVariant();
-                q.columns[QStringLiteral("W%1DABG").arg(i + 1)] =
-                    used ? QVariant(QString()) : QVariant();
-                if (used && !items[i].document.isEmpty())
-                    m.documents[QStringLiteral("W%1DABG").arg(i + 1)] = items[i].document;
-            }
-            q.columns["WTS"] = static_cast<int>(items.size());
-            q.columns["TMBG"] = QString();
+            q = db::Question::ofType(6);
+            db::SubQuestions& parts = *q.as<db::SubQuestions>();
+            parts.subAnswerCount = static_cast<int>(items.size());
+            // The question's document is placed first, then the answers'.
             if (!e.textDocuments.isEmpty())
-                m.documents["TMBG"] = e.textDocuments.first();
+                m.documents << QuotedDocument{DocumentSlot::Question, 0, e.textDocuments.first()};
+            for (int i = 0; i < items.size(); ++i) {
+                parts.subAnswers << db::SubAnswer{items[i].text, QString()};
+                if (!items[i].document.isEmpty())
+                    m.documents << QuotedDocument{DocumentSlot::SubAnswer, i, items[i].document};
+            }
         } else if (ownType == 4 || (ownType != 3 && ownType != 5 &&
                                     !(e.textDocuments.isEmpty() && e.graderDocuments.isEmpty()))) {
-            q.typeId = 4;
-            q.columns["DA"] = e.graderInfo;
-            q.columns["TMBG"] = QString();
-            q.columns["DABG"] = QString();
-            if (!e.textDocuments.isEmpty())
-                m.documents["TMBG"] = e.textDocuments.first();
+            q = db::Question::ofType(4);
+            q.as<db::DocumentedAnswer>()->answer = e.graderInfo;
+            // The answer's document is placed first, then the question's.
             if (!e.graderDocuments.isEmpty())
-                m.documents["DABG"] = e.graderDocuments.first();
+                m.documents << QuotedDocument{DocumentSlot::Answer, 0, e.graderDocuments.first()};
+            if (!e.textDocuments.isEmpty())
+                m.documents << QuotedDocument{DocumentSlot::Question, 0, e.textDocuments.first()};
         } else {
-            q.typeId = ownType == 3 || ownType == 5 ? ownType : (options.essayTypeId == 5 ? 5 : 3);
-            q.columns["DA"] = e.graderInfo;
+            q = db::Question::ofType(
+                ownType == 3 || ownType == 5 ? ownType : (options.essayTypeId == 5 ? 5 : 3));
+            q.as<db::WrittenAnswer>()->answer = e.graderInfo;
         }
     } else if (type == QLatin1String("description")) {
         return leaveOut(QStringLiteral("a description asks no question"));
@@ -387,8 +405,8 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
     }
     if (text.trimmed().isEmpty())
         return leaveOut(QStringLiteral("its text is empty"));
-    q.columns["TM"] = text;
-    q.columns["NY"] = difficultyOf(e.tags).value_or(options.defaultDifficulty);
+    q.text = text;
+    q.difficulty = difficultyOf(e.tags).value_or(options.defaultDifficulty);
     if (own && own->typeId == q.typeId)
         q.number = own->number;
     return m;
@@ -411,12 +429,12 @@ QString sectionCodeFor(const QString& chapterCode, const QList<double>& taken) {
 // bank lacks.
 class Chapters {
 public:
-    explicit Chapters(const QList<std::pair<QString, QString>>& rows) {
-        for (const auto& [code, name] : rows)
-            add(code, name, false);
+    explicit Chapters(const QList<db::ChapterRow>& rows) {
+        for (const db::ChapterRow& row : rows)
+            add(row.code, row.name, false);
     }
 
-    // The CZ text of the path's chapter or section.
+    // The chapter text of the path's chapter or section, as a question is filed under it.
     QString resolve(const QStringList& path) {
         if (path.isEmpty())
             return QString();
@@ -427,16 +445,8 @@ public:
     }
 
     const QStringList& made() const { return m_madeTexts; }
-
-    void write(db::Connection& connection) const {
-        db::Query q(&connection);
-        q.setSql(QStringLiteral("INSERT INTO ZhangJie (ZJ, ZJName) VALUES (:ZJ, :ZJName)"));
-        for (const auto& [code, name] : m_made) {
-            q.bindText(QStringLiteral("ZJ"), code);
-            q.bindText(QStringLiteral("ZJName"), name);
-            q.execSql();
-        }
-    }
+    // The chapters and sections to be made, as they are written.
+    const QList<db::ChapterRow>& madeRows() const { return m_made; }
 
 private:
     QString codeOf(const QString& text) const { return m_codes.value(text); }
@@ -525,7 +535,7 @@ private:
     QList<Row> m_rows;
     QHash<QString, QString> m_codes; // node text -> code in shortest form
     QList<double> m_numbers;
-    QList<std::pair<QString, QString>> m_made;
+    QList<db::ChapterRow> m_made;
     QStringList m_madeTexts;
 };
 
@@ -687,31 +697,17 @@ ImportReport importFile(db::Connection& connection, const QString& docDir, const
 }
 
 BankSnapshot readSnapshot(db::Connection& connection) {
+    const std::unique_ptr<db::Store> store = db::Store::of(connection);
     BankSnapshot bank;
     for (int t = 1; t <= 6; ++t) {
-        db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT TM FROM %1").arg(db::questionTable(t)));
-        q.open();
-        for (; !q.eof(); q.next())
-            bank.texts[t].insert(q.fieldText(QStringLiteral("TM")));
+        bank.texts[t] = store->questionTexts(t);
         // Numbers of our own exports come back only above every number the
         // table has ever given: a saved paper may still name a deleted one.
-        db::Query s(&connection);
-        s.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(db::questionTable(t)));
-        s.open();
-        bank.sequence[t] = std::max({bank.sequence[t], s.fieldInt(QStringLiteral("N")),
-                                     db::lastAutoNumber(connection, db::questionTable(t))});
-        db::Query low(&connection);
-        low.setSql(QStringLiteral("SELECT MIN(BH) AS N FROM %1").arg(db::questionTable(t)));
-        low.open();
-        if (!low.isNull(QStringLiteral("N")))
-            bank.lowest[t] = low.fieldInt(QStringLiteral("N"));
+        bank.sequence[t] = store->highestNumberGiven(t);
+        if (const auto range = store->numberRange(t))
+            bank.lowest[t] = range->first;
     }
-    db::Query c(&connection);
-    c.setSql(QStringLiteral("SELECT ZJ, ZJName FROM ZhangJie"));
-    c.open();
-    for (; !c.eof(); c.next())
-        bank.chapters.append({c.fieldText("ZJ"), c.fieldText("ZJName")});
+    bank.chapters = store->chapters();
     return bank;
 }
 
@@ -721,7 +717,7 @@ namespace {
 // has it; nothing is written.
 struct Plan {
     ImportReport report;
-    QList<BankQuestion> kept;
+    QList<db::Question> kept;
     std::optional<Chapters> chapters;
     std::optional<Documents> documents;
 };
@@ -735,7 +731,7 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
     // compares them (a null reads as empty text), in a set: a scan per
     // question would cost as much as the whole import.
     std::array<QSet<QString>, 7> texts = bank.texts;
-    QList<BankQuestion>& kept = out.kept;
+    QList<db::Question>& kept = out.kept;
     out.chapters.emplace(bank.chapters);
     out.documents.emplace(store);
     Chapters& chapters = *out.chapters;
@@ -761,22 +757,21 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
             report.leftOut << LeftOut{e.type, name, m.reason, e.line};
             continue;
         }
-        BankQuestion& q = m.q;
-        const QString tm = q.text("TM");
-        if (texts[q.typeId].contains(tm)) {
+        db::Question& q = m.q;
+        if (texts[q.typeId].contains(q.text)) {
             report.leftOut << LeftOut{
                 e.type, name,
                 QStringLiteral("the question already exists (%1)").arg(typeLabel(q.typeId)),
                 e.line};
             continue;
         }
-        texts[q.typeId].insert(tm);
+        texts[q.typeId].insert(q.text);
         for (const QString& note : e.notes)
             report.notes << QStringLiteral("Note (line %1): %2 \"%3\": %4")
                                 .arg(e.line)
                                 .arg(e.type, name, sentence(note));
 
-        // Embedded files: documents named by columns, pictures shown in text.
+        // Embedded files: the documents it quotes, the pictures its texts show.
         QHash<QString, QByteArray> embedded;
         for (const EmbeddedFile& f : e.files)
             if (!embedded.contains(f.name))
@@ -791,27 +786,24 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
             renamed.insert(original, name);
             return name;
         };
-        for (auto it = m.documents.begin(); it != m.documents.end(); ++it)
-            q.columns[it.key()] = placed(it.value());
+        for (const QuotedDocument& d : m.documents)
+            documentIn(q, d.slot, d.subAnswer) = placed(d.original);
         static const QRegularExpression image(QStringLiteral("\\[image: ([^\\]]+)\\]"));
-        for (auto it = q.columns.begin(); it != q.columns.end(); ++it) {
-            if (it.value().typeId() != QMetaType::QString)
-                continue;
-            const QString value = it.value().toString();
+        forEachText(q, [&](QString& value) {
             if (!value.contains(QLatin1String("[image: ")))
-                continue;
+                return;
             auto images = image.globalMatch(value);
             while (images.hasNext()) {
                 const QString file = images.next().captured(1);
                 if (embedded.contains(file))
                     placed(file);
             }
-            it.value() = replaceImages(value, renamed);
-        }
+            value = replaceImages(value, renamed);
+        });
 
-        q.columns["CZ"] = haveCategory ? chapters.resolve(category) : options.defaultChapter;
+        q.chapter = haveCategory ? chapters.resolve(category) : options.defaultChapter;
         report.imported[q.typeId]++;
-        report.perChapter[q.text("CZ")][q.typeId]++;
+        report.perChapter[q.chapter][q.typeId]++;
         if (!m.change.isEmpty())
             report.changed << LeftOut{e.type, name, m.change, e.line};
         kept << q;
@@ -823,17 +815,17 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
     std::array<QSet<qint64>, 7> used;
     // However many of them the bank numbers, they come after the highest.
     std::array<qint64, 7> imported{};
-    for (const BankQuestion& q : kept)
+    for (const db::Question& q : kept)
         ++imported[q.typeId];
     std::array<std::optional<qint64>, 7> lowest = bank.lowest;
     std::array<qint64, 7> highest = bank.sequence;
-    QList<BankQuestion*> byNumber;
-    for (BankQuestion& q : kept)
+    QList<db::Question*> byNumber;
+    for (db::Question& q : kept)
         byNumber << &q;
     std::stable_sort(
         byNumber.begin(), byNumber.end(),
-        [](const BankQuestion* a, const BankQuestion* b) { return a->number < b->number; });
-    for (BankQuestion* q : byNumber) {
+        [](const db::Question* a, const db::Question* b) { return a->number < b->number; });
+    for (db::Question* q : byNumber) {
         const int t = q->typeId;
         if (q->number <= bank.sequence[t] || used[t].contains(q->number)) {
             q->number = 0;
@@ -849,7 +841,7 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
         lowest[t] = low;
         highest[t] = std::max(highest[t], q->number);
     }
-    std::stable_sort(kept.begin(), kept.end(), [](const BankQuestion& a, const BankQuestion& b) {
+    std::stable_sort(kept.begin(), kept.end(), [](const db::Question& a, const db::Question& b) {
         return (a.number != 0) > (b.number != 0);
     });
     report.newChapters = chapters.made();
@@ -906,53 +898,14 @@ ImportReport importQuestions(db::Connection& connection, db::Documents& store,
     Documents& documents = *p.documents;
     int step = 0;
     try {
-        p.chapters->write(connection);
-        std::array<std::unique_ptr<db::Query>, 7> plain, numbered;
-        bool numbersSynced = true;
-        for (const BankQuestion& q : p.kept) {
-            // The rows with their own numbers come first: the bank numbers
-            // the others after them (a server once told of them).
-            if (q.number)
-                numbersSynced = false;
-            else if (!numbersSynced) {
-                db::syncAutoNumbers(connection);
-                numbersSynced = true;
-            }
-            auto& slot = q.number ? numbered[q.typeId] : plain[q.typeId];
-            const QStringList& columns = columnsOf(q.typeId);
-            if (!slot) {
-                slot = std::make_unique<db::Query>(&connection);
-                QStringList names = columns, values;
-                names.prepend(QStringLiteral("TypeID"));
-                if (q.number)
-                    names.prepend(QStringLiteral("BH"));
-                for (const QString& c : names)
-                    values << ':' + c;
-                slot->setSql(
-                    QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(db::questionTable(q.typeId), names.join(','), values.join(',')));
-            }
-            db::Query& insert = *slot;
-            insert.bindInt(QStringLiteral("TypeID"), q.typeId);
-            if (q.number)
-                insert.bindInt(QStringLiteral("BH"), q.number);
-            for (const QString& c : columns) {
-                const QVariant v = q.columns.value(c);
-                if (!v.isValid() || v.isNull())
-                    insert.bindNull(c);
-                else if (v.typeId() == QMetaType::Int || v.typeId() == QMetaType::LongLong)
-                    insert.bindInt(c, v.toLongLong());
-                else
-                    insert.bindText(c, v.toString());
-            }
-            insert.execSql();
+        const std::unique_ptr<db::Store> bank = db::Store::of(connection);
+        bank->addChapters(p.chapters->madeRows());
+        // The rows with their own numbers come first (the plan puts them
+        // there): the bank numbers the others after them.
+        bank->addQuestions(p.kept, [&] {
             if (++step % 256 == 0)
                 progress.advance(256);
-        }
-        // Rows written with their own numbers: a server's next number
-        // comes after them (a bank file's does so by itself).
-        if (!numbersSynced)
-            db::syncAutoNumbers(connection);
+        });
         try {
             documents.stage();
             transaction->commit();
@@ -970,45 +923,21 @@ ImportReport importQuestions(db::Connection& connection, db::Documents& store,
     return report;
 }
 
-QList<BankQuestion> readBankQuestions(db::Connection& connection) {
-    QList<BankQuestion> list;
-    for (int t = 1; t <= 6; ++t) {
-        db::Query q(&connection);
-        q.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(db::questionTable(t)));
-        q.open();
-        // A bank made by an earlier copy lacks the later columns: they read
-        // as empty.
-        QStringList columns;
-        for (const QString& c : columnsOf(t))
-            if (q.columnIndex(c) >= 0)
-                columns << c;
-        for (; !q.eof(); q.next()) {
-            BankQuestion b;
-            b.typeId = t;
-            b.number = q.fieldInt(QStringLiteral("BH"));
-            for (const QString& c : columns)
-                b.columns.insert(c, q.field(c));
-            list << b;
-        }
-    }
-    return list;
-}
-
-ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docDir, bool embed,
+ExportItem toExchanged(const db::Question& q, Format format, const QString& docDir, bool embed,
                        QStringList* missing) {
     db::Documents documents(docDir);
     return toExchanged(q, format, documents, embed, missing);
 }
 
-ExportItem toExchanged(const BankQuestion& q, Format format, db::Documents& documents, bool embed,
+ExportItem toExchanged(const db::Question& q, Format format, db::Documents& documents, bool embed,
                        QStringList* missing) {
     ExportItem item;
     ExchangedQuestion& e = item.question;
-    const QString tm = q.text("TM");
+    const QString& tm = q.text;
     e.name = nameFor(tm, q.typeId, q.number);
     e.text = tm;
     e.idNumber = QStringLiteral("tolvane:%1:%2").arg(q.typeId).arg(q.number);
-    const QString tag = difficultyTag(q.columns.value("NY").toInt());
+    const QString tag = difficultyTag(q.difficulty);
     if (!tag.isEmpty())
         e.tags << tag;
     const bool gift = format == Format::Gift;
@@ -1036,114 +965,105 @@ ExportItem toExchanged(const BankQuestion& q, Format format, db::Documents& docu
         return true;
     };
 
-    switch (q.typeId) {
-    case 1: {
-        const db::ChoiceQuestion choice = db::choiceQuestionOf(q.columns);
-        if (!choice.valid()) {
-            item.reason =
-                QStringLiteral("its stored answer \"%1\" is %2").arg(choice.answer, choice.problem);
+    if (typeLabel(q.typeId).isEmpty()) {
+        item.reason = QStringLiteral("unknown type");
+        return item;
+    }
+    if (const auto* choice = q.as<db::MultipleChoice>()) {
+        const QString problem = db::storedChoiceProblem(*choice);
+        if (!problem.isEmpty()) {
+            item.reason = QStringLiteral("its stored answer \"%1\" is %2")
+                              .arg(choice->correctLetters, problem);
             return item;
         }
-        const QList<int> correct = *db::answerIndexes(choice.answer);
+        const QList<int> correct = *db::answerIndexes(choice->correctLetters);
         e.type = QStringLiteral("multichoice");
         // Several correct: each carries an equal share of the mark, which
         // Moodle's list of fractions holds for one to ten correct choices.
         e.single = correct.size() == 1;
         const double share = 100.0 / double(correct.size());
-        for (int i = 0; i < choice.choices.size(); ++i)
-            e.answers << Answer{choice.choices[i], correct.contains(i) ? share : 0.0, {}};
-        break;
-    }
-    case 2: {
-        const int count = std::clamp(q.columns.value("YTS").toInt(), 1, db::kMaxBlanks);
+        for (int i = 0; i < choice->choices.size(); ++i)
+            e.answers << Answer{choice->choices[i], correct.contains(i) ? share : 0.0, {}};
+    } else if (const auto* blanks = q.as<db::FillInBlank>()) {
+        const int count = std::clamp(blanks->blankCount, 1, db::kMaxBlanks);
         if (count == 1) {
             e.type = QStringLiteral("shortanswer");
-            e.answers << Answer{q.text("K1"), 100, {}};
-            break;
-        }
-        if (gift) {
-            item.reason = QStringLiteral("GIFT carries no question with several blanks");
-            return item;
-        }
-        e.type = QStringLiteral("cloze");
-        for (int i = 0; i < count; ++i)
-            e.gaps << Gap{
-                QStringLiteral("SHORTANSWER"),
-                {Answer{q.text(QStringLiteral("K%1").arg(i + 1).toLatin1().constData()), 100, {}}}};
-        static const QRegularExpression runs(QStringLiteral("_+"));
-        QList<QRegularExpressionMatch> matches;
-        auto it = runs.globalMatch(tm);
-        while (it.hasNext())
-            matches << it.next();
-        if (matches.size() == count) {
-            QString text = tm;
-            QStringList lengths;
-            // Replace from the end, so that earlier positions stay valid.
-            for (qsizetype i = matches.size() - 1; i >= 0; --i) {
-                text.replace(matches[i].capturedStart(), matches[i].capturedLength(),
-                             QString(gapMark(static_cast<int>(i))));
-                lengths.prepend(QString::number(matches[i].capturedLength()));
-            }
-            e.text = text;
-            e.idNumber += QStringLiteral(":u") + lengths.join('.');
+            e.answers << Answer{blanks->blanks.value(0), 100, {}};
         } else {
-            for (int i = 0; i < count; ++i) {
-                e.text += QLatin1Char(' ');
-                e.text += gapMark(i);
+            if (gift) {
+                item.reason = QStringLiteral("GIFT carries no question with several blanks");
+                return item;
             }
-            e.idNumber += QStringLiteral(":t");
+            e.type = QStringLiteral("cloze");
+            for (int i = 0; i < count; ++i)
+                e.gaps << Gap{QStringLiteral("SHORTANSWER"),
+                              {Answer{blanks->blanks.value(i), 100, {}}}};
+            static const QRegularExpression runs(QStringLiteral("_+"));
+            QList<QRegularExpressionMatch> matches;
+            auto it = runs.globalMatch(tm);
+            while (it.hasNext())
+                matches << it.next();
+            if (matches.size() == count) {
+                QString text = tm;
+                QStringList lengths;
+                // Replace from the end, so that earlier positions stay valid.
+                for (qsizetype i = matches.size() - 1; i >= 0; --i) {
+                    text.replace(matches[i].capturedStart(), matches[i].capturedLength(),
+                                 QString(gapMark(static_cast<int>(i))));
+                    lengths.prepend(QString::number(matches[i].capturedLength()));
+                }
+                e.text = text;
+                e.idNumber += QStringLiteral(":u") + lengths.join('.');
+            } else {
+                for (int i = 0; i < count; ++i) {
+                    e.text += QLatin1Char(' ');
+                    e.text += gapMark(i);
+                }
+                e.idNumber += QStringLiteral(":t");
+            }
         }
-        break;
-    }
-    case 3:
-    case 5:
+    } else if (const auto* written = q.as<db::WrittenAnswer>()) {
         e.type = QStringLiteral("essay");
-        e.graderInfo = q.text("DA");
-        break;
-    case 4:
-        if (gift && !noDocuments({q.text("TMBG"), q.text("DABG")}))
+        e.graderInfo = written->answer;
+    } else if (const auto* documented = q.as<db::DocumentedAnswer>()) {
+        if (gift && !noDocuments({documented->questionDocument, documented->answerDocument}))
             return item;
         e.type = QStringLiteral("essay");
-        e.graderInfo = q.text("DA");
-        if (!q.text("TMBG").isEmpty()) {
-            e.textDocuments << q.text("TMBG");
-            attach(q.text("TMBG"));
+        e.graderInfo = documented->answer;
+        if (!documented->questionDocument.isEmpty()) {
+            e.textDocuments << documented->questionDocument;
+            attach(documented->questionDocument);
         }
-        if (!q.text("DABG").isEmpty()) {
-            e.graderDocuments << q.text("DABG");
-            attach(q.text("DABG"));
+        if (!documented->answerDocument.isEmpty()) {
+            e.graderDocuments << documented->answerDocument;
+            attach(documented->answerDocument);
         }
-        break;
-    case 6: {
-        const int count = std::clamp(q.columns.value("WTS").toInt(), 1, 5);
-        QStringList docs = {q.text("TMBG")};
-        for (int i = 1; i <= count; ++i)
-            docs << q.text(QStringLiteral("W%1DABG").arg(i).toLatin1().constData());
+    } else if (const auto* parts = q.as<db::SubQuestions>()) {
+        const int count = std::clamp(parts->subAnswerCount, 1, db::kMaxSubAnswers);
+        QStringList docs = {parts->questionDocument};
+        for (int i = 0; i < count; ++i)
+            docs << parts->subAnswers.value(i).document;
         if (gift && !noDocuments(docs))
             return item;
         e.type = QStringLiteral("essay");
-        for (int i = 1; i <= count; ++i) {
-            const QString doc = q.text(QStringLiteral("W%1DABG").arg(i).toLatin1().constData());
-            e.subAnswers << SubAnswer{q.text(QStringLiteral("W%1DA").arg(i).toLatin1().constData()),
-                                      doc};
-            attach(doc);
+        for (int i = 0; i < count; ++i) {
+            const db::SubAnswer part = parts->subAnswers.value(i);
+            e.subAnswers << SubAnswer{part.answer, part.document};
+            attach(part.document);
         }
-        if (!q.text("TMBG").isEmpty()) {
-            e.textDocuments << q.text("TMBG");
-            attach(q.text("TMBG"));
+        if (!parts->questionDocument.isEmpty()) {
+            e.textDocuments << parts->questionDocument;
+            attach(parts->questionDocument);
         }
-        break;
-    }
-    default:
+    } else {
         item.reason = QStringLiteral("unknown type");
         return item;
     }
     // The pictures of every text travel with the question (Moodle XML
     // embeds them beside the text that shows them).
     QStringList pictures;
-    for (auto it = q.columns.begin(); it != q.columns.end(); ++it)
-        if (it.value().typeId() == QMetaType::QString)
-            pictures << pictureNames(it.value().toString());
+    for (const QString& text : q.printedTexts())
+        pictures << pictureNames(text);
     pictures.removeDuplicates();
     if (gift && !pictures.isEmpty()) {
         item.reason = QStringLiteral("GIFT embeds no files, and the question shows the picture "
@@ -1166,17 +1086,17 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
 ExportReport exportBank(db::Connection& connection, db::Documents& documents,
                         const ExportOptions& options) {
     ExportReport report;
+    const std::unique_ptr<db::Store> store = db::Store::of(connection);
     // The chapter tree, so that each question's category is its chapter and
     // section as the tree shows them.
-    db::Query table(&connection);
     QList<db::ChapterNode> nodes;
     try {
-        nodes = db::chapterNodes(db::readChapterRows(table));
+        nodes = db::chapterNodes(store->chapters());
     } catch (const std::exception&) {
         nodes.clear(); // a malformed code: every category is the question's own text
     }
     QHash<QString, QStringList> pathOf;
-    // Chapter texts in the tree's order, then the CZ texts no node has in
+    // Chapter texts in the tree's order, then the chapter texts no node has in
     // the order they are met; a group's key is its position here.
     QStringList order;
     QHash<QString, int> positionOf;
@@ -1195,34 +1115,34 @@ ExportReport exportBank(db::Connection& connection, db::Documents& documents,
     }
     const QSet<QString> wanted(options.chapters.begin(), options.chapters.end());
 
-    const QList<BankQuestion> all = readBankQuestions(connection);
-    QMap<int, QList<const BankQuestion*>> groups; // by position of the chapter
-    for (const BankQuestion& q : all) {
-        const QString cz = q.text("CZ");
-        if (!options.chapters.isEmpty() && !wanted.contains(cz))
+    QList<db::Question> all;
+    for (int t = 1; t <= 6; ++t)
+        all << store->questionsOfType(t);
+    QMap<int, QList<const db::Question*>> groups; // by position of the chapter
+    for (const db::Question& q : all) {
+        if (!options.chapters.isEmpty() && !wanted.contains(q.chapter))
             continue;
-        auto found = positionOf.constFind(cz);
+        auto found = positionOf.constFind(q.chapter);
         if (found == positionOf.constEnd()) {
-            found = positionOf.insert(cz, static_cast<int>(order.size()));
-            order << cz;
+            found = positionOf.insert(q.chapter, static_cast<int>(order.size()));
+            order << q.chapter;
         }
         groups[found.value()] << &q;
     }
 
     QList<ExchangedQuestion> out;
     for (auto it = groups.begin(); it != groups.end(); ++it) {
-        const QString& cz = order[it.key()];
+        const QString& chapter = order[it.key()];
         ExchangedQuestion category;
         category.type = QStringLiteral("category");
-        category.category = cz.isEmpty() ? QStringList() : pathOf.value(cz, {cz});
+        category.category = chapter.isEmpty() ? QStringList() : pathOf.value(chapter, {chapter});
         out << category;
-        for (const BankQuestion* q : it.value()) {
+        for (const db::Question* q : it.value()) {
             ExportItem item = toExchanged(*q, options.format, documents, options.embedDocuments,
                                           &report.missingDocuments);
             if (!item.ok) {
                 report.leftOut << LeftOut{typeLabel(q->typeId),
-                                          nameFor(q->text("TM"), q->typeId, q->number), item.reason,
-                                          0};
+                                          nameFor(q->text, q->typeId, q->number), item.reason, 0};
                 continue;
             }
             out << item.question;
@@ -1257,13 +1177,11 @@ QString chapterTextIn(const QList<db::ChapterRow>& rows, const QString& code) {
 } // namespace
 
 QString chapterTextForCode(db::Connection& connection, const QString& code) {
-    db::Query table(&connection);
-    return chapterTextIn(db::readChapterRows(table), code);
+    return chapterTextIn(db::Store::of(connection)->chapters(), code);
 }
 
 QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes) {
-    db::Query table(&connection);
-    const QList<db::ChapterRow> rows = db::readChapterRows(table);
+    const QList<db::ChapterRow> rows = db::Store::of(connection)->chapters();
     const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     QStringList texts;
     for (const QString& code : codes) {

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "db/ChapterCodes.h"
 #include "exchange/Exchange.h"
 
 #include <QMap>
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <array>
 #include <functional>
@@ -19,28 +19,17 @@ class Progress;
 namespace tolvane::db {
 class Connection;
 class Documents;
+struct Question;
 } // namespace tolvane::db
 
 namespace tolvane::exchange {
-
-// A question as a row of one of the six question tables: its type code (1
-// to 6, which names the table), its number BH (0 for none) and its other
-// columns by name.
-struct BankQuestion {
-    int typeId = 0;
-    qint64 number = 0;
-    QMap<QString, QVariant> columns;
-    QString text(const char* column) const {
-        return columns.value(QLatin1String(column)).toString();
-    }
-};
 
 // The type as the windows call it: "Multiple choice", "Fill-in-blank",
 // "Type 3" ... "Type 6" (type code 5 is "Type 4", code 4 "Type 5").
 QString typeLabel(int typeId);
 // Type codes in the order the windows list them: 1, 2, 3, 5, 4, 6.
 const std::array<int, 6>& typeOrder();
-// The difficulty code (NY) of "easy", "medium" or "hard", as a command line
+// The difficulty code of "easy", "medium" or "hard", as a command line
 // and the files' tags name them; medium for any other word.
 int difficultyCodeOf(const QString& name);
 
@@ -53,8 +42,8 @@ struct LeftOut {
 };
 
 struct ImportOptions {
-    int defaultDifficulty = 13; // NY for questions without a difficulty tag
-    QString defaultChapter;     // CZ for questions without a category
+    int defaultDifficulty = 13; // for questions without a difficulty tag
+    QString defaultChapter;     // the chapter of questions without a category
     int essayTypeId = 3;        // essays without documents: 3 (Type 3) or 5 (Type 4)
     bool dryRun = false;        // read and report, write nothing
     int lockWaitMs = 10000;     // how long to wait for a bank another program writes to
@@ -67,7 +56,7 @@ using TypeCounts = std::array<int, 7>; // by type code, 1 to 6
 struct ImportReport {
     Format format = Format::MoodleXml;
     TypeCounts imported{};
-    QMap<QString, TypeCounts> perChapter; // CZ -> counts
+    QMap<QString, TypeCounts> perChapter; // chapter text -> counts
     QList<LeftOut> leftOut;
     QList<LeftOut> changed;  // imported other than the file has them, and how
     QStringList newChapters; // item texts of the chapters made
@@ -89,7 +78,7 @@ struct BankSnapshot {
     std::array<QSet<QString>, 7> texts;
     std::array<qint64, 7> sequence{};
     std::array<std::optional<qint64>, 7> lowest;
-    QList<std::pair<QString, QString>> chapters; // ZJ, ZJName
+    QList<db::ChapterRow> chapters;
 };
 BankSnapshot readSnapshot(db::Connection& connection);
 
@@ -121,7 +110,7 @@ ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
 
 struct ExportOptions {
     Format format = Format::MoodleXml;
-    QStringList chapters; // the CZ texts to export; empty: every question
+    QStringList chapters; // the chapter texts to export; empty: every question
     bool embedDocuments = true;
 };
 
@@ -139,15 +128,13 @@ ExportReport exportBank(db::Connection& connection, db::Documents& documents,
 ExportReport exportBank(db::Connection& connection, const QString& docDir,
                         const ExportOptions& options);
 
-// The CZ texts chapter codes select: a chapter's own text and those of all its
+// The chapter texts chapter codes select: a chapter's own text and those of all its
 // sections, or a section's text. Throws ExchangeError naming a code the bank
 // does not hold.
 QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes);
 // The item text of the chapter or section with this code, or nothing.
 QString chapterTextForCode(db::Connection& connection, const QString& code);
 
-// The mapping on its own, for the formats' tests and the benchmark.
-QList<BankQuestion> readBankQuestions(db::Connection& connection);
 // Each question as the format carries it, or why it cannot be; documents are
 // read from the bank's documents (or a bank file's docDir) when embedded.
 struct ExportItem {
@@ -155,9 +142,9 @@ struct ExportItem {
     ExchangedQuestion question;
     QString reason;
 };
-ExportItem toExchanged(const BankQuestion& q, Format format, db::Documents& documents, bool embed,
+ExportItem toExchanged(const db::Question& q, Format format, db::Documents& documents, bool embed,
                        QStringList* missingDocuments = nullptr);
-ExportItem toExchanged(const BankQuestion& q, Format format, const QString& docDir, bool embed,
+ExportItem toExchanged(const db::Question& q, Format format, const QString& docDir, bool embed,
                        QStringList* missingDocuments = nullptr);
 
 } // namespace tolvane::exchange

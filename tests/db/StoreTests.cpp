@@ -169,3 +169,85 @@ TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJT"), 0);
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJBB"), 0);
 }
+
+TEST_P(StoreOnBothKinds, AnImportsQuestionsKeepTheirOwnNumbersAndTheBankNumbersTheRestAfterThem) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    EXPECT_EQ(store->highestNumberGiven(3), 0);
+    EXPECT_TRUE(store->questionTexts(3).isEmpty());
+
+    // Two with their own numbers, above any the bank gave, then two the bank
+    // numbers: each of a table's rows is written in the one transaction.
+    QList<Question> imported;
+    for (const qint64 number : {40, 70, 0, 0}) {
+        Question q = Question::ofType(3);
+        q.number = number;
+        q.text = QStringLiteral("Question %1").arg(imported.size());
+        q.as<db::WrittenAnswer>()->answer = "Because.";
+        imported << q;
+    }
+    imported << questionsOfEveryKind();
+    int told = 0;
+    {
+        db::Transaction transaction(bank.connection());
+        store->addQuestions(imported, [&] { ++told; });
+        transaction.commit();
+    }
+    EXPECT_EQ(told, imported.size());
+    QList<qint64> numbers;
+    for (const Question& q : store->questionsOfType(3))
+        numbers << q.number;
+    EXPECT_EQ(numbers, (QList<qint64>{40, 70, 71, 72, 73}));
+    EXPECT_EQ(*store->question(3, 70), imported[1]);
+    for (const Question& q : questionsOfEveryKind()) {
+        const QList<Question> stored = store->questionsOfType(q.typeId);
+        ASSERT_FALSE(stored.isEmpty()) << q.typeId;
+        Question expected = q;
+        expected.number = stored.last().number;
+        EXPECT_EQ(stored.last(), expected) << q.typeId;
+    }
+    EXPECT_EQ(store->questionTexts(3), (QSet<QString>{"Question 0", "Question 1", "Question 2",
+                                                      "Question 3", "Explain \\( x + 1 \\)"}));
+
+    // A number once given is never given again, nor taken by an import:
+    // the highest stays when its question is deleted.
+    store->deleteQuestion(*store->question(3, 73));
+    EXPECT_EQ(store->highestNumberGiven(3), 73);
+    Question later = Question::ofType(3);
+    later.text = "Later";
+    EXPECT_EQ(store->addQuestion(later), 74);
+}
+
+TEST_P(StoreOnBothKinds, ChaptersAddedComeBackInTheOrderTheyWereAdded) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    const QList<db::ChapterRow> before = store->chapters();
+    const QList<db::ChapterRow> added = {{"9", "Ninth"}, {"9.2", "Second"}, {"9.1", "First"}};
+    store->addChapters(added);
+    const QList<db::ChapterRow> after = store->chapters();
+    ASSERT_EQ(after.size(), before.size() + added.size());
+    for (int i = 0; i < added.size(); ++i) {
+        EXPECT_EQ(after[before.size() + i].code, added[i].code);
+        EXPECT_EQ(after[before.size() + i].name, added[i].name);
+    }
+}
+
+TEST_P(StoreOnBothKinds, ARowWithEmptyColumnsLeftNullIsUpdatedAndDeletedAsRead) {
+    // As the demo course and earlier copies write them: the choices and
+    // blanks a question does not use are null, not empty text.
+    test::TestBank bank(GetParam());
+    bank.exec("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, DA, CZ, NY) VALUES "
+              "(1, 1, 'Which?', 'x', 'y', 'A', NULL, 12)");
+    bank.exec("INSERT INTO TianKong (BH, TypeID, TM, K1, YTS, NY, CZ) VALUES "
+              "(1, 2, 'One ___', 'a', 1, 13, '')");
+    const auto store = db::Store::of(bank.connection());
+    for (const int typeId : {1, 2}) {
+        const Question asRead = *store->question(typeId, 1);
+        Question changed = asRead;
+        changed.text += " Changed";
+        store->updateQuestion(changed, asRead);
+        EXPECT_EQ(store->question(typeId, 1)->text, changed.text) << typeId;
+    }
+    store->deleteQuestion(*store->question(1, 1));
+    EXPECT_FALSE(store->question(1, 1));
+}
