@@ -483,15 +483,28 @@ std::optional<Store::Filing> Store::filingOf(int typeId, qint64 number) {
     if (!m_filingLookup)
         m_filingLookup = std::make_unique<Query>(&m_connection);
     Query& query = *m_filingLookup;
-    query.close();
-    // The same text as the last call keeps the compiled statement.
-    query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(tableOf(typeId)));
-    query.setMaxRows(1);
+    // A draw looks up one type's numbers in a row: its statement is made
+    // and compiled, and its columns found, once for them.
+    if (typeId != m_filingType) {
+        query.close();
+        query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(tableOf(typeId)));
+        query.setMaxRows(1);
+        m_filingType = typeId;
+        m_filingDifficulty = -1;
+    }
     query.bindInt(QStringLiteral("BH"), number);
     query.open();
     if (query.eof())
         return std::nullopt;
-    return filingOfRow(query);
+    if (m_filingDifficulty < 0) {
+        m_filingDifficulty = query.columnIndex(QStringLiteral("NY"));
+        m_filingChapter = query.columnIndex(QStringLiteral("CZ"));
+    }
+    Filing filing;
+    filing.difficulty = query.value(0, m_filingDifficulty).toInt();
+    if (const QVariant chapter = query.value(0, m_filingChapter); !chapter.isNull())
+        filing.chapter = chapter.toString();
+    return filing;
 }
 
 QHash<qint64, Store::Filing> Store::filingsOf(int typeId, const QList<qint64>& numbers) {

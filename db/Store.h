@@ -159,8 +159,11 @@ protected:
 private:
     QList<Question> readQuestions(Query& query, int typeId);
     Connection& m_connection;
-    // filingOf()'s lookup, compiled once.
+    // filingOf()'s lookup, compiled once per type in a row, and its type.
     std::unique_ptr<Query> m_filingLookup;
+    int m_filingType = 0;
+    int m_filingDifficulty = -1; // the columns of its rows
+    int m_filingChapter = -1;
 };
 
 // The failure messages of a paper's deletion.
