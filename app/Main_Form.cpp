@@ -9,6 +9,7 @@
 #include "core/Session.h"
 #include "core/Shell.h"
 #include "db/DataModule.h"
+#include "db/Store.h"
 #include "docs/LibreOffice.h"
 #include "docs/NotationMessage.h"
 #include "docs/PaperDocuments.h"
@@ -310,12 +311,6 @@ void TMain_F::setWordApplicationFactory(WordFactory factory) {
     m_newWord = std::move(factory);
 }
 
-db::Query& TMain_F::query(std::unique_ptr<db::Query>& slot) {
-    if (!slot)
-        slot = std::make_unique<db::Query>(&db::bank());
-    return *slot;
-}
-
 namespace {
 
 // Tells the lecturer how a rendering went: the problem that kept the
@@ -408,7 +403,7 @@ void TMain_F::previewVersions(int count) {
         for (const docs::PaperVersion& v : versions) {
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
             docs::AnswerLines lines;
-            if (!tellRendered(docs::renderPaperVersion(*word, steps, query(XT_ADOQ), v,
+            if (!tellRendered(docs::renderPaperVersion(*word, steps, *db::Store::of(db::bank()), v,
                                                        db::documents().folder(), lines,
                                                        docs::versionLabel(v)))) {
                 window.abort();
@@ -454,8 +449,8 @@ void TMain_F::YLSJ_FBtnClick() {
     previewTest(
         papers::isPaperB(CurrentTestID), [this](docs::WordApplication& word, Progress& progress,
                                                 docs::AnswerLines& answers, const QString& label) {
-            return docs::renderSavedPaper(word, progress, query(SJTXX_ADOQ), query(XT_ADOQ),
-                                          CurrentTestID, AvailablePage->listedQuestionCount(),
+            return docs::renderSavedPaper(word, progress, *db::Store::of(db::bank()), CurrentTestID,
+                                          AvailablePage->listedQuestionCount(),
                                           db::documents().folder(), answers, label);
         });
 }
@@ -464,7 +459,7 @@ void TMain_F::ZDYLSJ_FBtnClick() {
     previewTest(false, [this](docs::WordApplication& word, Progress& progress,
                               docs::AnswerLines& answers, const QString& label) {
         // The marks of the headings are those of the request as it stands now.
-        return docs::renderGeneratedTest(word, progress, query(XT_ADOQ), GeneratedTest,
+        return docs::renderGeneratedTest(word, progress, *db::Store::of(db::bank()), GeneratedTest,
                                          AutoGenPage->request(), db::documents().folder(), answers,
                                          label);
     });
@@ -479,7 +474,7 @@ void TMain_F::ZDYLSJB_FBtnClick() {
     }
     previewTest(true, [this](docs::WordApplication& word, Progress& progress,
                              docs::AnswerLines& answers, const QString& label) {
-        return docs::renderGeneratedTest(word, progress, query(XT_ADOQ), GeneratedTestB,
+        return docs::renderGeneratedTest(word, progress, *db::Store::of(db::bank()), GeneratedTestB,
                                          AutoGenPage->request(), db::documents().folder(), answers,
                                          label);
     });
@@ -507,8 +502,9 @@ void TMain_F::BCDA_FBtnClick() {
                 }
             }
             const std::unique_ptr<docs::WordApplication> word = m_newWord();
-            if (!tellRendered(docs::renderVersionKey(*word, steps, query(XT_ADOQ), m_versions,
-                                                     db::documents().folder(), CurrentTestID),
+            if (!tellRendered(docs::renderVersionKey(*word, steps, *db::Store::of(db::bank()),
+                                                     m_versions, db::documents().folder(),
+                                                     CurrentTestID),
                               QStringLiteral("Key"))) {
                 window.abort();
                 return;

@@ -71,9 +71,6 @@ public:
 
     // The chapter table the trees are built from.
     std::unique_ptr<db::Query> ZJ_ADOT;
-    // The rows of a saved paper and one question row, read by the previews.
-    std::unique_ptr<db::Query> SJTXX_ADOQ;
-    std::unique_ptr<db::Query> XT_ADOQ;
 
     // Where each rendering gets the word processor it writes into:
     // LibreOffice, unless a test hands in another. Every rendering has an
@@ -121,7 +118,6 @@ private:
     void setNavigationFrames(widgets::TFlatButton* used);
     void buildChapterTrees();
     widgets::TFlatButton* makeNavButton(const QString& name, const QString& caption);
-    db::Query& query(std::unique_ptr<db::Query>& slot);
     // Previews a test with `render(word, progress, answers, paperLabel)`,
     // whose answers then stand for the answer document.
     template <typename Render> void previewTest(bool paperB, Render render);

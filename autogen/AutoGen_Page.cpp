@@ -202,7 +202,7 @@ QStringList TAutoGenPage::checkedSections() const {
 
 void TAutoGenPage::openPage() {
     ZDZJ_CT->SetAllStates(widgets::csChecked);
-    m_counts = countQuestions(query(SJTXX_ADOQ));
+    m_counts = countQuestions(db::bank());
     showStatistics();
     m_generatedTest.clear();
     m_generatedTestB.clear();
@@ -210,8 +210,8 @@ void TAutoGenPage::openPage() {
 
 void TAutoGenPage::ZDSC_FBtnClick() {
     WindowProgress progress;
-    generateTest(request(), checkedSections(), query(SJTXX_ADOQ), query(XT_ADOQ), *m_random,
-                 progress, m_generatedTest, drawOptions(), m_generatedTestB);
+    generateTest(request(), checkedSections(), db::bank(), *m_random, progress, m_generatedTest,
+                 drawOptions(), m_generatedTestB);
 }
 
 void TAutoGenPage::ZDBCSJ_FBtnClick() {
@@ -245,7 +245,7 @@ void TAutoGenPage::ZDBCSJ_FBtnClick() {
 
 void TAutoGenPage::showStatistics() {
     const int papers = RecentPapers_FSE->value();
-    const BankStatistics recent = countRecentQuestions(query(SJTXX_ADOQ), papers);
+    const BankStatistics recent = countRecentQuestions(db::bank(), papers);
     const auto text = [papers](int count, int used) {
         if (papers <= 0)
             return QString::number(count);

@@ -82,9 +82,7 @@ private:
     GeneratedTestList& m_generatedTestB;
     BankStatistics m_counts{};
     std::unique_ptr<RandomSource> m_random;
-    std::unique_ptr<db::Query> SJTXX_ADOQ; // statistics and ranges
-    std::unique_ptr<db::Query> XT_ADOQ;    // the questions of a draw
-    std::unique_ptr<db::Query> BCSJ_ADOQ;  // saving
+    std::unique_ptr<db::Query> BCSJ_ADOQ; // saving
 };
 
 } // namespace tolvane::autogen

@@ -3,6 +3,8 @@
 #include "papers/PaperSave.h"
 #include "papers/UsageHistory.h"
 
+#include "db/Store.h"
+
 #include <QHash>
 #include <QSet>
 
@@ -13,34 +15,30 @@
 
 namespace tolvane::autogen {
 
-namespace {
-
-// The difficulty of question `number` of setup row `r`, read from its table
-// through `query`; -1 for a question gone from it or of no known difficulty.
-int difficultyOf(db::Query& query, int r, int number) {
-    query.setSql(QStringLiteral("SELECT NY FROM %1 WHERE BH=:BH")
-                     .arg(QLatin1String(db::kQuestionTypes[size_t(r)].table)));
-    query.bindInt(QStringLiteral("BH"), number);
-    query.open();
-    if (query.isEmpty() || query.isNull(QStringLiteral("NY")))
-        return -1;
-    return db::difficultyOfCode(query.fieldInt(QStringLiteral("NY")));
-}
-
-} // namespace
-
-qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
+qint64 drawnWeight(db::Connection& bank, const GeneratedTestList& test,
                    const GenerationRequest& request) {
+    db::ReadSnapshot snapshot(bank);
+    const auto store = db::Store::of(bank);
+    // The difficulties of each type's questions in one read: a server
+    // answers each statement over the network.
+    std::array<QList<qint64>, 6> numbers;
+    for (const GeneratedEntry& slot : test)
+        if (const int r = db::questionTypePosition(slot.TypeID); r >= 0)
+            numbers[size_t(r)] << slot.BH;
     __int128 weight = 0;
-    db::ReadSnapshot snapshot(*query.connection());
-    for (const GeneratedEntry& slot : test) {
-        const int r = db::questionTypePosition(slot.TypeID);
-        if (r < 0)
+    for (int r = 0; r < 6; ++r) {
+        if (numbers[size_t(r)].isEmpty())
             continue;
-        if (const int d = difficultyOf(query, r, slot.BH); d >= 0)
-            weight += __int128(d + 1) * request.rows[size_t(r)].mark;
+        const QHash<qint64, db::Store::Filing> filings =
+            store->filingsOf(db::kQuestionTypes[size_t(r)].typeId, numbers[size_t(r)]);
+        for (const qint64 number : std::as_const(numbers[size_t(r)])) {
+            const auto filing = filings.constFind(number);
+            if (filing == filings.constEnd())
+                continue; // gone from its table
+            if (const int d = db::difficultyOfCode(filing->difficulty); d >= 0)
+                weight += __int128(d + 1) * request.rows[size_t(r)].mark;
+        }
     }
-    query.close();
     snapshot.end();
     return papers::clampTo64(weight);
 }
@@ -69,53 +67,41 @@ void shuffleCandidates(std::vector<int>& candidates, RandomSource& random) {
         std::swap(candidates[i], candidates[random.below(n)]);
 }
 
-BankStatistics countQuestions(db::Query& query) {
+BankStatistics countQuestions(db::Connection& bank) {
     BankStatistics counts{};
+    const auto store = db::Store::of(bank);
     // The eighteen counts are of one state of the bank.
-    db::ReadSnapshot snapshot(*query.connection());
-    for (int r = 0; r < 6; ++r) {
-        for (int d = 0; d < 3; ++d) {
-            query.close();
-            query.setSql(QStringLiteral("SELECT 1 FROM %1 WHERE NY=%2")
-                             .arg(QLatin1String(db::kQuestionTypes[r].table))
-                             .arg(db::kDifficultyCodes[d]));
-            query.open();
-            counts[r][d] = query.recordCount();
-        }
-    }
+    db::ReadSnapshot snapshot(bank);
+    for (int r = 0; r < 6; ++r)
+        for (int d = 0; d < 3; ++d)
+            counts[r][d] = int(
+                store->countOfDifficulty(db::kQuestionTypes[r].typeId, db::kDifficultyCodes[d]));
     snapshot.end();
     return counts;
 }
 
-BankStatistics countRecentQuestions(db::Query& query, int papers) {
+BankStatistics countRecentQuestions(db::Connection& bank, int papers) {
     BankStatistics counts{};
     if (papers <= 0)
         return counts;
-    db::ReadSnapshot snapshot(*query.connection());
-    const papers::RecentUse recent = papers::RecentUse::ofLastPapers(query, papers);
-    // The difficulties of each table's recent questions in one statement: a
-    // server answers each statement over the network.
-    std::array<QStringList, 6> numbers;
+    db::ReadSnapshot snapshot(bank);
+    const auto store = db::Store::of(bank);
+    const papers::RecentUse recent = papers::RecentUse::ofLastPapers(bank, papers);
+    std::array<QList<qint64>, 6> numbers;
     for (auto it = recent.all().constBegin(); it != recent.all().constEnd(); ++it) {
         const int r = db::questionTypePosition(int(it.key() >> 32));
         if (r >= 0)
-            numbers[size_t(r)] << QString::number(qint32(quint32(it.key())));
+            numbers[size_t(r)] << qint32(quint32(it.key()));
     }
     for (int r = 0; r < 6; ++r) {
         if (numbers[size_t(r)].isEmpty())
             continue;
-        query.setSql(QStringLiteral("SELECT NY FROM %1 WHERE BH IN (%2)")
-                         .arg(QLatin1String(db::kQuestionTypes[size_t(r)].table),
-                              numbers[size_t(r)].join(',')));
-        query.open();
-        for (; !query.eof(); query.next()) {
-            if (query.isNull(QStringLiteral("NY")))
-                continue;
-            if (const int d = db::difficultyOfCode(query.fieldInt(QStringLiteral("NY"))); d >= 0)
+        const QHash<qint64, db::Store::Filing> filings =
+            store->filingsOf(db::kQuestionTypes[size_t(r)].typeId, numbers[size_t(r)]);
+        for (const db::Store::Filing& filing : filings)
+            if (const int d = db::difficultyOfCode(filing.difficulty); d >= 0)
                 ++counts[size_t(r)][size_t(d)];
-        }
     }
-    query.close();
     snapshot.end();
     return counts;
 }
@@ -206,11 +192,11 @@ struct Refusal {
 
 class Generation {
 public:
-    Generation(const GenerationRequest& request, const QStringList& sections, db::Query& rangeQuery,
-               db::Query& drawQuery, RandomSource& random, DrawProgress& progress,
-               GeneratedTestList& test, const Avoidance& avoid)
-        : m_request(request), m_range(rangeQuery), m_draw(drawQuery), m_random(random),
-          m_progress(progress), m_test(test), m_avoid(avoid), m_used(sections.size(), false) {
+    Generation(const GenerationRequest& request, const QStringList& sections, db::Store& store,
+               RandomSource& random, DrawProgress& progress, GeneratedTestList& test,
+               const Avoidance& avoid)
+        : m_request(request), m_store(store), m_random(random), m_progress(progress), m_test(test),
+          m_avoid(avoid), m_used(sections.size(), false) {
         // Only the first record of a text is ever compared.
         for (int i = sections.size() - 1; i >= 0; --i)
             m_firstSection.insert(sections[i], i);
@@ -248,7 +234,6 @@ private:
 
     void drawRow(int r) {
         const db::QuestionType& row = db::kQuestionTypes[r];
-        const QLatin1String table(row.table);
         const QLatin1String type(row.label);
         const RowRequest& quota = m_request.rows[r];
         std::array<int, 3>& drawn = m_drawn[r];
@@ -256,18 +241,14 @@ private:
         m_progress.setOperation(
             QStringLiteral("Drawing %1 questions covering unrepeated chapters...").arg(type));
 
-        m_range.close();
-        m_range.setSql(
-            QStringLiteral("SELECT MIN(BH) AS MinBH,MAX(BH) AS MaxBH FROM %1").arg(table));
-        m_range.open();
-        if (m_range.isNull(QStringLiteral("MinBH")) || m_range.isNull(QStringLiteral("MaxBH")))
+        const std::optional<std::pair<qint64, qint64>> numbers = m_store.numberRange(row.typeId);
+        if (!numbers)
             throw Refusal{QStringLiteral("The question bank holds no %1 questions, so the test "
                                          "cannot be generated. Set the %1 counts to 0, or add "
                                          "%1 questions first.")
                               .arg(type),
                           QStringLiteral("No questions")};
-        const qint64 minBH = m_range.fieldInt(QStringLiteral("MinBH"));
-        const qint64 maxBH = m_range.fieldInt(QStringLiteral("MaxBH"));
+        const auto [minBH, maxBH] = *numbers;
         const qint64 range = maxBH - minBH + 1;
         if (range > kMaxCandidates)
             throw Refusal{QStringLiteral("The %1 questions are numbered from %2 to %3, too wide "
@@ -290,26 +271,21 @@ private:
         // whole paper.
         qint64 covering = 0;
         QSet<int> taken;
-        m_draw.close();
-        m_draw.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(table));
-        m_draw.setMaxRows(1);
         for (const int number : candidates) {
             if (covering == quota.requested())
                 break;
             // Left for the places nothing else can fill.
             if (avoids(row.typeId, number))
                 continue;
-            m_draw.bindInt(QStringLiteral("BH"), number);
-            m_draw.open();
-            if (m_draw.eof())
+            const std::optional<db::Store::Filing> filing = m_store.filingOf(row.typeId, number);
+            if (!filing)
                 continue;
-            const int d = db::difficultyOfCode(m_draw.fieldInt(QStringLiteral("NY")));
+            const int d = db::difficultyOfCode(filing->difficulty);
             if (d < 0 || drawn[d] >= quota.counts[d])
                 continue;
-            const QVariant chapter = m_draw.field(QStringLiteral("CZ"));
-            if (chapter.isNull())
+            if (!filing->chapter)
                 continue;
-            const auto section = m_firstSection.constFind(chapter.toString());
+            const auto section = m_firstSection.constFind(*filing->chapter);
             if (section == m_firstSection.constEnd() || m_used[section.value()])
                 continue;
             ++drawn[d];
@@ -318,7 +294,6 @@ private:
             m_used[section.value()] = true;
             ++covering;
         }
-        m_draw.setMaxRows(0);
         if (covering >= quota.requested())
             return;
 
@@ -331,15 +306,11 @@ private:
         for (int d = 0; d < 3; ++d) {
             if (drawn[d] >= quota.counts[d])
                 continue;
-            m_draw.close();
-            m_draw.setSql(QStringLiteral("SELECT * FROM %1 WHERE NY=%2")
-                              .arg(table)
-                              .arg(db::kDifficultyCodes[d]));
-            m_draw.open();
             // The questions left out, in table order.
             std::vector<std::pair<int, int>> avoided; // rank, number
-            for (; !m_draw.eof(); m_draw.next()) {
-                const int number = static_cast<int>(m_draw.fieldInt(QStringLiteral("BH")));
+            for (const qint64 stored :
+                 m_store.numbersOfDifficulty(row.typeId, db::kDifficultyCodes[d])) {
+                const int number = static_cast<int>(stored);
                 if (taken.contains(number))
                     continue;
                 if (avoids(row.typeId, number)) {
@@ -381,8 +352,7 @@ private:
     }
 
     const GenerationRequest& m_request;
-    db::Query& m_range;
-    db::Query& m_draw;
+    db::Store& m_store;
     RandomSource& m_random;
     DrawProgress& m_progress;
     GeneratedTestList& m_test;
@@ -398,8 +368,8 @@ private:
 } // namespace
 
 DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sections,
-                       db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                       DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
+                       db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                       GeneratedTestList& test, const DrawOptions& options,
                        GeneratedTestList& testB) {
     DrawOutcome outcome;
     const auto refuse = [&outcome](const QString& text, const QString& caption) {
@@ -451,13 +421,13 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
         // see one state of the bank and skip taking and checking its lock
         // one by one. It ends before events are processed again, so nothing
         // the lecturer writes meanwhile can fall into it.
-        db::ReadSnapshot snapshot(*drawQuery.connection());
+        db::ReadSnapshot snapshot(bank);
+        const auto store = db::Store::of(bank);
         const papers::RecentUse history =
-            papers::RecentUse::ofLastPapers(drawQuery, options.recentPapers);
+            papers::RecentUse::ofLastPapers(bank, options.recentPapers);
         recentPapers = history.paperCount();
         avoidA.rank = history.all();
-        generation.emplace(request, sections, rangeQuery, drawQuery, random, progress, test,
-                           avoidA);
+        generation.emplace(request, sections, *store, random, progress, test, avoidA);
         generation->drawAll();
         if (options.paperB) {
             testB.fill(GeneratedEntry{}, static_cast<int>(requested));
@@ -470,8 +440,7 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
                 avoidB.capped.insert(key);
             }
             avoidB.cap = overlapLimit(avoidB.capped.size(), options.overlapPercent);
-            generationB.emplace(request, sections, rangeQuery, drawQuery, random, progress, testB,
-                                avoidB);
+            generationB.emplace(request, sections, *store, random, progress, testB, avoidB);
             generationB->drawAll();
         }
         snapshot.end();

@@ -59,18 +59,18 @@ using DrawProgress = Progress;
 
 // The bank statistics: questions per setup row and difficulty.
 using BankStatistics = std::array<std::array<int, 3>, 6>;
-// Counts them with one statement per row and difficulty on `query`.
-BankStatistics countQuestions(db::Query& query);
+// Counts them in `bank`, one count per row and difficulty.
+BankStatistics countQuestions(db::Connection& bank);
 // Of those, the ones the last `papers` saved papers hold (none for 0).
-BankStatistics countRecentQuestions(db::Query& query, int papers);
+BankStatistics countRecentQuestions(db::Connection& bank, int papers);
 
 // The difficulty weight of the questions a drawn paper holds, as it is
 // saved: each filled place adds its mark in `request` once for an easy
 // question, twice for a medium one and three times for a hard one, by the
-// question's own difficulty, read from its table through `query`. Places the
-// bank could not fill are not saved and add nothing, nor does a question gone
-// from its table. For a paper the bank filled this is the request's weight.
-qint64 drawnWeight(db::Query& query, const GeneratedTestList& test,
+// question's own difficulty, read from `bank`. Places the bank could not fill
+// are not saved and add nothing, nor does a question gone from its table.
+// For a paper the bank filled this is the request's weight.
+qint64 drawnWeight(db::Connection& bank, const GeneratedTestList& test,
                    const GenerationRequest& request);
 
 // Questions the bank could not supply, per setup row and difficulty.
@@ -126,14 +126,22 @@ struct DrawOutcome {
 // One generation: checks the request, draws each requested type from the
 // bank into `test` (covering the checked sections first, then redeeming the
 // shortfall in table order) and shows its progress. `sections` are the texts
-// of the checked sections in the tree's order. Range statements run on
-// `rangeQuery`, every other one on `drawQuery`. Paper B, when `options` ask
-// for it, goes to `testB`, which is emptied otherwise; a paper A short of
+// of the checked sections in the tree's order. The questions are read
+// through the store of `bank`, in one read snapshot. Paper B, when `options`
+// ask for it, goes to `testB`, which is emptied otherwise; a paper A short of
 // questions leaves B to the same rules. When nothing is generated, `test`
 // is empty, the progress has been closed and the outcome's notice says why.
 DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sections,
-                       db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                       DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
+                       db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                       GeneratedTestList& test, const DrawOptions& options,
                        GeneratedTestList& testB);
+// The same on the bank of the queries the command line holds.
+inline DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sections,
+                              db::Query& /*rangeQuery*/, db::Query& drawQuery, RandomSource& random,
+                              DrawProgress& progress, GeneratedTestList& test,
+                              const DrawOptions& options, GeneratedTestList& testB) {
+    return drawPapers(request, sections, *drawQuery.connection(), random, progress, test, options,
+                      testB);
+}
 
 } // namespace tolvane::autogen

@@ -21,19 +21,17 @@ void showDrawNotices(const DrawOutcome& outcome) {
 }
 
 bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test) {
+                  db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                  GeneratedTestList& test) {
     GeneratedTestList none;
-    return generateTest(request, sections, rangeQuery, drawQuery, random, progress, test,
-                        DrawOptions{}, none);
+    return generateTest(request, sections, bank, random, progress, test, DrawOptions{}, none);
 }
 
 bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
-                  GeneratedTestList& testB) {
-    const DrawOutcome outcome = drawPapers(request, sections, rangeQuery, drawQuery, random,
-                                           progress, test, options, testB);
+                  db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                  GeneratedTestList& test, const DrawOptions& options, GeneratedTestList& testB) {
+    const DrawOutcome outcome =
+        drawPapers(request, sections, bank, random, progress, test, options, testB);
     showDrawNotices(outcome);
     return outcome.generated;
 }

@@ -13,11 +13,10 @@ void showDrawNotices(const DrawOutcome& outcome);
 // A drawing as the Auto Generation page runs it: drawPapers, then its
 // notices shown. Returns whether a test was generated.
 bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test);
+                  db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                  GeneratedTestList& test);
 bool generateTest(const GenerationRequest& request, const QStringList& sections,
-                  db::Query& rangeQuery, db::Query& drawQuery, RandomSource& random,
-                  DrawProgress& progress, GeneratedTestList& test, const DrawOptions& options,
-                  GeneratedTestList& testB);
+                  db::Connection& bank, RandomSource& random, DrawProgress& progress,
+                  GeneratedTestList& test, const DrawOptions& options, GeneratedTestList& testB);
 
 } // namespace tolvane::autogen

@@ -1,8 +1,8 @@
 #include "autogen/DrawnPaper.h"
 
+#include "db/ChapterCodes.h"
 #include "db/Schema.h"
 #include "papers/UsageHistory.h"
-#include "db/ChapterCodes.h"
 
 namespace tolvane::autogen {
 
@@ -58,7 +58,8 @@ PapersToSave papersOfDraw(db::Query& query, const QString& creator, const Genera
                           const GeneratedTestList& testB, const GenerationRequest& request,
                           const QDateTime& when) {
     PapersToSave result;
-    papers::PaperRecord paper = papers::newPaper(creator, drawnWeight(query, test, request), when);
+    papers::PaperRecord paper =
+        papers::newPaper(creator, drawnWeight(*query.connection(), test, request), when);
     // Places the bank could not fill are no questions: the paper holds only
     // the real ones.
     const auto addQuestions = [&request](papers::PaperRecord& record,
@@ -66,7 +67,8 @@ PapersToSave papersOfDraw(db::Query& query, const QString& creator, const Genera
         for (const GeneratedEntry& slot : drawn)
             if (slot.isFilled())
                 record.questions.append(
-                    {slot.TypeID, slot.BH, request.rows[size_t(db::questionTypePosition(slot.TypeID))].mark});
+                    {slot.TypeID, slot.BH,
+                     request.rows[size_t(db::questionTypePosition(slot.TypeID))].mark});
     };
     addQuestions(paper, test);
     if (paper.questions.isEmpty()) {
@@ -81,7 +83,8 @@ PapersToSave papersOfDraw(db::Query& query, const QString& creator, const Genera
         // marked as its paper B.
         papers::PaperRecord paperB = paper;
         paperB.identifier = papers::paperBIdentifier(paper.identifier);
-        paperB.difficulty = papers::paperDifficultyText(drawnWeight(query, testB, request));
+        paperB.difficulty =
+            papers::paperDifficultyText(drawnWeight(*query.connection(), testB, request));
         paperB.questions.clear();
         addQuestions(paperB, testB);
         if (paperB.questions.isEmpty()) {

@@ -41,15 +41,12 @@ BigBank& bank() {
 void draw(benchmark::State& state, const GenerationRequest& request, const QStringList& sections,
           const DrawOptions& options = DrawOptions{}) {
     BigBank& b = bank();
-    db::Query range(&b.connection);
-    db::Query questions(&b.connection);
     ClockRandom random;
     NullProgress progress;
     GeneratedTestList test;
     GeneratedTestList testB;
     for (auto _ : state) {
-        if (!generateTest(request, sections, range, questions, random, progress, test, options,
-                          testB))
+        if (!generateTest(request, sections, b.connection, random, progress, test, options, testB))
             state.SkipWithError("the generation was refused");
         benchmark::DoNotOptimize(test.data());
     }
@@ -96,10 +93,9 @@ BENCHMARK(DrawPair)->Arg(0)->Arg(20)->Unit(benchmark::kMillisecond);
 // The last use of one question, as the maintenance window and the manual
 // page show it for each selected question.
 void QuestionLastUse(benchmark::State& state) {
-    db::Query query(&bank().connection);
     int bh = 1;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(papers::questionUse(query, 1, bh));
+        benchmark::DoNotOptimize(papers::questionUse(bank().connection, 1, bh));
         bh = bh % 1000 + 1;
     }
 }
@@ -107,10 +103,9 @@ BENCHMARK(QuestionLastUse)->Unit(benchmark::kMillisecond);
 
 // "Compare" on two saved papers.
 void ComparePapers(benchmark::State& state) {
-    db::Query query(&bank().connection);
     for (auto _ : state)
         benchmark::DoNotOptimize(
-            papers::comparePapers(query, BigBank::paperId(10), BigBank::paperId(990)));
+            papers::comparePapers(bank().connection, BigBank::paperId(10), BigBank::paperId(990)));
 }
 BENCHMARK(ComparePapers)->Unit(benchmark::kMillisecond);
 
@@ -129,9 +124,8 @@ BENCHMARK(DrawUnfillable)->Unit(benchmark::kMillisecond);
 
 // Opening the page: the eighteen counts of the bank statistics.
 void BankStatisticsCounts(benchmark::State& state) {
-    db::Query query(&bank().connection);
     for (auto _ : state)
-        benchmark::DoNotOptimize(countQuestions(query));
+        benchmark::DoNotOptimize(countQuestions(bank().connection));
 }
 BENCHMARK(BankStatisticsCounts)->Unit(benchmark::kMillisecond);
 
@@ -142,9 +136,8 @@ void BankStatisticsFirstVisit(benchmark::State& state) {
         state.PauseTiming();
         db::Connection fresh;
         fresh.open(path);
-        db::Query query(&fresh);
         state.ResumeTiming();
-        benchmark::DoNotOptimize(countQuestions(query));
+        benchmark::DoNotOptimize(countQuestions(fresh));
     }
 }
 BENCHMARK(BankStatisticsFirstVisit)->Unit(benchmark::kMillisecond);

@@ -113,14 +113,12 @@ Setup& setup() {
 void paperAndAnswers(benchmark::State& state, bool firstPrint, bool answersToo) {
     Setup& s = setup();
     NullProgress progress;
-    db::Query paperQuery(&s.connection);
-    db::Query questionQuery(&s.connection);
+    const auto store = db::Store::of(s.connection);
     AnswerLines answers;
     if (!firstPrint) {
         s.freshCache();
         LibreOfficeApplication office(s.options);
-        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                               answers);
+        (void)renderSavedPaper(office, progress, *store, "P", 100, s.docDir, answers);
         (void)renderAnswers(office, progress, &answers, s.docDir);
     }
     for (auto _ : state) {
@@ -135,14 +133,12 @@ void paperAndAnswers(benchmark::State& state, bool firstPrint, bool answersToo) 
                 // The answers' formulas not yet converted: the paper's
                 // rendering is left out of the time.
                 state.PauseTiming();
-                (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100,
-                                       s.docDir, answers);
+                (void)renderSavedPaper(office, progress, *store, "P", 100, s.docDir, answers);
                 state.ResumeTiming();
             }
             (void)renderAnswers(office, progress, &answers, s.docDir);
         } else {
-            (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                                   answers);
+            (void)renderSavedPaper(office, progress, *store, "P", 100, s.docDir, answers);
         }
     }
 }
@@ -162,16 +158,14 @@ void AnswersConverted(benchmark::State& state) {
 void AnswersFirstPrint(benchmark::State& state) {
     Setup& s = setup();
     NullProgress progress;
-    db::Query paperQuery(&s.connection);
-    db::Query questionQuery(&s.connection);
+    const auto store = db::Store::of(s.connection);
     AnswerLines answers;
     for (auto _ : state) {
         state.PauseTiming();
         s.freshCache();
         {
             LibreOfficeApplication office(s.options);
-            (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 100, s.docDir,
-                                   answers);
+            (void)renderSavedPaper(office, progress, *store, "P", 100, s.docDir, answers);
         }
         // The answers' formulas are their own, not yet converted.
         state.ResumeTiming();

@@ -166,13 +166,11 @@ Setup& setup() {
 void SavedPaper(benchmark::State& state) {
     Setup& s = setup();
     NullProgress progress;
-    db::Query paperQuery(&s.connection);
-    db::Query questionQuery(&s.connection);
+    const auto store = db::Store::of(s.connection);
     AnswerLines answers;
     for (auto _ : state) {
         LibreOfficeApplication office(s.options);
-        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions,
-                               s.docDir, answers);
+        (void)renderSavedPaper(office, progress, *store, "P", s.questions, s.docDir, answers);
     }
     state.counters["answer lines"] = double(answers.size());
 }
@@ -180,13 +178,11 @@ void SavedPaper(benchmark::State& state) {
 void Answers(benchmark::State& state) {
     Setup& s = setup();
     NullProgress progress;
-    db::Query paperQuery(&s.connection);
-    db::Query questionQuery(&s.connection);
+    const auto store = db::Store::of(s.connection);
     AnswerLines answers;
     {
         LibreOfficeApplication office(s.options);
-        (void)renderSavedPaper(office, progress, paperQuery, questionQuery, "P", s.questions,
-                               s.docDir, answers);
+        (void)renderSavedPaper(office, progress, *store, "P", s.questions, s.docDir, answers);
     }
     for (auto _ : state) {
         LibreOfficeApplication office(s.options);

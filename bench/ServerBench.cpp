@@ -92,15 +92,13 @@ GenerationRequest hundredQuestions() {
 
 void draw(benchmark::State& state, const DrawOptions& options) {
     ServerBank& b = bank();
-    db::Query range(&b.connection);
-    db::Query questions(&b.connection);
     ClockRandom random;
     NullProgress progress;
     GeneratedTestList test;
     GeneratedTestList testB;
     const QStringList sections = b.sections.mid(0, 450);
     for (auto _ : state) {
-        if (!generateTest(hundredQuestions(), sections, range, questions, random, progress, test,
+        if (!generateTest(hundredQuestions(), sections, b.connection, random, progress, test,
                           options, testB))
             state.SkipWithError("the generation was refused");
         benchmark::DoNotOptimize(test.data());
@@ -125,17 +123,15 @@ BENCHMARK(ServerDrawLeavingOutRecent)->Unit(benchmark::kMillisecond);
 
 // The statistics page: its eighteen counts.
 void ServerBankStatistics(benchmark::State& state) {
-    db::Query query(&bank().connection);
     for (auto _ : state)
-        benchmark::DoNotOptimize(countQuestions(query));
+        benchmark::DoNotOptimize(countQuestions(bank().connection));
 }
 BENCHMARK(ServerBankStatistics)->Unit(benchmark::kMillisecond);
 
 // The same counts of the questions of the last 20 saved papers.
 void ServerRecentStatistics(benchmark::State& state) {
-    db::Query query(&bank().connection);
     for (auto _ : state)
-        benchmark::DoNotOptimize(countRecentQuestions(query, 20));
+        benchmark::DoNotOptimize(countRecentQuestions(bank().connection, 20));
 }
 BENCHMARK(ServerRecentStatistics)->Unit(benchmark::kMillisecond);
 

@@ -162,6 +162,9 @@ QMap<QString, QVariant> questionColumns(const Question& q) {
 Question questionFromColumnMap(int typeId, qint64 number, const QMap<QString, QVariant>& columns) {
     Question q = Question::ofType(typeId);
     q.number = number;
+    for (auto it = columns.begin(); it != columns.end(); ++it)
+        if (it->isNull())
+            q.unsetColumns << it.key();
     q.text = textOf(columns, QStringLiteral("TM"));
     q.chapter = textOf(columns, QStringLiteral("CZ"));
     q.difficulty = columns.value(QStringLiteral("NY")).toInt();
@@ -197,12 +200,38 @@ Question questionFromColumnMap(int typeId, qint64 number, const QMap<QString, QV
     return q;
 }
 
-QString storedChoiceProblem(const MultipleChoice& choice) {
+QString storedFieldName(QuestionField field, int index) {
+    switch (field) {
+    case QuestionField::Text:
+        return QStringLiteral("TM");
+    case QuestionField::Answer:
+        return QStringLiteral("DA");
+    case QuestionField::BlankCount:
+        return QStringLiteral("YTS");
+    case QuestionField::Blank:
+        return blankColumn(index);
+    case QuestionField::SubAnswerCount:
+        return QStringLiteral("WTS");
+    case QuestionField::SubAnswer:
+        return subAnswerColumn(index);
+    }
+    return QString();
+}
+
+bool holdsValue(const Question& question, QuestionField field, int index) {
+    return !question.unsetColumns.contains(storedFieldName(field, index));
+}
+
+ChoiceQuestion choiceQuestionOf(const MultipleChoice& choice) {
     QMap<QString, QVariant> columns;
     for (int i = 0; i < choice.choices.size() && i < kMaxChoices; ++i)
         columns.insert(choiceLetter(i), choice.choices[i]);
     columns.insert(QStringLiteral("DA"), choice.correctLetters);
-    return choiceQuestionOf(columns).problem;
+    return choiceQuestionOf(columns);
+}
+
+QString storedChoiceProblem(const MultipleChoice& choice) {
+    return choiceQuestionOf(choice).problem;
 }
 
 } // namespace tolvane::db

@@ -85,6 +85,11 @@ struct Question {
     // 12 easy, 13 medium, 14 hard.
     int difficulty = 12;
     QuestionBody body;
+    // The columns its stored row holds no value in (null): a row an older
+    // copy wrote may leave a text unset, which the printed documents tell
+    // from an empty one (holdsValue). Only the stores fill it; it is neither
+    // compared nor written.
+    QStringList unsetColumns = {};
 
     // An empty question of a type, its body of the type's kind. A type code
     // that is none of the six gives a question whose typeId is 0.
@@ -118,6 +123,15 @@ Question questionFromColumnMap(int typeId, qint64 number, const QMap<QString, QV
 // The columns of a type's table that a question of it fills, in their
 // stored order (the added choices and blanks at the end).
 QStringList questionColumnNames(int typeId);
+
+// A field of a question that the printed documents need a stored value in.
+enum class QuestionField { Text, Answer, BlankCount, Blank, SubAnswerCount, SubAnswer };
+// Whether the question's stored row holds a value in the field (`index`
+// from 1 for a blank or a sub-answer); a question made in the program
+// holds one in every field.
+bool holdsValue(const Question& question, QuestionField field, int index = 0);
+// The field's name in the bank, for a message about a stored row ("TM").
+QString storedFieldName(QuestionField field, int index = 0);
 
 // What the answer documents and versions need of a multiple-choice
 // question's stored fields: why its row breaks the rules (an answer that

@@ -70,6 +70,9 @@ struct ChoiceQuestion {
 ChoiceQuestion readChoiceQuestion(const Query& row);
 // From column values by name.
 ChoiceQuestion choiceQuestionOf(const QMap<QString, QVariant>& columns);
+// From a question of the model.
+struct MultipleChoice;
+ChoiceQuestion choiceQuestionOf(const MultipleChoice& choice);
 
 // The one check of a question's fields. `fields` holds the columns by name
 // (TM, A..J, DA, K1..K10, YTS, W1DA..., WTS, TMBG, DABG, W1DABG...); counts

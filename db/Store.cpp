@@ -100,6 +100,8 @@ protected:
 
 } // namespace
 
+Store::Store(Connection& connection) : m_connection(connection) {}
+
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::of(Connection& connection) {
@@ -420,13 +422,7 @@ std::optional<Paper> Store::paper(const QString& identifier) {
     p.creator = query.fieldText(QStringLiteral("CJLS"));
     p.difficulty = query.fieldText(QStringLiteral("ND"));
     query.close();
-    query.setMaxRows(0);
-    query.setSql(inStoredOrder(QStringLiteral("SELECT TypeID,BH,FZ FROM SJT WHERE SJDH=:DH")));
-    query.open();
-    for (; !query.eof(); query.next())
-        p.questions << PaperQuestion{int(query.fieldInt(QStringLiteral("TypeID"))),
-                                     int(query.fieldInt(QStringLiteral("BH"))),
-                                     int(query.fieldInt(QStringLiteral("FZ")))};
+    p.questions = paperQuestions(identifier);
     const QHash<int, PaperVersion> kept = keptVersions(identifier);
     QList<int> indexes = kept.keys();
     std::sort(indexes.begin(), indexes.end());
@@ -582,6 +578,150 @@ void Store::keepVersions(const QString& identifier, const QList<PaperVersion>& v
     }
     if (transaction)
         transaction->commit();
+}
+
+// ---- What a draw reads of the questions
+
+namespace {
+
+Store::Filing filingOfRow(const Query& row) {
+    Store::Filing filing;
+    filing.difficulty = int(row.fieldInt(QStringLiteral("NY")));
+    if (!row.isNull(QStringLiteral("CZ")))
+        filing.chapter = row.fieldText(QStringLiteral("CZ"));
+    return filing;
+}
+
+} // namespace
+
+std::optional<Store::Filing> Store::filingOf(int typeId, qint64 number) {
+    if (!m_filingLookup)
+        m_filingLookup = std::make_unique<Query>(&m_connection);
+    Query& query = *m_filingLookup;
+    // A draw looks up one type's numbers in a row: its statement is made
+    // and compiled, and its columns found, once for them.
+    if (typeId != m_filingType) {
+        query.close();
+        query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(tableOf(typeId)));
+        query.setMaxRows(1);
+        m_filingType = typeId;
+        m_filingDifficulty = -1;
+    }
+    query.bindInt(QStringLiteral("BH"), number);
+    query.open();
+    if (query.eof())
+        return std::nullopt;
+    if (m_filingDifficulty < 0) {
+        m_filingDifficulty = query.columnIndex(QStringLiteral("NY"));
+        m_filingChapter = query.columnIndex(QStringLiteral("CZ"));
+    }
+    Filing filing;
+    filing.difficulty = query.value(0, m_filingDifficulty).toInt();
+    if (const QVariant chapter = query.value(0, m_filingChapter); !chapter.isNull())
+        filing.chapter = chapter.toString();
+    return filing;
+}
+
+QHash<qint64, Store::Filing> Store::filingsOf(int typeId, const QList<qint64>& numbers) {
+    const QString table = tableOf(typeId);
+    QHash<qint64, Filing> found;
+    Query query(&m_connection);
+    for (int at = 0; at < numbers.size(); at += kMaxParameters) {
+        const QList<qint64> part = numbers.mid(at, kMaxParameters);
+        QStringList names;
+        for (int i = 0; i < part.size(); ++i)
+            names << QStringLiteral(":B%1").arg(i);
+        query.close();
+        query.clearParams();
+        query.setSql(QStringLiteral("SELECT BH,NY,CZ FROM %1 WHERE BH IN (%2)")
+                         .arg(table, names.join(QLatin1Char(','))));
+        for (int i = 0; i < part.size(); ++i)
+            query.bindInt(QStringLiteral("B%1").arg(i), part[i]);
+        query.open();
+        for (; !query.eof(); query.next())
+            found.insert(query.fieldInt(QStringLiteral("BH")), filingOfRow(query));
+    }
+    return found;
+}
+
+QList<qint64> Store::numbersOfDifficulty(int typeId, int difficulty) {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(
+        QStringLiteral("SELECT * FROM %1 WHERE NY=%2").arg(tableOf(typeId)).arg(difficulty)));
+    query.open();
+    QList<qint64> numbers;
+    numbers.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        numbers << query.fieldInt(QStringLiteral("BH"));
+    return numbers;
+}
+
+// ---- What the saved papers tell of their questions
+
+QList<PaperQuestion> Store::paperQuestions(const QString& identifier) {
+    Query query(&m_connection);
+    query.setSql(inStoredOrder(QStringLiteral("SELECT TypeID,BH,FZ FROM SJT WHERE SJDH=:DH")));
+    query.bindText(QStringLiteral("DH"), identifier);
+    query.open();
+    QList<PaperQuestion> questions;
+    questions.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        questions << PaperQuestion{int(query.fieldInt(QStringLiteral("TypeID"))),
+                                   int(query.fieldInt(QStringLiteral("BH"))),
+                                   int(query.fieldInt(QStringLiteral("FZ")))};
+    return questions;
+}
+
+QList<QList<PaperQuestion>> Store::questionsOfLastPapers(int count) {
+    QList<QList<PaperQuestion>> papers;
+    if (count <= 0)
+        return papers;
+    // The rows of the papers saved last, newest first.
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT rowid AS Saved FROM SJ ORDER BY rowid DESC LIMIT :N"));
+    query.bindInt(QStringLiteral("N"), count);
+    query.open();
+    const int found = query.recordCount();
+    if (found == 0)
+        return papers;
+    QHash<qint64, int> placeOfRow; // 0 for the oldest of them
+    for (int i = 0; !query.eof(); query.next(), ++i)
+        placeOfRow.insert(query.fieldInt(QStringLiteral("Saved")), found - 1 - i);
+    const qint64 oldest = query.value(found - 1, 0).toLongLong();
+    papers.resize(found);
+
+    // Their questions in one statement: a server answers each over the
+    // network.
+    query.close();
+    query.clearParams();
+    query.setSql(QStringLiteral("SELECT SJ.rowid AS Saved,SJT.TypeID AS TypeID,SJT.BH AS BH,"
+                                "SJT.FZ AS FZ FROM SJ,SJT WHERE SJ.rowid>=:Oldest AND "
+                                "SJT.SJDH=SJ.SJDH ORDER BY SJ.rowid,SJT.rowid"));
+    query.bindInt(QStringLiteral("Oldest"), oldest);
+    query.open();
+    for (; !query.eof(); query.next()) {
+        const auto place = placeOfRow.constFind(query.fieldInt(QStringLiteral("Saved")));
+        if (place == placeOfRow.constEnd())
+            continue; // a paper saved since the first statement
+        papers[*place] << PaperQuestion{int(query.fieldInt(QStringLiteral("TypeID"))),
+                                        int(query.fieldInt(QStringLiteral("BH"))),
+                                        int(query.fieldInt(QStringLiteral("FZ")))};
+    }
+    return papers;
+}
+
+QStringList Store::papersHolding(int typeId, qint64 number) {
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT DISTINCT SJ.rowid AS Saved,SJ.SJDH AS SJDH FROM SJ,SJT "
+                                "WHERE SJT.TypeID=:T AND SJT.BH=:BH AND SJT.SJDH=SJ.SJDH "
+                                "ORDER BY SJ.rowid DESC"));
+    query.bindInt(QStringLiteral("T"), typeId);
+    query.bindInt(QStringLiteral("BH"), number);
+    query.open();
+    QStringList papers;
+    for (; !query.eof(); query.next())
+        papers << query.fieldText(QStringLiteral("SJDH"));
+    return papers;
 }
 
 QString choiceOrderText(const QList<int>& order) {

@@ -126,8 +126,43 @@ public:
     // transaction.
     void keepVersions(const QString& identifier, const QList<PaperVersion>& versions);
 
+    // ---- What a draw reads of the questions
+    //
+    // The drawing looks up thousands of numbers and weighs only two fields
+    // of each: these read those fields of the rows the question reads above
+    // would, without making whole questions of them.
+
+    // A question's difficulty code and chapter; a chapter the row leaves
+    // without a value is none, and matches no section.
+    struct Filing {
+        int difficulty = 0;
+        std::optional<QString> chapter;
+    };
+    // The filing of question (typeId, number), or nothing when no row has
+    // it: the lookup of question(), only the first row looked at. Its
+    // statement is kept from one call to the next.
+    std::optional<Filing> filingOf(int typeId, qint64 number);
+    // The filings of the questions of a type among `numbers`, by number.
+    QHash<qint64, Filing> filingsOf(int typeId, const QList<qint64>& numbers);
+    // The numbers of the questions of a type and difficulty code, in the
+    // order questionsOfDifficulty() gives the questions.
+    QList<qint64> numbersOfDifficulty(int typeId, int difficulty);
+
+    // ---- What the saved papers tell of their questions
+
+    // A paper's questions in the order they were stored, without its
+    // versions; none for a paper that does not exist.
+    QList<PaperQuestion> paperQuestions(const QString& identifier);
+    // The questions of the `count` papers saved last (of every paper when
+    // the bank holds fewer; none for 0 or less): the oldest of them first,
+    // each paper's questions in stored order.
+    QList<QList<PaperQuestion>> questionsOfLastPapers(int count);
+    // The identifiers of the saved papers that hold question (typeId,
+    // number), each once, the paper saved last first.
+    QStringList papersHolding(int typeId, qint64 number);
+
 protected:
-    explicit Store(Connection& connection) : m_connection(connection) {}
+    explicit Store(Connection& connection);
 
     // The statements that differ between the two kinds of bank.
 
@@ -143,6 +178,11 @@ protected:
 private:
     QList<Question> readQuestions(Query& query, int typeId);
     Connection& m_connection;
+    // filingOf()'s lookup, compiled once per type in a row, and its type.
+    std::unique_ptr<Query> m_filingLookup;
+    int m_filingType = 0;
+    int m_filingDifficulty = -1; // the columns of its rows
+    int m_filingChapter = -1;
 };
 
 // The failure messages of a paper's deletion.

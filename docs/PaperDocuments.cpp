@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
+#include "db/Store.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/NotatedDocument.h"
 
@@ -24,14 +25,6 @@ const std::array<const char*, 10> kOrdinals{"1. ", "2. ", "3. ", "4. ", "5. ",
 
 QString repeated(const char* piece, int times) {
     return QString::fromLatin1(piece).repeated(times);
-}
-
-// A section of a paper: its place is its index in db::kQuestionTypes (type
-// codes 1, 2, 3, 5, 4, 6), which also names its table, its type and its
-// heading.
-QString questionSelect(int position) {
-    return QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
-        .arg(QLatin1String(db::kQuestionTypes[size_t(position)].table));
 }
 
 // One rendering from connecting to disconnecting. A failure after the
@@ -136,59 +129,51 @@ private:
     bool m_connected = false;
 };
 
-// Fields of a question row. A text or a count the question needs and does
-// not have (null) ends the rendering with a message that names it.
-class QuestionRow {
-public:
-    QuestionRow(const db::Query& row, int position) : m_row(row), m_position(position) {}
+// A section of a paper: its place is its index in db::kQuestionTypes (type
+// codes 1, 2, 3, 5, 4, 6), which also names its type and its heading.
 
-    QString text(const QString& field) const {
-        if (m_row.isNull(field))
-            throw RenderError(missingValue(field));
-        return m_row.fieldText(field);
-    }
-    qint64 integer(const QString& field) const {
-        if (m_row.isNull(field))
-            throw RenderError(missingValue(field));
-        return m_row.fieldInt(field);
-    }
-    // A file name: an absent one is no file.
-    QString fileName(const QString& field) const { return m_row.fieldText(field); }
-    bool isNull(const QString& field) const { return m_row.isNull(field); }
-    // A bank that could not be upgraded lacks the later columns.
-    bool hasField(const QString& field) const { return m_row.columnIndex(field) >= 0; }
-
-private:
-    QString missingValue(const QString& field) const {
-        return QStringLiteral("Question %1 of the %2 questions (table %3) has no value in "
-                              "field %4.")
-            .arg(m_row.fieldText(QStringLiteral("BH")),
-                 QLatin1String(db::kQuestionTypes[size_t(m_position)].label),
-                 QLatin1String(db::kQuestionTypes[size_t(m_position)].table), field);
-    }
-
-    const db::Query& m_row;
-    int m_position;
-};
+// A text or a count the question needs and its stored row holds no value in
+// ends the rendering with a message that names it.
+void requireValue(const db::Question& q, int position, db::QuestionField field, int index = 0) {
+    if (db::holdsValue(q, field, index))
+        return;
+    throw RenderError(QStringLiteral("Question %1 of the %2 questions (table %3) has no value in "
+                                     "field %4.")
+                          .arg(q.number)
+                          .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label),
+                               QLatin1String(db::kQuestionTypes[size_t(position)].table),
+                               db::storedFieldName(field, index)));
+}
 
 // The blanks of a fill-in-blank question joined into one answer: each
-// value followed by ", ", the last by ". ", up to the first null. A count
-// beyond the blanks a question can hold is said as stored, after the blanks
-// there are.
-QString joinedBlanks(const QuestionRow& row) {
+// value followed by ", ", the last by ". ", up to the first blank without
+// a value. A count beyond the blanks a question can hold is said as stored,
+// after the blanks there are.
+QString joinedBlanks(const db::Question& q, int position) {
+    requireValue(q, position, db::QuestionField::BlankCount);
+    const db::FillInBlank* f = q.as<db::FillInBlank>();
     QString joined;
-    const qint64 n = row.integer(QStringLiteral("YTS"));
+    const qint64 n = f->blankCount;
     for (qint64 i = 1; i <= std::min<qint64>(n, db::kMaxBlanks); ++i) {
-        const QString field = db::blankColumn(int(i));
-        if (!row.hasField(field) || row.isNull(field))
+        if (!db::holdsValue(q, db::QuestionField::Blank, int(i)))
             break;
-        joined += row.text(field) + (i < n ? QStringLiteral(", ") : QStringLiteral(". "));
+        joined +=
+            f->blanks.value(int(i - 1)) + (i < n ? QStringLiteral(", ") : QStringLiteral(". "));
     }
     if (n > db::kMaxBlanks)
         joined += QStringLiteral("[stored number of blanks: %1; a question holds at most %2]")
                       .arg(n)
                       .arg(db::kMaxBlanks);
     return joined;
+}
+
+// The answer of a question answered in writing.
+QString writtenAnswer(const db::Question& q) {
+    if (const auto* w = q.as<db::WrittenAnswer>())
+        return w->answer;
+    if (const auto* d = q.as<db::DocumentedAnswer>())
+        return d->answer;
+    return QString();
 }
 
 // Where a question stands, for the message about what did not print.
@@ -202,8 +187,8 @@ QString questionPlace(int position, int q, qint64 number) {
 // Writes question q of the section at `position` from the row `question`
 // holds (none: the question has gone from its table), and adds its answer
 // lines. `fileLead` is what precedes a quoted question document.
-void writeQuestion(Rendering& r, int position, int q, const db::Query& question, qint64 number,
-                   const QString& fileLead, AnswerLines& answers,
+void writeQuestion(Rendering& r, int position, int q, const std::optional<db::Question>& question,
+                   qint64 number, const QString& fileLead, AnswerLines& answers,
                    const QList<int>& choiceOrder = {}) {
     BufferedDocument& doc = r.doc();
     const QString ordinal = QString::number(q) + QStringLiteral(". ");
@@ -211,7 +196,7 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     // Empty paragraphs after the question line: room to answer in.
     static const std::array<int, 6> kRoom{0, 0, 5, 7, 5, 10};
 
-    if (question.eof()) {
+    if (!question) {
         // The paper keeps its layout and its numbering, and says what is
         // missing, in the test and in the answers alike.
         const QString missing = missingQuestionText(position, number);
@@ -221,16 +206,18 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
         return;
     }
 
-    const QuestionRow row(question, position);
+    const db::Question& row = *question;
     const QString where = questionPlace(position, q, number);
     doc.append(lead);
-    doc.appendText(row.text(QStringLiteral("TM")), where);
+    requireValue(row, position, db::QuestionField::Text);
+    doc.appendText(row.text, where);
     switch (position) {
     case 0: {
         // Every choice the question holds, A. to the last; a stored row
         // with a gap still shows each choice under its own letter.
         doc.append(QStringLiteral("\r"));
-        const db::ChoiceQuestion choice = db::readChoiceQuestion(question);
+        const db::MultipleChoice* stored = row.as<db::MultipleChoice>();
+        const db::ChoiceQuestion choice = db::choiceQuestionOf(*stored);
         // A version prints the choices in its own order; an order that no
         // longer fits the question (its choices were edited since), or a
         // stored row that breaks the rules, prints in the stored order.
@@ -245,12 +232,13 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
             }
             answer = db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder));
         } else {
-            for (int i = 0; i < db::kMaxChoices; ++i) {
-                const QString column = db::choiceLetter(i);
-                if (!row.hasField(column) || row.isNull(column) || row.text(column).isEmpty())
+            // A row an older copy wrote may leave a choice empty between
+            // filled ones.
+            for (int i = 0; i < stored->choices.size(); ++i) {
+                if (stored->choices[i].isEmpty())
                     continue;
-                letters << column;
-                texts << row.text(column);
+                letters << db::choiceLetter(i);
+                texts << stored->choices[i];
             }
             answer = choice.printedAnswer();
         }
@@ -265,35 +253,41 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     }
     case 1:
         doc.append(QStringLiteral("\r\r"));
-        answers << AnswerLine::answer(joinedBlanks(row));
+        answers << AnswerLine::answer(joinedBlanks(row, position));
         break;
     case 2:
     case 3:
         doc.append(QStringLiteral("\r\r") + repeated("\r", kRoom[size_t(position)]));
-        answers << AnswerLine::answer(row.text(QStringLiteral("DA")));
+        requireValue(row, position, db::QuestionField::Answer);
+        answers << AnswerLine::answer(writtenAnswer(row));
         break;
     case 4:
     case 5: {
         doc.append(QStringLiteral("\r\r"));
-        const QString file = row.fileName(QStringLiteral("TMBG"));
+        const auto* documented = row.as<db::DocumentedAnswer>();
+        const auto* parted = row.as<db::SubQuestions>();
+        // A document name without a value is no document.
+        const QString file = documented ? documented->questionDocument : parted->questionDocument;
         if (!isBlankText(file)) {
             doc.append(fileLead);
             r.insertQuoted(file);
         }
         doc.append(repeated("\r", kRoom[size_t(position)]));
-        if (position == 4) {
-            answers << AnswerLine::answer(row.text(QStringLiteral("DA")));
-            const QString answerFile = row.fileName(QStringLiteral("DABG"));
-            if (!isBlankText(answerFile))
-                answers << AnswerLine::document(answerFile);
+        if (documented) {
+            requireValue(row, position, db::QuestionField::Answer);
+            answers << AnswerLine::answer(documented->answer);
+            if (!isBlankText(documented->answerDocument))
+                answers << AnswerLine::document(documented->answerDocument);
         } else {
             answers << AnswerLine::parts();
-            const qint64 parts = row.integer(QStringLiteral("WTS"));
+            requireValue(row, position, db::QuestionField::SubAnswerCount);
+            const qint64 parts = parted->subAnswerCount;
             for (qint64 i = 1; i <= std::min<qint64>(parts, db::kMaxSubAnswers); ++i) {
-                answers << AnswerLine::part(row.text(QStringLiteral("W%1DA").arg(i)));
-                const QString answerFile = row.fileName(QStringLiteral("W%1DABG").arg(i));
-                if (!isBlankText(answerFile))
-                    answers << AnswerLine::document(answerFile);
+                requireValue(row, position, db::QuestionField::SubAnswer, int(i));
+                const db::SubAnswer sub = parted->subAnswers.value(int(i - 1));
+                answers << AnswerLine::part(sub.answer);
+                if (!isBlankText(sub.document))
+                    answers << AnswerLine::document(sub.document);
             }
             if (parts > db::kMaxSubAnswers)
                 answers << AnswerLine::part(
@@ -309,12 +303,10 @@ void writeQuestion(Rendering& r, int position, int q, const db::Query& question,
     }
 }
 
-// The question row `number` of the section at `position`, read into `query`.
-void readQuestion(db::Query& query, int position, qint64 number) {
-    query.close();
-    query.setSql(questionSelect(position));
-    query.bindInt(QStringLiteral("BH"), number);
-    query.open();
+// Question `number` of the section at `position`; none when it has gone
+// from the bank.
+std::optional<db::Question> readQuestion(db::Store& store, int position, qint64 number) {
+    return store.question(db::kQuestionTypes[size_t(position)].typeId, number);
 }
 
 // The title lines of a test paper; the body then goes on in 12-point type
@@ -374,9 +366,9 @@ bool isBlankText(const QString& text) {
     return true;
 }
 
-Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
-                          db::Query& questionQuery, const QString& paperId, int listedQuestions,
-                          const QString& docDir, AnswerLines& answers, const QString& paperLabel) {
+Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Store& store,
+                          const QString& paperId, int listedQuestions, const QString& docDir,
+                          AnswerLines& answers, const QString& paperLabel) {
     Rendering r(word, progress, docDir);
     if (std::optional<Problem> unreachable = r.connect(listedQuestions + 25))
         return *unreachable;
@@ -397,47 +389,30 @@ Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& 
             const db::QuestionType& section = db::kQuestionTypes[size_t(position)];
             progress.setOperation(
                 QStringLiteral("Outputing %1 questions...").arg(QLatin1String(section.label)));
-            paperQuery.close();
-            paperQuery.setSql(QStringLiteral("SELECT * FROM SJT WHERE SJDH=:DH AND TypeID=") +
-                              QString::number(section.typeId));
-            paperQuery.bindText(QStringLiteral("DH"), paperId);
-            paperQuery.open();
+            const QList<db::PaperQuestion> rows = store.paperSection(paperId, section.typeId);
             if (position == 0) {
                 doc.append(QStringLiteral(" \r"));
                 doc.setFont(false, 12);
             } else {
                 ++ordinal;
             }
-            if (paperQuery.isEmpty())
+            if (rows.isEmpty())
                 continue;
-            paperQuery.first();
             // The first row's mark stands for the whole section.
-            if (paperQuery.isNull(QStringLiteral("FZ")))
-                throw RenderError(
-                    QStringLiteral("A %1 question of the paper has no mark (field FZ).")
-                        .arg(QLatin1String(section.label)));
-            const qint64 mark = paperQuery.fieldInt(QStringLiteral("FZ"));
-            writeHeading(doc, position, ordinal, paperQuery.recordCount(), mark, answers);
+            writeHeading(doc, position, ordinal, rows.size(), rows.first().mark, answers);
             int q = 1;
-            for (; !paperQuery.eof(); paperQuery.next()) {
-                if (paperQuery.isNull(QStringLiteral("BH")))
-                    throw RenderError(
-                        QStringLiteral("A %1 question of the paper has no number (field BH).")
-                            .arg(QLatin1String(section.label)));
-                const qint64 number = paperQuery.fieldInt(QStringLiteral("BH"));
-                readQuestion(questionQuery, position, number);
-                writeQuestion(r, position, q, questionQuery, number, QStringLiteral(" \r"),
-                              answers);
+            for (const db::PaperQuestion& row : rows) {
+                writeQuestion(r, position, q, readQuestion(store, position, row.number), row.number,
+                              QStringLiteral(" \r"), answers);
                 progress.advance(1);
                 ++q;
             }
         }
-        paperQuery.close();
         return r.finish();
     });
 }
 
-Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Store& store,
                              const GeneratedTestList& test, const GenerationRequest& request,
                              const QString& docDir, AnswerLines& answers,
                              const QString& paperLabel) {
@@ -486,8 +461,8 @@ Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Quer
                              request.rows[size_t(position)].mark, answers);
                 ++ordinal;
             }
-            readQuestion(questionQuery, position, entry.BH);
-            writeQuestion(r, position, counters[size_t(position)], questionQuery, entry.BH,
+            writeQuestion(r, position, counters[size_t(position)],
+                          readQuestion(store, position, entry.BH), entry.BH,
                           QStringLiteral("           \r"), answers);
             progress.advance(1);
             ++counters[size_t(position)];
@@ -571,7 +546,7 @@ QString versionLabel(const PaperVersion& version) {
     return QStringLiteral(" - Version ") + version.letter();
 }
 
-Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Store& store,
                             const PaperVersion& version, const QString& docDir,
                             AnswerLines& answers, const QString& paperLabel) {
     Rendering r(word, progress, docDir);
@@ -613,9 +588,8 @@ Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query
             writeHeading(doc, position, ordinal, section.size(), mark, answers);
             int n = 1;
             for (const VersionQuestion& q : section) {
-                readQuestion(questionQuery, position, q.number);
-                writeQuestion(r, position, n++, questionQuery, q.number, QStringLiteral(" \r"),
-                              answers, q.choiceOrder);
+                writeQuestion(r, position, n++, readQuestion(store, position, q.number), q.number,
+                              QStringLiteral(" \r"), answers, q.choiceOrder);
                 progress.advance(1);
             }
         }
@@ -627,31 +601,32 @@ namespace {
 
 // A question's answer as the key prints it: multiple choice by its letters
 // in the version ("A, C"), the others by their text.
-QString keyAnswer(const db::Query& row, int position, const QList<int>& choiceOrder) {
-    if (row.eof())
+QString keyAnswer(const std::optional<db::Question>& question, int position,
+                  const QList<int>& choiceOrder) {
+    if (!question)
         return QStringLiteral("(missing)");
-    if (position == 0) {
-        const db::ChoiceQuestion choice = db::readChoiceQuestion(row);
+    if (const auto* stored = question->as<db::MultipleChoice>()) {
+        const db::ChoiceQuestion choice = db::choiceQuestionOf(*stored);
         if (!choice.valid() || choiceOrder.size() != choice.choices.size())
             return choice.printedAnswer();
         return db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder));
     }
-    if (position == 1)
-        return joinedBlanks(QuestionRow(row, position)).trimmed();
-    if (position == 5) {
+    if (question->as<db::FillInBlank>())
+        return joinedBlanks(*question, position).trimmed();
+    if (const auto* parted = question->as<db::SubQuestions>()) {
         QStringList parts;
-        const qint64 n = std::min<qint64>(row.fieldInt(QStringLiteral("WTS")), db::kMaxSubAnswers);
+        const qint64 n = std::min<qint64>(parted->subAnswerCount, db::kMaxSubAnswers);
         for (qint64 i = 1; i <= n; ++i)
             parts << QStringLiteral("%1. %2").arg(i).arg(
-                row.fieldText(QStringLiteral("W%1DA").arg(i)));
+                parted->subAnswers.value(int(i - 1)).answer);
         return parts.join(QStringLiteral("; "));
     }
-    return row.fieldText(QStringLiteral("DA"));
+    return writtenAnswer(*question);
 }
 
 } // namespace
 
-Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& store,
                           const QList<PaperVersion>& versions, const QString& docDir,
                           const QString& paperId) {
     if (versions.isEmpty())
@@ -711,10 +686,9 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& 
             // The answers of the saved questions, read once.
             QHash<qint64, QString> texts;
             for (const VersionQuestion* q : columns.first()) {
-                readQuestion(questionQuery, position, q->number);
-                texts.insert(q->number, questionQuery.eof()
-                                            ? QString()
-                                            : keyAnswer(questionQuery, position, {}));
+                const std::optional<db::Question> question =
+                    readQuestion(store, position, q->number);
+                texts.insert(q->number, question ? keyAnswer(question, position, {}) : QString());
             }
             for (int n = 0; n < count; ++n) {
                 QStringList row{QString::number(n + 1)};
@@ -725,11 +699,10 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& 
                         continue;
                     }
                     QString cell;
-                    if (position == 0) {
-                        readQuestion(questionQuery, position, q->number);
-                        cell =
-                            keyAnswer(questionQuery, position, q->choiceOrder) + QLatin1Char(' ');
-                    }
+                    if (position == 0)
+                        cell = keyAnswer(readQuestion(store, position, q->number), position,
+                                         q->choiceOrder) +
+                               QLatin1Char(' ');
                     row << cell + QStringLiteral("(%1)").arg(q->savedNumber);
                 }
                 grid << row;

@@ -2,12 +2,12 @@
 
 // The documents the lecturer takes away: a saved paper, a freshly drawn
 // paper and the answers of the last of them, written into the word
-// processor. Plain code over WordApi.h and the bank; the windows hand in the
-// application, the progress and the queries.
+// processor. Plain code over WordApi.h and the bank's store; the windows hand
+// in the application, the progress and the store.
 
 #include "core/Outcome.h"
 #include "core/Progress.h"
-#include "db/Query.h"
+#include "db/Store.h"
 #include "docs/PaperVersions.h"
 #include "docs/WordApi.h"
 #include "papers/GeneratedTest.h"
@@ -85,16 +85,14 @@ struct RenderedDocument {
 // been closed and the document written so far has been shown.
 using Rendered = Outcome<RenderedDocument>;
 
-// Renders the saved paper `paperId` from its rows in SJT, section by
-// section, into a new document, and collects its answers in `answers`.
-// `listedQuestions` is the number of question rows the lecturer sees listed
-// for it (it sizes the progress). Section rows are read through
-// `paperQuery`, each question through `questionQuery`; quoted documents come
-// from `docDir`.
-Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& paperQuery,
-                          db::Query& questionQuery, const QString& paperId, int listedQuestions,
-                          const QString& docDir, AnswerLines& answers,
-                          const QString& paperLabel = QString());
+// Renders the saved paper `paperId` section by section into a new
+// document, and collects its answers in `answers`. `listedQuestions` is the
+// number of questions the lecturer sees listed for it (it sizes the
+// progress). The paper and its questions are read through `store`; quoted
+// documents come from `docDir`.
+Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Store& store,
+                          const QString& paperId, int listedQuestions, const QString& docDir,
+                          AnswerLines& answers, const QString& paperLabel = QString());
 
 // `paperLabel`, given to each of these, follows the document's caption and
 // title: it tells the second paper of a pair from the first.
@@ -103,7 +101,7 @@ Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Query& 
 // each heading counts the questions drawn of its type, at the mark `request`
 // gives the type; unfilled places are skipped. An empty `test` is refused
 // (Usage: "Test not generated yet, ...").
-Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Store& store,
                              const GeneratedTestList& test, const GenerationRequest& request,
                              const QString& docDir, AnswerLines& answers,
                              const QString& paperLabel = QString());
@@ -120,7 +118,7 @@ QString versionLabel(const PaperVersion& version);
 // version's order of questions and choices (the answer letters follow their
 // choices), and collects its answers in `answers`. `paperLabel` follows
 // the caption and the title line.
-Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Store& store,
                             const PaperVersion& version, const QString& docDir,
                             AnswerLines& answers, const QString& paperLabel);
 
@@ -129,7 +127,7 @@ Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Query
 // version, each cell the answer letters of multiple choice and, in
 // brackets, which question of the saved paper stands there; the answers of
 // the other types follow once under their saved numbers.
-Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Query& questionQuery,
+Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& store,
                           const QList<PaperVersion>& versions, const QString& docDir,
                           const QString& paperId);
 

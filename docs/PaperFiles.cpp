@@ -211,7 +211,7 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
     QStringList& written = result.paths;
     HiddenWord hidden(word);
     NullProgress quiet;
-    db::Query questions(&bank);
+    const auto questions = db::Store::of(bank);
     try {
         // Each document is rendered once and written in every format.
         int at = 0;
@@ -223,7 +223,7 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
                 request.versions > 1 ? versionLabel(versions[first.version]) : QString();
             std::optional<Rendered> rendered;
             if (first.kind == PlannedFile::Kind::Paper) {
-                rendered = renderPaperVersion(hidden, quiet, questions, versions[first.version],
+                rendered = renderPaperVersion(hidden, quiet, *questions, versions[first.version],
                                               docDir, answers, label);
                 answersOf = first.version;
             } else if (first.kind == PlannedFile::Kind::Answers) {
@@ -232,7 +232,7 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
                 // written, and then what did not print in it is no matter).
                 if (answersOf != first.version) {
                     const Rendered paper = renderPaperVersion(
-                        hidden, quiet, questions, versions[first.version], docDir, answers, label);
+                        hidden, quiet, *questions, versions[first.version], docDir, answers, label);
                     answersOf = first.version;
                     Closing paperDoc{hidden.take()};
                     if (!paper)
@@ -242,7 +242,7 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
                     rendered = renderAnswers(hidden, quiet, &answers, docDir, label);
             } else {
                 rendered =
-                    renderVersionKey(hidden, quiet, questions, versions, docDir, request.paperId);
+                    renderVersionKey(hidden, quiet, *questions, versions, docDir, request.paperId);
             }
             Closing doc{hidden.take()};
             if (!rendered->ok() || !doc.doc)

@@ -4,7 +4,7 @@
 #include "docs/NotatedDocument.h"
 
 #include "core/Messages.h"
-#include "db/Query.h"
+#include "db/Question.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -61,19 +61,14 @@ QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& d
     return preview;
 }
 
-QStringList printedTexts(const db::Query& row) {
-    QStringList columns{QStringLiteral("TM"), QStringLiteral("A"), QStringLiteral("B"),
-                        QStringLiteral("C"), QStringLiteral("D")};
-    for (int i = 1; i <= 5; ++i)
-        columns << QStringLiteral("K%1").arg(i);
-    columns << QStringLiteral("DA");
-    for (int i = 1; i <= 5; ++i)
-        columns << QStringLiteral("W%1DA").arg(i);
-    const QStringList present = row.columnNames();
+QStringList printedTexts(const db::Question& question) {
+    QStringList all = question.printedTexts();
+    if (const auto* choice = question.as<db::MultipleChoice>())
+        all << choice->correctLetters;
     QStringList texts;
-    for (const QString& c : columns)
-        if (present.contains(c) && !row.fieldText(c).trimmed().isEmpty())
-            texts << row.fieldText(c);
+    for (const QString& text : std::as_const(all))
+        if (!text.trimmed().isEmpty())
+            texts << text;
     return texts;
 }
 

@@ -13,7 +13,7 @@
 class QLabel;
 
 namespace tolvane::db {
-class Query;
+struct Question;
 }
 
 namespace tolvane::docs {
@@ -28,9 +28,10 @@ struct QuestionPreview {
 // WordError when the office cannot be reached.
 QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& docDir);
 
-// The texts of a question row that print, in the order they print: the
-// question, the choices, the blanks, the answer and the sub-answers.
-QStringList printedTexts(const db::Query& row);
+// The texts of a question that print, in the order they print: the
+// question, the choices and the correct letters, the blanks, the answer and
+// the sub-answers; blank ones left out.
+QStringList printedTexts(const db::Question& question);
 
 // The windows' preview: renders `texts` and shows the written part of the
 // page in `label`; what cannot print, or an office that cannot be reached,

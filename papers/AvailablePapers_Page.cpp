@@ -192,8 +192,7 @@ void TAvailablePapersPage::Compare_FBtnClick() {
     std::sort(rows.begin(), rows.end());
     const QString first = db::Query::displayText(m_papers->value(rows[0], 0));
     const QString second = db::Query::displayText(m_papers->value(rows[1], 0));
-    db::Query query(&db::bank());
-    showMessage(comparisonText(comparePapers(query, first, second)),
+    showMessage(comparisonText(comparePapers(db::bank(), first, second)),
                 QStringLiteral("Compare papers"), MsgIcon::Information);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Session.h"
 #include "db/DataModule.h"
 #include "db/QuestionTypes.h"
+#include "db/Store.h"
 #include "docs/QuestionPreview.h"
 #include "papers/ManualPaper.h"
 #include "papers/PaperSave.h"
@@ -193,14 +194,12 @@ void TManualGenPage::Preview_ButtonClick() {
                     QStringLiteral("Preview"), MsgIcon::Information);
         return;
     }
-    db::Query& q = query(m_previewQuery);
-    q.close();
-    q.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH")
-                 .arg(QLatin1String(db::kQuestionTypes[size_t(selectedButton())].table)));
-    q.bindInt(QStringLiteral("BH"), ST_DBG->selectedField(0).toInt());
-    q.open();
-    const QStringList texts = docs::printedTexts(q);
-    q.close();
+    const std::optional<db::Question> question =
+        db::Store::of(db::bank())
+            ->question(db::kQuestionTypes[size_t(selectedButton())].typeId,
+                       ST_DBG->selectedField(0).toInt());
+    // A question deleted meanwhile has nothing to preview.
+    const QStringList texts = question ? docs::printedTexts(*question) : QStringList();
     docs::showQuestionPreview(Preview_Label, texts, db::documents().folder());
 }
 
@@ -210,7 +209,7 @@ void TManualGenPage::showLastUse() {
         return;
     }
     LastUsed_L->setText(papers::questionUseText(questionUse(
-        query(m_useQuery), ST_DBG->selectedField(1).toInt(), ST_DBG->selectedField(0).toInt())));
+        db::bank(), ST_DBG->selectedField(1).toInt(), ST_DBG->selectedField(0).toInt())));
 }
 
 void TManualGenPage::sizeColumns() {

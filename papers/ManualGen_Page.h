@@ -90,8 +90,6 @@ private:
     std::array<int, 6> m_typeCodes{};
     std::unique_ptr<db::Query> ST_ADOQ;
     std::unique_ptr<db::Query> BCSJ_ADOQ;
-    std::unique_ptr<db::Query> m_useQuery;
-    std::unique_ptr<db::Query> m_previewQuery;
 };
 
 } // namespace tolvane::papers

@@ -1,6 +1,7 @@
 #include "papers/UsageHistory.h"
 
 #include "db/QuestionTypes.h"
+#include "db/Store.h"
 
 #include <QSet>
 
@@ -11,88 +12,51 @@ namespace tolvane::papers {
 namespace {
 
 // The questions of one paper, each once, in the paper's order.
-QList<SharedQuestion> questionsOf(db::Query& query, const QString& paper) {
-    query.close();
-    query.setSql(QStringLiteral("SELECT TypeID,BH FROM SJT WHERE SJDH=:SJDH"));
-    query.bindText(QStringLiteral("SJDH"), paper);
-    query.open();
+QList<SharedQuestion> questionsOf(db::Store& store, const QString& paper) {
     QList<SharedQuestion> questions;
     QSet<qint64> seen;
-    for (; !query.eof(); query.next()) {
-        const SharedQuestion q{int(query.fieldInt(QStringLiteral("TypeID"))),
-                               int(query.fieldInt(QStringLiteral("BH")))};
+    for (const db::PaperQuestion& p : store.paperQuestions(paper)) {
+        const SharedQuestion q{p.typeId, p.number};
         if (q.typeId == 0 || seen.contains(questionKey(q.typeId, q.number)))
             continue;
         seen.insert(questionKey(q.typeId, q.number));
         questions << q;
     }
-    query.close();
     return questions;
 }
 
 } // namespace
 
-QStringList papersInSavedOrder(db::Query& query) {
-    query.close();
-    query.setSql(QStringLiteral("SELECT SJDH FROM SJ ORDER BY rowid"));
-    query.open();
+QStringList papersInSavedOrder(db::Connection& bank) {
     QStringList papers;
-    for (; !query.eof(); query.next())
-        papers << query.fieldText(QStringLiteral("SJDH"));
-    query.close();
+    for (const db::Paper& p : db::Store::of(bank)->papers())
+        papers << p.identifier;
     return papers;
 }
 
-RecentUse RecentUse::ofLastPapers(db::Query& query, int papers) {
+RecentUse RecentUse::ofLastPapers(db::Connection& bank, int papers) {
     RecentUse recent;
     if (papers <= 0)
         return recent;
-    // The rows of the papers saved last, newest first.
-    query.close();
-    query.setSql(QStringLiteral("SELECT rowid AS Saved FROM SJ ORDER BY rowid DESC LIMIT :N"));
-    query.bindInt(QStringLiteral("N"), papers);
-    query.open();
-    QHash<qint64, int> recencyOfRow;
-    recent.m_papers = query.recordCount();
-    for (int i = 0; !query.eof(); query.next(), ++i)
-        recencyOfRow.insert(query.fieldInt(QStringLiteral("Saved")), recent.m_papers - i);
-    if (recent.m_papers == 0) {
-        query.close();
-        return recent;
-    }
-    const qint64 oldest = query.value(recent.m_papers - 1, 0).toLongLong();
-
-    query.close();
-    query.setSql(QStringLiteral("SELECT SJ.rowid AS Saved,SJT.TypeID AS TypeID,SJT.BH AS BH "
-                                "FROM SJ,SJT WHERE SJ.rowid>=:Oldest AND SJT.SJDH=SJ.SJDH"));
-    query.bindInt(QStringLiteral("Oldest"), oldest);
-    query.open();
-    for (; !query.eof(); query.next()) {
-        const int recency = recencyOfRow.value(query.fieldInt(QStringLiteral("Saved")));
-        const int typeId = int(query.fieldInt(QStringLiteral("TypeID")));
-        if (recency == 0 || typeId == 0)
-            continue;
-        int& known =
-            recent.m_recency[questionKey(typeId, int(query.fieldInt(QStringLiteral("BH"))))];
-        known = qMax(known, recency);
-    }
-    query.close();
+    const QList<QList<db::PaperQuestion>> last = db::Store::of(bank)->questionsOfLastPapers(papers);
+    recent.m_papers = int(last.size());
+    // The oldest of them has recency 1, the newest paperCount().
+    for (int i = 0; i < last.size(); ++i)
+        for (const db::PaperQuestion& q : last[i]) {
+            if (q.typeId == 0)
+                continue;
+            int& known = recent.m_recency[questionKey(q.typeId, q.number)];
+            known = qMax(known, i + 1);
+        }
     return recent;
 }
 
-QuestionUse questionUse(db::Query& query, int typeId, int number) {
-    query.close();
-    query.setSql(QStringLiteral("SELECT DISTINCT SJ.rowid AS Saved,SJ.SJDH AS SJDH FROM SJ,SJT "
-                                "WHERE SJT.TypeID=:T AND SJT.BH=:BH AND SJT.SJDH=SJ.SJDH "
-                                "ORDER BY SJ.rowid DESC"));
-    query.bindInt(QStringLiteral("T"), typeId);
-    query.bindInt(QStringLiteral("BH"), number);
-    query.open();
+QuestionUse questionUse(db::Connection& bank, int typeId, int number) {
+    const QStringList papers = db::Store::of(bank)->papersHolding(typeId, number);
     QuestionUse use;
-    use.papers = query.recordCount();
+    use.papers = int(papers.size());
     if (use.papers > 0)
-        use.lastPaper = query.fieldText(QStringLiteral("SJDH"));
-    query.close();
+        use.lastPaper = papers.first();
     return use;
 }
 
@@ -105,12 +69,13 @@ QString questionUseText(const QuestionUse& use) {
         .arg(use.papers == 1 ? QStringLiteral("paper") : QStringLiteral("papers"));
 }
 
-PaperComparison comparePapers(db::Query& query, const QString& first, const QString& second) {
+PaperComparison comparePapers(db::Connection& bank, const QString& first, const QString& second) {
     PaperComparison comparison;
     comparison.first = first;
     comparison.second = second;
-    const QList<SharedQuestion> a = questionsOf(query, first);
-    const QList<SharedQuestion> b = questionsOf(query, second);
+    const auto store = db::Store::of(bank);
+    const QList<SharedQuestion> a = questionsOf(*store, first);
+    const QList<SharedQuestion> b = questionsOf(*store, second);
     comparison.firstCount = int(a.size());
     comparison.secondCount = int(b.size());
     QSet<qint64> inSecond;

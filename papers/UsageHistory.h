@@ -22,7 +22,7 @@ inline qint64 questionKey(int typeId, int number) {
 // The saved papers, oldest first, in the order they were saved. The order
 // is the order the paper rows were written in, not that of their
 // identifiers, whose text sorts by date only in some locales.
-QStringList papersInSavedOrder(db::Query& query);
+QStringList papersInSavedOrder(db::Connection& bank);
 
 // The questions of the most recently saved papers, each with how recently
 // it was used.
@@ -30,7 +30,7 @@ class RecentUse {
 public:
     // The questions of the `papers` papers saved last (of every paper when
     // the bank holds fewer; none for 0 or less).
-    static RecentUse ofLastPapers(db::Query& query, int papers);
+    static RecentUse ofLastPapers(db::Connection& bank, int papers);
 
     // How many papers were read.
     int paperCount() const { return m_papers; }
@@ -56,7 +56,11 @@ struct QuestionUse {
     int papers = 0;
     QString lastPaper; // empty when no saved paper holds it
 };
-QuestionUse questionUse(db::Query& query, int typeId, int number);
+QuestionUse questionUse(db::Connection& bank, int typeId, int number);
+// The same on the bank of a window's query.
+inline QuestionUse questionUse(db::Query& query, int typeId, int number) {
+    return questionUse(*query.connection(), typeId, number);
+}
 // "Last used: <paper> (in 3 saved papers)", or "Last used: never used".
 QString questionUseText(const QuestionUse& use);
 
@@ -73,7 +77,7 @@ struct PaperComparison {
     int secondCount = 0;
     QList<SharedQuestion> shared; // in the first paper's order
 };
-PaperComparison comparePapers(db::Query& query, const QString& first, const QString& second);
+PaperComparison comparePapers(db::Connection& bank, const QString& first, const QString& second);
 // The comparison told to the lecturer: the shared count, its share of each
 // paper, and the shared questions by type.
 QString comparisonText(const PaperComparison& comparison);

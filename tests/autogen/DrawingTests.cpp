@@ -71,7 +71,7 @@ struct Draw {
         test::addQuestion(bank, table, typeId, number, chapter, ny);
     }
     bool run(const GenerationRequest& request, const QStringList& sections) {
-        return generateTest(request, sections, range, draw, random, progress, test);
+        return generateTest(request, sections, bank.connection(), random, progress, test);
     }
 };
 
@@ -330,11 +330,10 @@ TEST_P(DrawingOnBank, StatisticsCountEachTypeAndDifficulty) {
     d.add("XuanZeTi", 1, 0, kA, 14);
     d.add("XuanZeTi", 1, 0, kA, 15);
     d.add("YuanLiLunShu", 5, 0, kA, 13);
-    const BankStatistics counts = countQuestions(d.range);
+    const BankStatistics counts = countQuestions(d.bank.connection());
     EXPECT_EQ(counts[0], (std::array<int, 3>{2, 0, 1}));
     EXPECT_EQ(counts[3], (std::array<int, 3>{0, 1, 0}));
     EXPECT_EQ(counts[4], (std::array<int, 3>{0, 0, 0}));
-    EXPECT_EQ(d.range.sql(), "SELECT 1 FROM XiTongCZ WHERE NY=14");
 }
 
 TEST(Drawing, TwoGenerationsInTheSameSecondDrawIndependently) {

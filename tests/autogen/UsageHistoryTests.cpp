@@ -63,7 +63,7 @@ struct History {
         r.rows[0].mark = 10;
         r.totalMark = 10 * easy;
         messages.clear();
-        return generateTest(r, sections, range, draw, random, progress, test, options, testB);
+        return generateTest(r, sections, bank.connection(), random, progress, test, options, testB);
     }
     static QList<int> numbers(const GeneratedTestList& list) {
         QList<int> n;
@@ -99,7 +99,7 @@ TEST_P(UsageHistoryOnBank, PapersAreInTheOrderTheyWereSavedWhateverTheirIdentifi
     h.savePaper("9/30/26 10:00:00 AM", {1, 2});
     h.savePaper("12/1/26 9:00:00 AM", {2, 3});
     h.savePaper("10/15/26 8:00:00 AM", {4});
-    db::Query q(&h.bank.connection());
+    db::Connection& q = h.bank.connection();
     EXPECT_EQ(papersInSavedOrder(q),
               QStringList({"9/30/26 10:00:00 AM", "12/1/26 9:00:00 AM", "10/15/26 8:00:00 AM"}));
 
@@ -296,7 +296,7 @@ TEST_P(UsageHistoryOnBank, APairIsSavedWholeOrNotAtAll) {
     EXPECT_FALSE(isPaperB("P1"));
 
     // What the two share.
-    db::Query q(&h.bank.connection());
+    db::Connection& q = h.bank.connection();
     const PaperComparison c = comparePapers(q, "P1", "P1 (B)");
     EXPECT_EQ(c.firstCount, 2);
     EXPECT_EQ(c.secondCount, 2);
@@ -311,7 +311,7 @@ TEST_P(UsageHistoryOnBank, ComparisonCountsTheSharedQuestionsOfEachPaper) {
     // The same number under another type is another question.
     const PaperRecord b{"B", "admin", "Easy", {{4, 7, 20}, {1, 2, 20}, {4, 2, 20}}};
     ASSERT_TRUE(savePapers(h.draw, {a, b}, "failed"));
-    db::Query q(&h.bank.connection());
+    db::Connection& q = h.bank.connection();
     const PaperComparison c = comparePapers(q, "A", "B");
     EXPECT_EQ(c.firstCount, 4);
     EXPECT_EQ(c.secondCount, 3);

@@ -250,4 +250,83 @@ TEST_P(StoreOnBothKinds, ARowWithEmptyColumnsLeftNullIsUpdatedAndDeletedAsRead) 
     }
     store->deleteQuestion(*store->question(1, 1));
     EXPECT_FALSE(store->question(1, 1));
+
+// What the drawing reads of a question: its difficulty and chapter, a
+// chapter without a value being none, and the numbers of a difficulty in
+// stored order.
+TEST_P(StoreOnBothKinds, TheDrawingsLeanReadsAgreeWithTheQuestions) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    QList<qint64> medium;
+    for (const char* text : {"z", "b", "k"}) {
+        Question q = Question::ofType(2);
+        q.text = text;
+        q.chapter = QStringLiteral("1.1  %1").arg(text);
+        q.difficulty = 13;
+        medium << store->addQuestion(q);
+    }
+    bank.exec(QStringLiteral("UPDATE TianKong SET CZ=NULL WHERE BH=%1").arg(medium[1]));
+    EXPECT_EQ(store->numbersOfDifficulty(2, 13), medium);
+    EXPECT_TRUE(store->numbersOfDifficulty(2, 12).isEmpty());
+
+    const auto first = store->filingOf(2, medium[0]);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->difficulty, 13);
+    EXPECT_EQ(first->chapter, std::optional<QString>("1.1  z"));
+    const auto unfiled = store->filingOf(2, medium[1]);
+    ASSERT_TRUE(unfiled);
+    EXPECT_FALSE(unfiled->chapter) << "a null chapter matches no section";
+    EXPECT_FALSE(store->filingOf(2, 999999));
+    // Another type after the first keeps the lookups apart.
+    EXPECT_FALSE(store->filingOf(1, medium[0]));
+
+    const auto filings = store->filingsOf(2, {medium[2], 999999, medium[0]});
+    EXPECT_EQ(filings.size(), 2);
+    EXPECT_EQ(filings.value(medium[2]).chapter, std::optional<QString>("1.1  k"));
+}
+
+// What the saved papers tell of their questions: the last papers' questions
+// oldest first, and the papers that hold one question, the newest first.
+TEST_P(StoreOnBothKinds, TheLastPapersAndThePapersHoldingAQuestion) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    // Identifiers against their saving order, so that an order by text
+    // would show.
+    const QList<db::Paper> papers{{"Z", "admin", "Easy", {{1, 5, 2}, {3, 1, 4}}},
+                                  {"A", "admin", "Easy", {{3, 1, 4}, {1, 2, 2}}},
+                                  {"M", "admin", "Easy", {{1, 9, 1}}}};
+    for (const db::Paper& p : papers)
+        ASSERT_TRUE(store->savePapers({p}));
+    EXPECT_EQ(store->paperQuestions("A"), papers[1].questions);
+    EXPECT_TRUE(store->paperQuestions("none").isEmpty());
+
+    const QList<QList<db::PaperQuestion>> lastTwo = store->questionsOfLastPapers(2);
+    EXPECT_EQ(lastTwo, (QList<QList<db::PaperQuestion>>{papers[1].questions, papers[2].questions}));
+    EXPECT_EQ(store->questionsOfLastPapers(10).size(), 3);
+    EXPECT_TRUE(store->questionsOfLastPapers(0).isEmpty());
+
+    EXPECT_EQ(store->papersHolding(3, 1), QStringList({"A", "Z"}));
+    EXPECT_EQ(store->papersHolding(1, 1), QStringList());
+}
+
+// A stored row may leave a field without a value, which a question read
+// from it tells from an empty one; a question made in the program holds a
+// value in every field.
+TEST_P(StoreOnBothKinds, AReadQuestionKnowsWhichFieldsHoldNoValue) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = Question::ofType(2);
+    q.text = "___ ___ ___";
+    *q.as<db::FillInBlank>() = {3, {"one", "", "three"}};
+    for (int k = 1; k <= 3; ++k)
+        EXPECT_TRUE(db::holdsValue(q, db::QuestionField::Blank, k));
+    q.number = store->addQuestion(q);
+    bank.exec(QStringLiteral("UPDATE TianKong SET K2=NULL, TM=NULL WHERE BH=%1").arg(q.number));
+    const std::optional<Question> read = store->question(2, q.number);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(db::holdsValue(*read, db::QuestionField::Blank, 1));
+    EXPECT_FALSE(db::holdsValue(*read, db::QuestionField::Blank, 2));
+    EXPECT_TRUE(db::holdsValue(*read, db::QuestionField::BlankCount));
+    EXPECT_FALSE(db::holdsValue(*read, db::QuestionField::Text));
+    EXPECT_EQ(db::storedFieldName(db::QuestionField::Text), "TM");
 }

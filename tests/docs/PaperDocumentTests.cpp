@@ -47,8 +47,7 @@ struct Fixture {
     test::MessageRecorder messages;
     RecordingWordApplication word;
     RecordingProgress progress;
-    db::Query paperQuery{&bank.connection()};
-    db::Query questionQuery{&bank.connection()};
+    std::unique_ptr<db::Store> store = db::Store::of(bank.connection());
     AnswerLines answers{AnswerLine::answer("left from before")};
 
     QString docDir() const { return bank.dir() + "Doc/"; }
@@ -88,8 +87,7 @@ struct Fixture {
     }
 
     Rendered renderPaper(const QString& id, int listed) {
-        return renderSavedPaper(word, progress, paperQuery, questionQuery, id, listed, docDir(),
-                                answers);
+        return renderSavedPaper(word, progress, *store, id, listed, docDir(), answers);
     }
 };
 
@@ -451,8 +449,8 @@ TEST(GeneratedTestDocument, SectionsAsTheyFirstOccurCountingWhatWasDrawn) {
     request.rows[4] = {{0, 2, 0}, 5};
     const GeneratedTestList test{{3, 1}, {1, 1}, {4, 5}, {1, 2}, {0, 0}, {0, 0}};
 
-    ASSERT_TRUE(renderGeneratedTest(f.word, f.progress, f.questionQuery, test, request, f.docDir(),
-                                    f.answers));
+    ASSERT_TRUE(
+        renderGeneratedTest(f.word, f.progress, *f.store, test, request, f.docDir(), f.answers));
     const QString t3 = heading(1, "Type 3 (", 1, 7);
     const QString mc = heading(2, "Multiple-choice (", 2, 2);
     const QString t5 = heading(3, "Type 5 Question(", 1, 5);
@@ -479,7 +477,7 @@ TEST(GeneratedTestDocument, SectionsAsTheyFirstOccurCountingWhatWasDrawn) {
 TEST(GeneratedTestDocument, NothingGeneratedIsRefused) {
     Fixture f;
     const Rendered rendered =
-        renderGeneratedTest(f.word, f.progress, f.questionQuery, {}, {}, f.docDir(), f.answers);
+        renderGeneratedTest(f.word, f.progress, *f.store, {}, {}, f.docDir(), f.answers);
     ASSERT_FALSE(rendered);
     EXPECT_EQ(rendered.message(), "Test not generated yet, please generate test first!");
     EXPECT_EQ(rendered.problem().kind, Problem::Kind::Usage);

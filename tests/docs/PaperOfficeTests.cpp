@@ -194,15 +194,12 @@ TEST(PaperInOffice, ASavedPaperWithQuotedDocumentsAndItsAnswers) {
     ReadBackOffice office(options);
     RecordingWordApplication recording;
     NullProgress progress;
-    db::Query paperQuery(&bank.connection());
-    db::Query questionQuery(&bank.connection());
+    const auto store = db::Store::of(bank.connection());
     AnswerLines answers;
     AnswerLines recordedAnswers;
 
-    ASSERT_TRUE(renderSavedPaper(recording, progress, paperQuery, questionQuery, "P", 10, docDir,
-                                 recordedAnswers));
-    ASSERT_TRUE(
-        renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 10, docDir, answers));
+    ASSERT_TRUE(renderSavedPaper(recording, progress, *store, "P", 10, docDir, recordedAnswers));
+    ASSERT_TRUE(renderSavedPaper(office, progress, *store, "P", 10, docDir, answers));
     std::shared_ptr<OfficeProcess> started = office.office().startedOffice();
     reaper.started << started;
     ASSERT_NE(started, nullptr);
@@ -272,11 +269,10 @@ TEST(PaperInOffice, PicturesAndFormulasOfAPaperAreEmbeddedObjects) {
     OfficeReaper reaper{options, {}};
     ReadBackOffice office(options);
     NullProgress progress;
-    db::Query paperQuery(&bank.connection());
-    db::Query questionQuery(&bank.connection());
+    const auto store = db::Store::of(bank.connection());
     AnswerLines answers;
-    const Rendered rendered = renderSavedPaper(office, progress, paperQuery, questionQuery, "P", 1,
-                                               bank.dir() + "Doc/", answers);
+    const Rendered rendered =
+        renderSavedPaper(office, progress, *store, "P", 1, bank.dir() + "Doc/", answers);
     ASSERT_TRUE(rendered);
     reaper.started << office.office().startedOffice();
     setFormulaCacheDir(QString());

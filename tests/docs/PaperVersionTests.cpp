@@ -224,12 +224,12 @@ TEST(PaperVersions, EachVersionsAnswersMatchTheKey) {
         paperVersions(f.bank.connection(), "P1", 3, true, f.random);
     RecordingWordApplication word;
     NullProgress progress;
-    db::Query questions(&f.bank.connection());
+    const auto store = db::Store::of(f.bank.connection());
     QList<AnswerLines> answers;
     for (const PaperVersion& v : versions) {
         AnswerLines lines;
         ASSERT_TRUE(
-            renderPaperVersion(word, progress, questions, v, f.docDir(), lines, versionLabel(v)));
+            renderPaperVersion(word, progress, *store, v, f.docDir(), lines, versionLabel(v)));
         const QString text = word.lastDocument().text();
         EXPECT_TRUE(text.startsWith("English Final Test - Version " + QString(v.letter()) + "\r"));
         // The letter printed before the answer's text is the answer line.
@@ -250,7 +250,7 @@ TEST(PaperVersions, EachVersionsAnswersMatchTheKey) {
         }
         answers << lines;
     }
-    ASSERT_TRUE(renderVersionKey(word, progress, questions, versions, f.docDir(), "P1"));
+    ASSERT_TRUE(renderVersionKey(word, progress, *store, versions, f.docDir(), "P1"));
     const QString key = word.lastDocument().text();
     EXPECT_TRUE(key.startsWith("English Final Test Key\r"));
     // A table a section, a column a version. Row n of the multiple-choice

@@ -62,13 +62,11 @@ TEST_P(ImportedPictures, AreInTheBankPrintFromItsDocumentsAndAreEmbeddedAgain) {
     bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) SELECT 'P1', 3, BH, 5 FROM JianDaTi");
     docs::RecordingWordApplication word;
     NullProgress progress;
-    db::Query paperQuery(&bank.connection());
-    db::Query questionQuery(&bank.connection());
+    const auto store = db::Store::of(bank.connection());
     docs::AnswerLines answers;
     const QString folder = documents.folder();
     EXPECT_EQ(folder, bank.docFolder());
-    ASSERT_TRUE(docs::renderSavedPaper(word, progress, paperQuery, questionQuery, "P1", 1, folder,
-                                       answers));
+    ASSERT_TRUE(docs::renderSavedPaper(word, progress, *store, "P1", 1, folder, answers));
     const QString text = word.lastDocument().text();
     EXPECT_TRUE(text.contains(
         "Explain " + docs::RecordingWordDocument::pictureMarker(folder + "circuit.png") + " here."))
