@@ -250,6 +250,7 @@ TEST_P(StoreOnBothKinds, ARowWithEmptyColumnsLeftNullIsUpdatedAndDeletedAsRead) 
     }
     store->deleteQuestion(*store->question(1, 1));
     EXPECT_FALSE(store->question(1, 1));
+}
 
 // What the drawing reads of a question: its difficulty and chapter, a
 // chapter without a value being none, and the numbers of a difficulty in
