@@ -3,6 +3,7 @@
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Query.h"
+#include "db/Question.h"
 #include "db/Schema.h"
 
 #include <algorithm>
@@ -279,6 +280,10 @@ std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>
     default:
         return std::nullopt;
     }
+}
+
+std::optional<QString> questionProblem(const Question& question, const QuestionCheck& check) {
+    return questionProblem(question.typeId, questionColumns(question), check);
 }
 
 } // namespace tolvane::db

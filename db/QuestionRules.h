@@ -12,6 +12,7 @@ namespace tolvane::db {
 
 class Connection;
 class Query;
+struct Question;
 
 // What a question of each type may hold, and the one check of its fields that
 // question entry, maintenance, the exchange and the documents all apply.
@@ -91,5 +92,7 @@ struct QuestionCheck {
 // nothing when they may be stored.
 std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check = {});
+// The same check of a question of the model.
+std::optional<QString> questionProblem(const Question& question, const QuestionCheck& check = {});
 
 } // namespace tolvane::db
