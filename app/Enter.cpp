@@ -5,6 +5,7 @@
 #include "core/Messages.h"
 #include "core/Session.h"
 #include "db/DataModule.h"
+#include "db/Passwords.h"
 #include "widgets/TypedComboBox.h"
 
 #include <QApplication>
@@ -157,7 +158,10 @@ bool TEnter_Form::eventFilter(QObject* watched, QEvent* event) {
 void TEnter_Form::FormShow() {
     XM_CB->clear();
     LoginQuery = std::make_unique<db::Query>(&db::bank());
-    LoginQuery->setSql(QStringLiteral("Select UserName From YH"));
+    // The users in the order they were stored.
+    LoginQuery->setSql(
+        db::Sql{QStringLiteral("Select UserName From YH"),
+                QStringLiteral("Select UserName AS \"UserName\" From YH ORDER BY rowid")});
     LoginQuery->open();
     if (LoginQuery->recordCount() > 0) {
         for (LoginQuery->first(); !LoginQuery->eof(); LoginQuery->next())
@@ -192,16 +196,9 @@ void TEnter_Form::Enter_BtnClick() {
     }
     if (!LoginQuery)
         LoginQuery = std::make_unique<db::Query>(&db::bank());
-    LoginQuery->close();
-    LoginQuery->setSql(QStringLiteral("Select Password,QXID From YH Where UserName=(:Name)"));
-    LoginQuery->bindText(QStringLiteral("Name"), name);
-    LoginQuery->open();
-
-    const QString stored = LoginQuery->isNull(QStringLiteral("Password"))
-                               ? QString()
-                               : LoginQuery->fieldText(QStringLiteral("Password"));
-    // Exact: letter case and spaces count.
-    if (stored.compare(MM_E->text(), Qt::CaseSensitive) != 0) {
+    // The password is compared by its hash, on a server by the server.
+    const db::LoginCheck check = db::checkLogin(*LoginQuery, name, MM_E->text());
+    if (!check.passwordMatches) {
         showMessage(QStringLiteral("Password incorrect, Please Re-enter!"),
                     QStringLiteral("Password Incorrect"), MsgIcon::Error);
         MM_E->clear();
@@ -209,14 +206,14 @@ void TEnter_Form::Enter_BtnClick() {
     }
     // A name that is not a user finds no row: it never gets in, whatever the
     // password box holds.
-    if (LoginQuery->eof()) {
+    if (!check.found) {
         showMessage(QStringLiteral("User \"%1\" does not exist, Please Select or Type in Username!")
                         .arg(name),
                     QStringLiteral("Error"), MsgIcon::Error);
         MM_E->clear();
         return;
     }
-    const int permission = static_cast<int>(LoginQuery->fieldInt(QStringLiteral("QXID")));
+    const int permission = static_cast<int>(check.permission);
     CurrentUserName = name;
     CurrentPermission = permission;
     // Every save from here on checks that this user still exists, and a

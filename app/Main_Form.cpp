@@ -320,14 +320,18 @@ namespace {
 
 // Tells the lecturer how a rendering went: the problem that kept the
 // document from being begun (`refusedCaption` names a refusal), or what of
-// the document, now shown, could not print. True when it was written.
-bool tellRendered(const docs::Rendered& rendered, const QString& refusedCaption = QString()) {
+// the document, now shown, could not print. An office that could not be
+// reached is told while the progress still shows, which then closes. True
+// when it was written.
+bool tellRendered(const docs::Rendered& rendered, const QString& refusedCaption = QString(),
+                  Progress* progress = nullptr) {
     if (!rendered) {
+        const bool unreachable = rendered.problem().kind == Problem::Kind::Unreachable;
         showMessage(rendered.message(),
-                    rendered.problem().kind == Problem::Kind::Unreachable
-                        ? QStringLiteral("Connection error")
-                        : refusedCaption,
+                    unreachable ? QStringLiteral("Connection error") : refusedCaption,
                     MsgIcon::Error);
+        if (unreachable && progress)
+            progress->abort();
         return false;
     }
     docs::reportNotationProblems(rendered->notationProblems);
@@ -346,7 +350,7 @@ template <typename Render> void TMain_F::previewTest(bool paperB, Render render)
     // Unreached, the word processor leaves the answers as they were.
     if (!tellRendered(
             render(*word, progress, *AnswerList, paperB ? papers::paperBLabel() : QString()),
-            QStringLiteral("No test generated"))) {
+            QStringLiteral("No test generated"), &progress)) {
         m_answersOfPaperB = before;
         return;
     }
@@ -520,7 +524,7 @@ void TMain_F::BCDA_FBtnClick() {
     const std::unique_ptr<docs::WordApplication> word = m_newWord();
     tellRendered(docs::renderAnswers(*word, progress, AnswerList.get(), db::documents().folder(),
                                      m_answersOfPaperB ? papers::paperBLabel() : QString()),
-                 QStringLiteral("Answers not generated"));
+                 QStringLiteral("Answers not generated"), &progress);
 }
 
 void TMain_F::SaveFiles_FBtnClick() {

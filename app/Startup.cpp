@@ -13,11 +13,37 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
+#include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace tolvane {
+
+namespace {
+
+// Ends the program once the window has first been painted, after saying so
+// on standard output: how long start-up takes is measured from the command
+// to that line.
+class QuitWhenPainted : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            std::fputs(kLoginWindowShown, stdout);
+            std::fflush(stdout);
+            QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        }
+        return false;
+    }
+};
+
+} // namespace
 
 bool parseLocaleDecimal(const QString& text, QChar separator, double* value) {
     int i = 0;
@@ -142,8 +168,14 @@ int runApplication() {
     auto progress = std::make_unique<TRateProcess_F>();
     RateProcess_F = progress.get();
 
+    std::unique_ptr<QuitWhenPainted> quitWhenPainted;
+    if (qEnvironmentVariableIsSet(kQuitWhenShownVariable)) {
+        quitWhenPainted = std::make_unique<QuitWhenPainted>();
+        enter->installEventFilter(quitWhenPainted.get());
+    }
     enter->show();
     const int code = QApplication::exec();
+    quitWhenPainted.reset();
 
     RateProcess_F = nullptr;
     progress.reset();

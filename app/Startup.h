@@ -41,6 +41,12 @@ bool ensureBank();
 // no users to offer).
 std::unique_ptr<db::TZenlo_DM> openDataModule();
 
+// Set in the environment, start-up ends the program as soon as the login
+// window has first been painted, after printing kLoginWindowShown: for
+// measuring how long the program takes to start.
+inline constexpr char kQuitWhenShownVariable[] = "TOLVANE_QUIT_WHEN_SHOWN";
+inline constexpr char kLoginWindowShown[] = "login window shown\n";
+
 // The rest of start-up once the check has passed: an interrupted restore set
 // right, the first-start window when it is needed (ensureBank()), then the working directory is
 // made the data folder (AppPaths::dataDir(), the executable's directory in a portable copy), the

@@ -4,6 +4,7 @@
 
 #include "bank/DemoCourse.h"
 
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
@@ -973,7 +974,7 @@ DemoSummary writeDemoCourse(db::Connection& connection) {
     db::Query q(&connection);
     q.setSql(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES (:Name, :Pw, 0)"));
     q.bindText(QStringLiteral("Name"), demoLecturerName());
-    q.bindText(QStringLiteral("Pw"), demoLecturerPassword());
+    q.bindText(QStringLiteral("Pw"), db::passwords::hash(demoLecturerPassword()));
     q.execSql();
     return s;
 }

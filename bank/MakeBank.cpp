@@ -4,6 +4,7 @@
 #include "core/AppPaths.h"
 #include "core/MessageText.h"
 #include "db/BankFolder.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 
@@ -83,7 +84,7 @@ void insertAdministrator(db::Connection& c, const MakeBankOptions& o) {
     db::Query q(&c);
     q.setSql(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES (:Name, :Pw, 1)"));
     q.bindText(QStringLiteral("Name"), o.adminName);
-    q.bindText(QStringLiteral("Pw"), o.adminPassword);
+    q.bindText(QStringLiteral("Pw"), db::passwords::hash(o.adminPassword));
     q.execSql();
 }
 
@@ -278,6 +279,8 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
         db::createBank(c);
         if (!o.from.isEmpty()) {
             result.copied = copyFileBank(source, c, o);
+            // A bank file an earlier copy made keeps its passwords as typed.
+            db::hashPlainPasswords(c);
         } else {
             db::insertRequiredRows(c);
             insertAdministrator(c, o);

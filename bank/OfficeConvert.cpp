@@ -6,7 +6,23 @@
 #include <QProcess>
 #include <QUrl>
 
+#include <csignal>
+#include <unistd.h>
+
 namespace tolvane::bank {
+
+namespace {
+
+// Ends whatever the office's run left behind: the launcher hands the work to
+// a process of its own, which outlives a launcher that was killed. The run is
+// a process group of its own (below), whose id is the launcher's, so the
+// group is found even after the launcher has gone.
+void endOfficeGroup(qint64 pid) {
+    if (pid > 0 && ::kill(-static_cast<pid_t>(pid), 0) == 0)
+        ::kill(-static_cast<pid_t>(pid), SIGKILL);
+}
+
+} // namespace
 
 bool isOleCompoundFile(const QString& path) {
     static const char kSignature[8] = {'\xD0', '\xCF', '\x11', '\xE0',
@@ -33,6 +49,8 @@ void convertToWord(const QString& officeProgram, const QStringList& sources, con
 
     QProcess office;
     office.setProcessChannelMode(QProcess::MergedChannels);
+    // A group of its own: everything the office starts can be ended at once.
+    office.setChildProcessModifier([] { ::setpgid(0, 0); });
     office.start(officeProgram, args);
     if (!office.waitForStarted(30000))
         throw MakeBankError(
@@ -40,7 +58,10 @@ void convertToWord(const QString& officeProgram, const QStringList& sources, con
                            "demo documents (%2). Install LibreOffice Writer "
                            "(Debian: libreoffice-writer-nogui) or leave out --demo.")
                 .arg(officeProgram, office.errorString()));
+    const qint64 pid = office.processId();
     if (!office.waitForFinished(timeoutMs)) {
+        // The group first, while the launcher still holds its id.
+        endOfficeGroup(pid);
         office.kill();
         office.waitForFinished(5000);
         throw MakeBankError(QStringLiteral("The office program \"%1\" did not finish writing the "
@@ -48,6 +69,8 @@ void convertToWord(const QString& officeProgram, const QStringList& sources, con
                                 .arg(officeProgram)
                                 .arg(timeoutMs / 1000));
     }
+    // An office that failed may have left its worker running.
+    endOfficeGroup(pid);
     const QString output = QString::fromLocal8Bit(office.readAll()).trimmed();
     if (office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0)
         throw MakeBankError(QStringLiteral("The office program \"%1\" failed writing the demo "

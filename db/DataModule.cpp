@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "db/BankFolder.h"
+#include "db/Passwords.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 
@@ -65,6 +66,8 @@ void TZenlo_DM::reopen(const QString& password) {
         else
             TiKu_ADOC.open(dataSourceOf(ConnectionString), passwordOf(ConnectionString));
         upgradeBank(TiKu_ADOC);
+        // Passwords an earlier copy kept as typed are hashed.
+        upgradePasswords(TiKu_ADOC);
         // A bank that cannot be written now gets the table when a paper's
         // versions are first made.
         try {

@@ -43,6 +43,25 @@ void sqlLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 } // namespace
 
+DbError DbError::fromSqlite(const QString& text, int extendedCode) {
+    DbError error(text);
+    error.m_sqliteCode = extendedCode;
+    return error;
+}
+
+DbError DbError::fromServer(const QString& text, const QByteArray& sqlState) {
+    DbError error(text);
+    error.m_sqlState = sqlState;
+    return error;
+}
+
+bool DbError::isBusy() const {
+    const int primary = m_sqliteCode & 0xff;
+    // 55P03 lock_not_available, 40P01 deadlock_detected.
+    return primary == SQLITE_BUSY || primary == SQLITE_LOCKED || m_sqlState == "55P03" ||
+           m_sqlState == "40P01";
+}
+
 Connection::~Connection() {
     close();
 }
@@ -120,16 +139,28 @@ void Connection::execScript(const QString& sql) {
     if (sqlite3_exec(handle(), text.constData(), nullptr, nullptr, &err) != SQLITE_OK) {
         QString message = err ? QString::fromUtf8(err) : lastErrorText();
         sqlite3_free(err);
-        throw DbError(message);
+        throw DbError::fromSqlite(message, sqlite3_extended_errcode(m_db));
     }
 }
 
+void Connection::execLiteral(const QString& sql) {
+    if (!m_server) {
+        execScript(sql);
+        return;
+    }
+    PQclear(server::exec(*this, sql));
+}
+
+void Connection::beginWrite() {
+    execLiteral(m_server ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"));
+}
+
 void Connection::begin() {
-    execScript(QStringLiteral("BEGIN"));
+    execLiteral(QStringLiteral("BEGIN"));
 }
 
 void Connection::commit() {
-    execScript(QStringLiteral("COMMIT"));
+    execLiteral(QStringLiteral("COMMIT"));
 }
 
 void Connection::rollback() noexcept {
@@ -240,7 +271,7 @@ pg_conn* Connection::pgHandle() {
     return m_pg;
 }
 
-void Connection::failServer(const QString& fallback) {
+void Connection::failServer(const QString& fallback, const QByteArray& sqlState) {
     if (m_pg && PQstatus(m_pg) != CONNECTION_OK) {
         if (m_lastTransactionStatus == PQTRANS_INTRANS ||
             m_lastTransactionStatus == PQTRANS_INERROR)
@@ -250,15 +281,16 @@ void Connection::failServer(const QString& fallback) {
     // The server's own sentence, without its "ERROR:" and the statement
     // quoted after it.
     const QString text = fallback.isEmpty() ? lastErrorText() : fallback;
-    throw DbError(text.isEmpty() ? QStringLiteral("The server refused the statement.") : text);
+    throw DbError::fromServer(
+        text.isEmpty() ? QStringLiteral("The server refused the statement.") : text, sqlState);
 }
 
 ReadSnapshot::ReadSnapshot(Connection& connection) : m_connection(connection) {
     if (connection.inTransaction())
         return;
-    connection.execScript(connection.isServer()
-                              ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
-                              : QStringLiteral("BEGIN"));
+    connection.execLiteral(connection.isServer()
+                               ? QStringLiteral("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY")
+                               : QStringLiteral("BEGIN"));
     m_begun = true;
 }
 

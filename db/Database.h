@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -33,8 +34,23 @@ public:
     QString text() const { return QString::fromUtf8(what()); }
     Reason reason() const { return m_reason; }
 
+    // What the database said, by its code, never by its words (a server
+    // translates its messages): SQLite's extended result code for a bank
+    // file (0 when the error did not come from SQLite), the SQLSTATE for a
+    // server (empty when it did not come from the server).
+    static DbError fromSqlite(const QString& text, int extendedCode);
+    static DbError fromServer(const QString& text, const QByteArray& sqlState);
+    int sqliteCode() const { return m_sqliteCode; }
+    QByteArray sqlState() const { return m_sqlState; }
+    // Another writer holds what the statement needed: the bank file's write
+    // lock (SQLITE_BUSY, SQLITE_LOCKED), or on a server a lock it would not
+    // wait for (lock_not_available) or a deadlock it was chosen to end.
+    bool isBusy() const;
+
 private:
     Reason m_reason;
+    int m_sqliteCode = 0;
+    QByteArray m_sqlState;
 };
 
 // One connection to a question bank: an encrypted bank file, or a
@@ -87,11 +103,22 @@ public:
     QString sessionUser() const { return m_sessionUser; }
 
     // Runs statements without parameters or results (schema, pragmas).
+    // On a server they are first translated from the bank file's dialect,
+    // as long as statements not yet written for both kinds rely on it.
     void execScript(const QString& sql);
+    // Runs one statement without parameters or results exactly as written:
+    // the caller wrote it in the dialect of the connection's kind.
+    void execLiteral(const QString& sql);
 
     // Transactions: rows that belong together are written all or not at
     // all. rollback() never throws, so it can run on a failure path.
     void begin();
+    // Begins a transaction that is to write, holding the bank file's write
+    // lock from its start (BEGIN IMMEDIATE), so that what it reads stays
+    // true until its commit; a server's writers lock rows and tables as
+    // they go, so there it is a plain BEGIN. Throws DbError (isBusy() when
+    // another program holds the bank file's write lock).
+    void beginWrite();
     void commit();
     void rollback() noexcept;
     bool inTransaction() const;
@@ -104,8 +131,10 @@ public:
     pg_conn* pgHandle();
     QString lastErrorText() const;
     // Turns the server's failure of the last statement into a DbError:
-    // ConnectionLost when the connection is gone.
-    [[noreturn]] void failServer(const QString& fallback = QString());
+    // ConnectionLost when the connection is gone, else an error that carries
+    // the statement's SQLSTATE.
+    [[noreturn]] void failServer(const QString& fallback = QString(),
+                                 const QByteArray& sqlState = QByteArray());
 
 private:
     void openWith(const QString& path, const QString& key, int flags);

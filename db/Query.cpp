@@ -66,6 +66,32 @@ bool validIdent(const QString& name) {
     static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return re.match(name).hasMatch();
 }
+
+const QRegularExpression& selectAllFrom() {
+    static const QRegularExpression re(
+        QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)\\b(.*)$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return re;
+}
+
+// "SELECT * FROM <table> ..." with the table's rowid in front.
+QString withRowid(const QString& sql, const QString& table) {
+    const auto m = selectAllFrom().match(sql);
+    if (!m.hasMatch() || m.captured(1).compare(table, Qt::CaseInsensitive) != 0)
+        throw DbError(
+            QStringLiteral("An updatable result selects * from its table %1.").arg(table));
+    return QStringLiteral("SELECT rowid AS \"__rowid__\", * FROM ") + m.captured(1) + m.captured(2);
+}
+
+// The table of a statement that selects "*" from one table, else empty.
+QString legacyUpdatableTable(const QString& sql) {
+    static const QRegularExpression multiTable(QStringLiteral("^\\s*(,|\\w+\\s*,)|\\bjoin\\b"),
+                                               QRegularExpression::CaseInsensitiveOption);
+    const auto m = selectAllFrom().match(sql);
+    if (!m.hasMatch() || multiTable.match(m.captured(2)).hasMatch())
+        return QString();
+    return m.captured(1);
+}
 } // namespace
 
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
@@ -154,6 +180,24 @@ bool Query::resumeReading() {
 void Query::setSql(const QString& sql) {
     close();
     m_sql = sql;
+    m_serverSql.clear();
+    m_written = false;
+    m_updatableTable.clear();
+}
+
+void Query::setSql(const Sql& sql) {
+    close();
+    m_sql = sql.fileText;
+    m_serverSql = sql.serverText;
+    m_written = true;
+    m_updatableTable.clear();
+}
+
+void Query::setUpdatable(const QString& table) {
+    if (!table.isEmpty() && !validIdent(table))
+        throw DbError(QStringLiteral("Invalid table name '%1'.").arg(table));
+    close();
+    m_updatableTable = table;
 }
 
 void Query::setSql(const QStringList& lines) {
@@ -202,15 +246,23 @@ std::vector<QVariant> Query::serverValues(const QStringList& names) const {
 }
 
 void Query::readServerRows(bool firstIsRowid) {
-    if (m_serverFor != m_plannedStatement || m_serverFor.isNull()) {
-        m_serverConstants = firstIsRowid ? QStringList() : server::constantColumns(m_sql);
-        const server::Statement s = server::translate(
-            m_serverConstants.isEmpty()
-                ? m_plannedStatement
-                : QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted").arg(m_plannedStatement));
+    const QString planned =
+        m_plannedServerStatement + (m_written ? QStringLiteral("\1") : QString());
+    if (m_serverFor != planned || m_serverFor.isNull()) {
+        server::Statement s;
+        if (m_written) {
+            m_serverConstants.clear();
+            s = server::numberParameters(m_plannedServerStatement);
+        } else {
+            m_serverConstants = firstIsRowid ? QStringList() : server::constantColumns(m_sql);
+            s = server::translate(m_serverConstants.isEmpty()
+                                      ? m_plannedServerStatement
+                                      : QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted")
+                                            .arg(m_plannedServerStatement));
+        }
         m_serverText = s.text;
         m_serverParams = s.params;
-        m_serverFor = m_plannedStatement;
+        m_serverFor = planned;
         m_serverColumns.clear();
         m_serverColumnIndexes.clear();
     }
@@ -239,9 +291,10 @@ void Query::readServerRows(bool firstIsRowid) {
     if (m_serverColumnIndexes.empty()) {
         for (int c = firstIsRowid ? 1 : 0; c < n; ++c) {
             const QString name = QString::fromUtf8(PQfname(r, c));
-            if (server::isHiddenRowid(name, m_sql))
+            const QString& statement = m_written ? m_serverSql : m_sql;
+            if (server::isHiddenRowid(name, statement))
                 continue;
-            m_serverColumns << server::columnSpelling(name, m_sql);
+            m_serverColumns << server::columnSpelling(name, statement);
             m_serverColumnIndexes.push_back(c);
         }
     }
@@ -279,7 +332,8 @@ void Query::takeRows(const QStringList& columns, std::vector<std::vector<QVarian
 }
 
 void Query::fail() const {
-    throw DbError(m_connection->lastErrorText());
+    throw DbError::fromSqlite(m_connection->lastErrorText(),
+                              sqlite3_extended_errcode(m_connection->handle()));
 }
 
 // SQLite reads LEFT only as the join keyword, so Jet's LEFT(text, n) is
@@ -457,24 +511,25 @@ void Query::fetchAll() {
 
 void Query::open() {
     close();
-    // "SELECT * FROM <table> ..." over one table is updatable: the same
-    // statement is run with the rowid in front, which the result hides.
-    if (m_plannedSql != m_sql || m_plannedSql.isNull()) {
-        static const QRegularExpression selectAll(
-            QStringLiteral("^\\s*select\\s+\\*\\s+from\\s+([A-Za-z_][A-Za-z0-9_]*)(.*)$"),
-            QRegularExpression::CaseInsensitiveOption |
-                QRegularExpression::DotMatchesEverythingOption);
-        static const QRegularExpression multiTable(QStringLiteral("^\\s*(,|\\w+\\s*,)|\\bjoin\\b"),
-                                                   QRegularExpression::CaseInsensitiveOption);
-        const auto m = selectAll.match(m_sql);
-        m_plannedSql = m_sql.isNull() ? QString(QLatin1String("")) : m_sql;
-        m_plannedTable.clear();
+    // An updatable result runs the same statement with the rowid in front,
+    // which the result hides.
+    const QString plan = m_sql + QChar(0) + m_serverSql + QChar(0) + m_updatableTable +
+                         (m_written ? QStringLiteral("\1") : QStringLiteral("\2"));
+    if (m_plannedSql != plan || m_plannedSql.isNull()) {
+        m_plannedSql.clear();
+        m_plannedTable = m_updatableTable;
         m_plannedStatement = m_sql;
-        if (m.hasMatch() && !multiTable.match(m.captured(2)).hasMatch()) {
-            m_plannedTable = m.captured(1);
-            m_plannedStatement = QStringLiteral("SELECT rowid AS \"__rowid__\", * FROM ") +
-                                 m_plannedTable + m.captured(2);
+        m_plannedServerStatement = m_written ? m_serverSql : m_sql;
+        // A statement not yet written for both kinds that reads
+        // "SELECT * FROM <table> ..." over one table is taken as updatable,
+        // as long as callers not yet declaring it rely on that.
+        if (m_plannedTable.isEmpty() && !m_written)
+            m_plannedTable = legacyUpdatableTable(m_sql);
+        if (!m_plannedTable.isEmpty()) {
+            m_plannedStatement = withRowid(m_sql, m_plannedTable);
+            m_plannedServerStatement = withRowid(m_plannedServerStatement, m_plannedTable);
         }
+        m_plannedSql = plan;
     }
     QString table = m_plannedTable;
     if (m_connection && m_connection->isServer()) {
@@ -489,6 +544,7 @@ void Query::open() {
                 throw;
             m_plannedTable.clear();
             m_plannedStatement = m_sql;
+            m_plannedServerStatement = m_written ? m_serverSql : m_sql;
             table.clear();
             readServerRows(false);
         }
@@ -529,7 +585,10 @@ void Query::open() {
 void Query::openTable(const QString& table) {
     if (!validIdent(table))
         throw DbError(QStringLiteral("Invalid table name '%1'.").arg(table));
-    setSql(QStringLiteral("SELECT * FROM ") + table);
+    // In the order rows were stored, on a server as in a file.
+    setSql(Sql{QStringLiteral("SELECT * FROM ") + table,
+               QStringLiteral("SELECT * FROM ") + table + QStringLiteral(" ORDER BY rowid")});
+    setUpdatable(table);
     open();
     if (!isUpdatable())
         throw DbError(QStringLiteral("The table '%1' cannot be opened.").arg(table));
@@ -555,7 +614,8 @@ void Query::close() {
 int Query::execSql() {
     close();
     if (m_connection && m_connection->isServer()) {
-        const server::Statement st = server::translate(m_sql);
+        const server::Statement st =
+            m_written ? server::numberParameters(m_serverSql) : server::translate(m_sql);
         PGresult* r = server::exec(*m_connection, st.text, serverValues(st.params));
         ResultGuard guard{r};
         return server::changedRows(r);

@@ -14,12 +14,23 @@ struct sqlite3_stmt;
 
 namespace tolvane::db {
 
+// A statement written for both kinds of bank where their dialects differ:
+// a bank file is given `fileText`, a server `serverText` (with its own
+// ORDER BY, COUNT(*), collation, casts). Each is issued as written; only
+// the named parameters (":name") become the server's numbered ones.
+struct Sql {
+    QString fileText;
+    QString serverText;
+    // A statement both dialects read alike.
+    static Sql same(const QString& text) { return {text, text}; }
+};
+
 // A statement with named parameters and, once opened, its result set: the
 // rows are read whole on opening, with a current row that starts on the
 // first. On a server bank all rows are read on opening, whatever the fetch
-// block. A result of "SELECT * FROM <table> ..." or of openTable() is
-// updatable: it keeps each row's rowid to itself, so rows can be appended,
-// edited and deleted.
+// block. A result of openTable(), or of a statement declared updatable
+// (setUpdatable), keeps each row's rowid to itself, so rows can be
+// appended, edited and deleted.
 class Query : public QObject {
     Q_OBJECT
 public:
@@ -29,10 +40,24 @@ public:
     Connection* connection() const { return m_connection; }
 
     // The statement; several lines are joined with line breaks. Setting it
-    // closes the result set; parameters bound so far are kept.
+    // closes the result set and makes it read-only (see setUpdatable);
+    // parameters bound so far are kept.
+    // Given as one text in the bank file's dialect, a server is given it
+    // translated (see db/ServerSql.h): only for statements not yet written
+    // for both kinds.
     void setSql(const QString& sql);
     void setSql(const QStringList& lines);
+    // Written for both kinds: each is given its own text as written.
+    void setSql(const Sql& sql);
+    // The bank file's text.
     QString sql() const { return m_sql; }
+    // Whether the statement was written for both kinds (setSql(Sql)).
+    bool isWrittenForBoth() const { return m_written; }
+
+    // Declares the result of the statement, which selects "*" from `table`
+    // ("SELECT * FROM <table> ..."), updatable: open() then reads each row's
+    // rowid with it. An empty name makes it read-only again.
+    void setUpdatable(const QString& table);
 
     // Parameters, written ":name" in the statement, bound by name.
     void bindText(const QString& name, const QString& value);
@@ -172,6 +197,9 @@ private:
 
     Connection* m_connection;
     QString m_sql;
+    QString m_serverSql;              // the server's text, when written for both
+    bool m_written = false;           // setSql(Sql): no translation beyond parameters
+    QString m_updatableTable;         // declared by setUpdatable()
     QMap<QString, QVariant> m_params; // keyed by lower-case name
     bool m_open = false;
     QStringList m_columns;
@@ -193,6 +221,7 @@ private:
     QString m_plannedSql;
     QString m_plannedTable;
     QString m_plannedStatement;
+    QString m_plannedServerStatement;
     sqlite3_stmt* m_reading = nullptr; // the statement of rows not yet read
     bool m_readingRowid = false;
     qint64 m_readCount = 0;                // rows the statement has given so far

@@ -23,9 +23,8 @@ void requireSessionUser(Connection& connection) {
     Query user(&connection);
     // On a server the row is locked for the rest of the transaction: an
     // administrator's removal waits for this save, or this save sees it.
-    user.setSql(connection.isServer()
-                    ? QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name FOR SHARE")
-                    : QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name"));
+    user.setSql(Sql{QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name"),
+                    QStringLiteral("SELECT UserName FROM YH WHERE UserName=:Name FOR SHARE")});
     user.bindText(QStringLiteral("Name"), name);
     user.setMaxRows(1);
     user.open();
@@ -42,12 +41,12 @@ SaveTransaction::SaveTransaction(Connection& connection, const QStringList& lock
         return;
     }
     if (connection.isServer()) {
-        connection.begin();
+        connection.beginWrite();
         m_open = true;
         try {
             for (const QString& table : lockedTables)
                 // Writers of the table wait for each other; readers do not.
-                connection.execScript(
+                connection.execLiteral(
                     QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(table));
         } catch (...) {
             rollback();
@@ -56,7 +55,7 @@ SaveTransaction::SaveTransaction(Connection& connection, const QStringList& lock
     } else {
         // A bank file has one write lock: taken at once, so that what is
         // read from here on stays true until the commit.
-        connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        connection.beginWrite();
         m_open = true;
     }
     try {
@@ -100,13 +99,13 @@ bool insertUnlessTaken(Connection& connection, const QString& table, const QStri
         // holds it until it ends, and waiting for that would line up every
         // save behind the one before. Keys are compared without regard to
         // case, as the bank's text columns compare them.
-        insert.setSql(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE "
-                                     "pg_try_advisory_xact_lock(hashtext('%1.%4'), "
-                                     "hashtext(lower(CAST(:V%5 AS TEXT)))) "
-                                     "ON CONFLICT (%4) DO NOTHING")
-                          .arg(table, columns.join(QLatin1Char(',')), params.join(QLatin1Char(',')),
-                               keyColumn)
-                          .arg(keyAt));
+        insert.setSql(Sql::same(QStringLiteral("INSERT INTO %1 (%2) SELECT %3 WHERE "
+                                               "pg_try_advisory_xact_lock(hashtext('%1.%4'), "
+                                               "hashtext(lower(CAST(:V%5 AS TEXT)))) "
+                                               "ON CONFLICT (%4) DO NOTHING")
+                                    .arg(table, columns.join(QLatin1Char(',')),
+                                         params.join(QLatin1Char(',')), keyColumn)
+                                    .arg(keyAt)));
     } else {
         insert.setSql(
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -131,7 +130,7 @@ bool beginLockedWrite(Connection& connection, const QStringList& tables, int wai
         const QStringList locked = tables + serverTableNames();
         // At once when nobody writes; else once more, waiting.
         for (const int ms : {0, waitMs}) {
-            connection.begin();
+            connection.beginWrite();
             bool held = false;
             try {
                 held = server::lockAgainstWriters(connection, locked, ms);
@@ -149,12 +148,10 @@ bool beginLockedWrite(Connection& connection, const QStringList& tables, int wai
     } else {
         for (;;) {
             try {
-                connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+                connection.beginWrite();
                 break;
             } catch (const DbError& e) {
-                const QString text = e.text();
-                if (!text.contains(QLatin1String("locked")) &&
-                    !text.contains(QLatin1String("busy")))
+                if (!e.isBusy())
                     throw;
                 wait();
                 if (timer.elapsed() >= waitMs)

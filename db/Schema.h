@@ -58,8 +58,8 @@ QStringList serverTableStatements();
 QStringList serverTableNames();
 
 // Makes an empty bank in the connection's database: on a server, the
-// extension and collation its tables use, the tables, and last the marker
-// that says a bank is there.
+// extension and collation its tables use, the tables, the login's functions
+// (db/Passwords.h), and last the marker that says a bank is there.
 void createBank(Connection& connection);
 
 // Writes the schema and the rows the program depends on (difficulties,

@@ -317,41 +317,30 @@ QStringList preparationStatements() {
                            "'und-u-ks-level2', deterministic = false)")};
 }
 
-QStringList autoNumberStatements() {
-    // A bank file numbers a row whose number is given as null; a server's
-    // identity refuses the null. The trigger runs only for such a row.
-    QStringList statements = {QStringLiteral(
-        "CREATE OR REPLACE FUNCTION tolvane_autonumber() RETURNS trigger LANGUAGE plpgsql AS $f$ "
-        "BEGIN NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
-        "nextval(pg_get_serial_sequence(TG_TABLE_NAME, TG_ARGV[0])))); RETURN NEW; END $f$")};
-    static const QRegularExpression autoNumbered(
-        QStringLiteral("CREATE TABLE (?:IF NOT EXISTS )?(\\w+) \\((\\w+) INTEGER PRIMARY KEY "
-                       "AUTOINCREMENT"),
-        QRegularExpression::CaseInsensitiveOption);
-    for (const QString& statement : schemaStatements() + addedTableStatements()) {
-        const auto m = autoNumbered.match(statement);
-        if (!m.hasMatch())
-            continue;
-        const QString table = m.captured(1).toLower();
-        const QString column = m.captured(2).toLower();
-        statements << QStringLiteral(
-                          "CREATE TRIGGER %1_autonumber BEFORE INSERT ON %1 FOR EACH ROW "
-                          "WHEN (NEW.%2 IS NULL) EXECUTE FUNCTION "
-                          "tolvane_autonumber('%2')")
-                          .arg(table, column);
-    }
-    return statements;
-}
-
 QStringList markerStatements() {
     return {
-        QStringLiteral("CREATE TABLE %1 (Version INTEGER)").arg(QLatin1String(kBankMarkerTable)),
+        QStringLiteral("CREATE TABLE %1 (Version BIGINT, rowid BIGINT GENERATED ALWAYS AS IDENTITY "
+                       "UNIQUE)")
+            .arg(QLatin1String(kBankMarkerTable)),
         QStringLiteral("INSERT INTO %1 (Version) VALUES (%2)")
             .arg(QLatin1String(kBankMarkerTable))
             .arg(kBankVersion)};
 }
 
+namespace {
+Statement translateWith(const QString& sql, bool dialect);
+} // namespace
+
 Statement translate(const QString& sql) {
+    return translateWith(sql, true);
+}
+
+Statement numberParameters(const QString& sql) {
+    return translateWith(sql, false);
+}
+
+namespace {
+Statement translateWith(const QString& sql, bool dialect) {
     Statement out;
     QString& t = out.text;
     t.reserve(sql.size() + 16);
@@ -359,8 +348,8 @@ Statement translate(const QString& sql) {
                                                 QRegularExpression::CaseInsensitiveOption);
     static const QRegularExpression alterAdd(QStringLiteral("^\\s*ALTER\\s+TABLE\\b"),
                                              QRegularExpression::CaseInsensitiveOption);
-    const bool isCreate = createTable.match(sql).hasMatch();
-    const bool isDdl = isCreate || alterAdd.match(sql).hasMatch();
+    const bool isCreate = dialect && createTable.match(sql).hasMatch();
+    const bool isDdl = isCreate || (dialect && alterAdd.match(sql).hasMatch());
     const int n = sql.size();
     // The last words copied, to recognise the phrases that change.
     QStringList recent;
@@ -382,6 +371,16 @@ Statement translate(const QString& sql) {
                 }
                 ++j;
             }
+            t += sql.mid(i, j + 1 - i);
+            i = j + 1;
+            recent << QString();
+            continue;
+        }
+        if (!dialect && c == '"') {
+            // A name the server's text quotes is spelled as written.
+            int j = i + 1;
+            while (j < n && sql[j] != '"')
+                ++j;
             t += sql.mid(i, j + 1 - i);
             i = j + 1;
             recent << QString();
@@ -426,6 +425,11 @@ Statement translate(const QString& sql) {
             const QString word = sql.mid(i, j - i);
             const QString upper = word.toUpper();
             i = j;
+            if (!dialect) {
+                t += word;
+                recent << word;
+                continue;
+            }
             if (upper == QLatin1String("NOCASE") && upperAt(0) == QLatin1String("COLLATE")) {
                 if (isDdl && upperAt(1) == QLatin1String("TEXT")) {
                     // "TEXT COLLATE " written: make it "citext".
@@ -459,11 +463,6 @@ Statement translate(const QString& sql) {
                 recent << word;
                 continue;
             }
-            if (upper == QLatin1String("IMMEDIATE") && upperAt(0) == QLatin1String("BEGIN") &&
-                recent.size() == 1) {
-                recent << word;
-                continue;
-            }
             t += word;
             recent << word;
             continue;
@@ -475,6 +474,8 @@ Statement translate(const QString& sql) {
         t += c;
         ++i;
     }
+    if (!dialect)
+        return out;
     if (isCreate && tableClose >= 0) {
         // A bank file's INTEGER PRIMARY KEY is the rowid itself: its rows
         // come in the order of their keys (the question types, the
@@ -496,6 +497,7 @@ Statement translate(const QString& sql) {
         keepStoredOrder(t);
     return out;
 }
+} // namespace
 
 QString columnSpelling(const QString& serverName, const QString& sql) {
     const QString lower = serverName.toLower();
@@ -613,10 +615,13 @@ PGresult* exec(Connection& connection, const QString& text, const std::vector<QV
         }
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        // Both are copied before the result is freed: the fields live in it.
         const QString detail =
             r ? QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)) : QString();
+        const QByteArray state =
+            r ? QByteArray(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QByteArray();
         PQclear(r);
-        connection.failServer(detail);
+        connection.failServer(detail, state);
     }
     return r;
 }
@@ -675,7 +680,7 @@ bool lockAgainstWriters(Connection& connection, const QStringList& tables, int w
     PQclear(r);
     if (state == "55P03")
         return false;
-    connection.failServer(detail);
+    connection.failServer(detail, state);
 }
 
 QVariant value(pg_result* result, int row, int column) {

@@ -51,10 +51,13 @@ struct Statement {
 //   so indexed;
 // - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
 //   collation "nocase";
-// - BEGIN IMMEDIATE becomes BEGIN (a server's writers lock rows, not the
-//   bank).
 // LEFT(text, n) and rowid need no translation: the server has both.
+// Only statements not yet written for both kinds (db::Sql) are translated.
 Statement translate(const QString& sql);
+// A statement written in the server's dialect: only ":name" becomes "$n"
+// (one number per name); literals, quoted names and "::" casts are left as
+// they are.
+Statement numberParameters(const QString& sql);
 
 // The spelling a result column's name has in the statement or the schema:
 // the server folds unquoted names to lower case ("SELECT BH AS ID" gives
@@ -88,9 +91,6 @@ int changedRows(pg_result* result);
 
 // Made once per bank before its tables: citext, the nocase collation.
 QStringList preparationStatements();
-// What numbers a row whose auto-number is given as null, as a bank file
-// does; run as they are (not translated), after the tables.
-QStringList autoNumberStatements();
 // The marker of a new bank, written last when a bank is made.
 QStringList markerStatements();
 

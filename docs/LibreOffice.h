@@ -129,6 +129,10 @@ public:
     // program never ends the lecturer's office.
     static bool terminateOffice(const OfficeOptions& options);
 
+    // The version the running office reports of itself
+    // (/org.openoffice.Setup/Product, ooSetupVersion), e.g. "7.4".
+    QString productVersion() const;
+
     // Records in the office's profile that its version has run there, so
     // that the next office started on that profile skips its first-run
     // self-tests (a headless office never records it itself).
@@ -143,57 +147,35 @@ private:
     std::shared_ptr<OfficeProcess> m_started;
 };
 
-// Start-up's check. create starts a private office (headless, a pipe of its
-// own) so that it never touches an office the lecturer has open; quit ends
-// it; release makes sure its processes are gone.
-//
-// The office runs on a profile of this program that is kept between runs
-// (keptProfileDir), never the lecturer's own: an office starts several times
-// faster on a profile it has set up before. While one check uses that
-// profile, a check of a second copy of the program uses a temporary profile,
-// removed again by release, as does a check after the kept profile failed.
+// Start-up's check, which starts no office: create finds the office's
+// program (soffice on PATH, its links followed) and reads the version its
+// installation declares beside it (installedOfficeVersion). Nothing runs, so
+// quit and release have nothing to end.
 class LibreOfficeVersionProbe : public WordVersionProbe {
 public:
-    // program: the office's command; startTimeoutMs: how long it may take to
-    // answer before create gives up.
-    explicit LibreOfficeVersionProbe(QString program = QStringLiteral("soffice"),
-                                     int startTimeoutMs = 60000);
+    // program: the office's command, a name looked up on PATH or a path.
+    explicit LibreOfficeVersionProbe(QString program = QStringLiteral("soffice"));
     ~LibreOfficeVersionProbe() override;
 
-    // False as well when the UNO module cannot be loaded (no office
-    // installed).
+    // False when there is no such program, or its folder holds no version
+    // file, or the files cannot be read or name no version.
     bool create() override;
-    // The product version in the year.month scheme (yearMonthVersion), with
-    // the locale's decimal separator.
+    // The version in the year.month scheme (yearMonthVersion), with the
+    // locale's decimal separator. Raises WordError before create succeeded.
     QString version() override;
     void quit() override;
     void release() override;
 
-    // The office's raw version text, e.g. "7.4".
-    QString officeVersion();
-    // The started office process (null before create and after release).
-    std::shared_ptr<OfficeProcess> process() const { return m_process; }
-    // The profile the started office runs on; empty before create and after
-    // release.
-    QString profileDir() const;
-
-    // The kept profile: "tolvane/office-check-profile" in the user's cache
-    // folder.
-    static QString defaultKeptProfileDir();
-    QString keptProfileDir() const { return m_keptProfile; }
-    // For tests: keep the profile elsewhere.
-    void setKeptProfileDir(const QString& dir) { m_keptProfile = dir; }
+    // The office's own version text, e.g. "7.4"; empty before create
+    // succeeded.
+    QString officeVersion() const { return m_officeVersion; }
+    // The folder whose files were read; empty before create succeeded.
+    QString programDir() const { return m_programDir; }
 
 private:
-    struct Impl;
-    bool start(const QString& profile);
-    // Ends the office and its processes; the profile stays in use.
-    void stopOffice();
     QString m_program;
-    int m_timeoutMs;
-    QString m_keptProfile;
-    std::unique_ptr<Impl> d;
-    std::shared_ptr<OfficeProcess> m_process;
+    QString m_programDir;
+    QString m_officeVersion;
 };
 
 // The UNO module that drives the office (built beside the executable): where

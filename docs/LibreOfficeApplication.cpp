@@ -409,6 +409,10 @@ void LibreOfficeApplication::disconnect() {
     d->visible = false;
 }
 
+QString LibreOfficeApplication::productVersion() const {
+    return d->require("Version").productVersion();
+}
+
 void LibreOfficeApplication::recordVersionSeen() {
     d->require("RecordVersionSeen").recordVersionSeen();
 }

@@ -1,6 +1,11 @@
 #include "docs/OfficeVersion.h"
 
+#include "core/IniFile.h"
+
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace tolvane::docs {
 
@@ -26,7 +31,64 @@ constexpr Release kReleases[] = {
 // The first release numbered by year and month.
 constexpr int kFirstYearMajor = 24;
 
+// A version as the office writes it: a major and a minor number, more parts
+// after them allowed ("7.4", "7.4.7.2").
+const QRegularExpression& versionPattern() {
+    static const QRegularExpression pattern(QStringLiteral("^(\\d{1,4})\\.(\\d{1,4})(\\.\\d+)*$"));
+    return pattern;
+}
+
+QString majorMinor(const QString& text) {
+    const QRegularExpressionMatch m = versionPattern().match(text.trimmed());
+    if (!m.hasMatch())
+        return QString();
+    return QStringLiteral("%1.%2").arg(m.captured(1).toInt()).arg(m.captured(2).toInt());
+}
+
+// A whole number of up to four digits, as a part of a version.
+bool isVersionPart(const QString& text) {
+    static const QRegularExpression pattern(QStringLiteral("^\\d{1,4}$"));
+    return pattern.match(text).hasMatch();
+}
+
 } // namespace
+
+QString officeProgramDir(const QString& program) {
+    const QString found =
+        program.contains(QLatin1Char('/')) ? program : QStandardPaths::findExecutable(program);
+    if (found.isEmpty())
+        return QString();
+    const QFileInfo info(found);
+    const QString real = info.canonicalFilePath();
+    if (real.isEmpty() || !QFileInfo(real).isFile())
+        return QString();
+    return QFileInfo(real).absolutePath();
+}
+
+QString installedOfficeVersion(const QString& programDir) {
+    if (programDir.isEmpty())
+        return QString();
+    const QDir dir(programDir);
+    const QString versionFile = dir.filePath(QStringLiteral("versionrc"));
+    const QFileInfo versionInfo(versionFile);
+    if (!versionInfo.isFile() || !versionInfo.isReadable())
+        return QString();
+
+    const IniFile version(versionFile);
+    const QString section = QStringLiteral("Version");
+    if (const QString v = majorMinor(version.value(section, QStringLiteral("ProductVersion")));
+        !v.isEmpty())
+        return v;
+    const QString major = version.value(section, QStringLiteral("ProductMajor"));
+    const QString minor = version.value(section, QStringLiteral("ProductMinor"));
+    if (isVersionPart(major) && isVersionPart(minor))
+        return QStringLiteral("%1.%2").arg(major.toInt()).arg(minor.toInt());
+
+    // "LibreOffice 7.4": the product's name, then its version.
+    const IniFile bootstrap(dir.filePath(QStringLiteral("bootstraprc")));
+    const QString key = bootstrap.value(QStringLiteral("Bootstrap"), QStringLiteral("ProductKey"));
+    return majorMinor(key.section(QLatin1Char(' '), -1));
+}
 
 QString yearMonthVersion(const QString& officeVersion, const QString& decimalPoint) {
     static const QRegularExpression pattern(QStringLiteral("^\\s*(\\d+)\\.(\\d+)"));

@@ -46,8 +46,9 @@ public:
     Progress& progress() { return m_progress; }
     BufferedDocument& doc() { return *m_doc; }
 
-    // Shows the progress and connects; the problem (with the progress
-    // closed) when the word processor cannot be reached.
+    // Shows the progress and connects; the problem when the word processor
+    // cannot be reached. The progress stays open: the caller tells the
+    // lecturer, then closes it.
     std::optional<Problem> connect(int steps) {
         m_progress.start();
         m_progress.setOperation(kConnecting);
@@ -55,7 +56,6 @@ public:
         try {
             m_word.connect();
         } catch (const std::exception&) {
-            m_progress.abort();
             return Problem(QStringLiteral("Cannot connect, Word not installed"),
                            Problem::Kind::Unreachable);
         }

@@ -79,7 +79,8 @@ struct RenderedDocument {
 };
 // Each renderer gives the document written, or the Problem that kept it
 // from being begun: the word processor could not be reached (Unreachable,
-// the progress closed and `answers` untouched), or there was nothing to
+// the progress still open for the caller to close once it has told the
+// lecturer, and `answers` untouched), or there was nothing to
 // render (Usage). Any other failure raises an error after the progress has
 // been closed and the document written so far has been shown.
 using Rendered = Outcome<RenderedDocument>;

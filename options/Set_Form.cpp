@@ -7,6 +7,7 @@
 #include "core/Session.h"
 #include "core/Shell.h"
 #include "db/DataModule.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/Saving.h"
 #include "options/BFML_Form.h"
@@ -31,6 +32,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <functional>
 #include <memory>
 
 namespace tolvane::options {
@@ -45,6 +47,12 @@ const char kGridSql2[] = "INNER JOIN QX AS B ON A.QXID=B.QXID";
 // with the code of the name chosen, whatever order the rows come in.
 const char kPermissionSql[] = "SELECT QXID,QXM FROM QX";
 const char kAdministratorsSql[] = "SELECT 1 FROM YH WHERE QXID=1";
+// The same on a server: the users in the order they were stored, the
+// permissions in the order of their codes, the grid's headers as spelled.
+const char kServerGridSql[] = "SELECT A.UserName AS \"UserName\",B.QXM AS \"Permission\" FROM YH "
+                              "AS A INNER JOIN QX AS B ON A.QXID=B.QXID ORDER BY A.rowid";
+const char kServerPermissionSql[] = "SELECT QXID,QXM FROM QX ORDER BY rowid";
+const char kServerAdministratorsSql[] = "SELECT COUNT(*) AS N FROM YH WHERE QXID=1";
 
 TFlatButton* makeButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new TFlatButton(caption, parent);
@@ -284,12 +292,14 @@ void TSet_F::FormShow() {
     Set_PC->setCurrentWidget(YHGL_TS);
 
     YH_ADOQ->close();
-    YH_ADOQ->setSql(QStringList{QString::fromLatin1(kGridSql1), QString::fromLatin1(kGridSql2)});
+    YH_ADOQ->setSql(db::Sql{QString::fromLatin1(kGridSql1) + '\n' + QString::fromLatin1(kGridSql2),
+                            QString::fromLatin1(kServerGridSql)});
     YH_ADOQ->open();
 
     {
         db::Query permissions(&db::bank());
-        permissions.setSql(QString::fromLatin1(kPermissionSql));
+        permissions.setSql(db::Sql{QString::fromLatin1(kPermissionSql),
+                                   QString::fromLatin1(kServerPermissionSql)});
         permissions.open();
         for (; !permissions.eof(); permissions.next())
             QX_FCB->addItem(permissions.fieldText(QStringLiteral("QXM")),
@@ -297,7 +307,7 @@ void TSet_F::FormShow() {
     }
 
     showChosenUser();
-    YH_ADOT->openTable(QStringLiteral("YH"));
+    openUsers(*YH_ADOT);
 }
 
 void TSet_F::FormClose() {
@@ -380,9 +390,12 @@ UserInput TSet_F::input() const {
 
 int TSet_F::administratorCount() const {
     db::Query administrators(&db::bank());
-    administrators.setSql(QString::fromLatin1(kAdministratorsSql));
+    // A bank file's rows are counted as read; a server counts them itself.
+    administrators.setSql(db::Sql{QString::fromLatin1(kAdministratorsSql),
+                                  QString::fromLatin1(kServerAdministratorsSql)});
     administrators.open();
-    return administrators.recordCount();
+    return db::bank().isServer() ? int(administrators.fieldInt(QStringLiteral("N")))
+                                 : administrators.recordCount();
 }
 
 bool TSet_F::refuse(UserRefusal refusal) {
@@ -397,12 +410,14 @@ bool TSet_F::refuse(UserRefusal refusal) {
     return true;
 }
 
-QString TSet_F::postUser(db::SaveTransaction& saving) {
+QString TSet_F::writeUser(db::SaveTransaction& saving, const std::function<bool()>& write) {
     try {
-        YH_ADOT->post();
+        if (!write()) {
+            saving.rollback();
+            return QStringLiteral("The user's row is no longer in the bank.");
+        }
         saving.commit();
     } catch (const db::DbError& e) {
-        YH_ADOT->cancel();
         saving.rollback();
         // A lost connection is said as such by the window's error box.
         if (e.reason() == db::DbError::Reason::ConnectionLost)
@@ -418,6 +433,12 @@ void TSet_F::Run_FBtnClick() {
         refuse(UserRefusal::PasswordsDiffer);
         return;
     }
+    // The hash takes a noticeable moment: made before the user table is
+    // held, and only for a password that is to be stored. A null one keeps
+    // the stored password.
+    QString passwordHash;
+    if (!in.password.isEmpty() && in.password == in.confirmation)
+        passwordHash = db::passwords::hash(in.password);
     // The users are shared with every other administrator of the bank: they
     // are read again, and checked and written in one transaction that holds
     // the user table, so that what the checks found still holds when the
@@ -426,18 +447,17 @@ void TSet_F::Run_FBtnClick() {
     bool written = false;
     QString failure;
     {
-        db::SaveTransaction saving(*YH_ADOT->connection(), {QStringLiteral("YH")});
-        YH_ADOT->close();
-        YH_ADOT->openTable(QStringLiteral("YH"));
+        db::Connection& bank = *YH_ADOT->connection();
+        db::SaveTransaction saving(bank, {QStringLiteral("YH")});
+        openUsers(*YH_ADOT);
         const int administrators = administratorCount();
         if (TJ_FRBtn->isChecked()) {
             refusal = checkNewUser(in, findUser(*YH_ADOT, in.name) >= 0);
             if (refusal == UserRefusal::None) {
-                YH_ADOT->append();
-                YH_ADOT->setFieldText(QStringLiteral("UserName"), in.name);
-                YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
-                YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
-                failure = postUser(saving);
+                failure = writeUser(saving, [&] {
+                    insertUser(bank, in.name, passwordHash, in.permission);
+                    return true;
+                });
                 written = failure.isEmpty();
             }
         } else {
@@ -453,11 +473,9 @@ void TSet_F::Run_FBtnClick() {
                 const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
                 refusal = checkChangedUser(in, stored, administrators);
                 if (refusal == UserRefusal::None) {
-                    YH_ADOT->edit();
-                    if (!in.password.isEmpty())
-                        YH_ADOT->setFieldText(QStringLiteral("Password"), in.password);
-                    YH_ADOT->setFieldInt(QStringLiteral("QXID"), in.permission);
-                    failure = postUser(saving);
+                    const qint64 key = userKey(*YH_ADOT);
+                    failure = writeUser(
+                        saving, [&] { return changeUser(bank, key, passwordHash, in.permission); });
                     written = failure.isEmpty();
                 }
             }
@@ -517,8 +535,7 @@ void TSet_F::Del_FBtnClick() {
     bool deleted = false;
     {
         db::SaveTransaction saving(*YH_ADOT->connection(), {QStringLiteral("YH")});
-        YH_ADOT->close();
-        YH_ADOT->openTable(QStringLiteral("YH"));
+        openUsers(*YH_ADOT);
         const int row = findUser(*YH_ADOT, name);
         found = row >= 0;
         if (found) {
@@ -526,14 +543,10 @@ void TSet_F::Del_FBtnClick() {
             const int stored = static_cast<int>(YH_ADOT->fieldInt(QStringLiteral("QXID")));
             refusal = checkDeletion(stored, administratorCount());
             if (refusal == UserRefusal::None) {
-                try {
-                    YH_ADOT->deleteCurrent();
-                    saving.commit();
-                    deleted = true;
-                } catch (const db::DbError& e) {
-                    if (e.reason() == db::DbError::Reason::ConnectionLost)
-                        throw;
-                }
+                const qint64 key = userKey(*YH_ADOT);
+                deleted = writeUser(saving, [&] {
+                              return deleteUser(*YH_ADOT->connection(), key);
+                          }).isEmpty();
             }
         }
     }

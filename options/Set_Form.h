@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QButtonGroup;
 class QComboBox;
 class QFrame;
@@ -68,7 +70,7 @@ public:
     widgets::TFlatButton* FlatButton1; // "Execute"
 
     db::Query* YH_ADOQ; // the users with their permission names, in the grid
-    db::Query* YH_ADOT; // table YH, for adding, changing and deleting
+    db::Query* YH_ADOT; // table YH without its passwords, for adding, changing and deleting
 
     // Handlers.
     void FormShow();
@@ -105,12 +107,10 @@ private:
     UserInput input() const;
     int administratorCount() const;
     bool refuse(UserRefusal refusal);
-    // Posts the pending user row; a refusal cancels it and tells the
-    // lecturer `failure` with the database's reason. Returns whether it was
+    // Runs a write of the user table and commits it; empty when written,
+    // else why not (the database's text, or the row gone), with nothing
     // written.
-    // Writes the pending row of YH_ADOT and commits; the database's text
-    // when it was refused (nothing pending then), empty when written.
-    QString postUser(db::SaveTransaction& saving);
+    QString writeUser(db::SaveTransaction& saving, const std::function<bool()>& write);
     // The message for a chosen user another administrator removed.
     static QString gone(const QString& name);
     // Starts the backup program for the operation written to set.ini and

@@ -67,6 +67,47 @@ UserMessage refusalMessage(UserRefusal refusal) {
     return {};
 }
 
+void openUsers(db::Query& users) {
+    users.close();
+    users.setSql(QStringLiteral("SELECT rowid AS K,UserName,QXID FROM YH"));
+    users.open();
+}
+
+qint64 userKey(const db::Query& users) {
+    return users.fieldInt(QStringLiteral("K"));
+}
+
+void insertUser(db::Connection& connection, const QString& name, const QString& passwordHash,
+                int permission) {
+    db::Query q(&connection);
+    q.setSql(QStringLiteral("INSERT INTO YH (UserName,Password,QXID) VALUES (:Name,:Pw,:QXID)"));
+    q.bindText(QStringLiteral("Name"), name);
+    q.bindText(QStringLiteral("Pw"), passwordHash);
+    q.bindInt(QStringLiteral("QXID"), permission);
+    q.execSql();
+}
+
+bool changeUser(db::Connection& connection, qint64 key, const QString& passwordHash,
+                int permission) {
+    db::Query q(&connection);
+    if (passwordHash.isNull()) {
+        q.setSql(QStringLiteral("UPDATE YH SET QXID=:QXID WHERE rowid=:K"));
+    } else {
+        q.setSql(QStringLiteral("UPDATE YH SET Password=:Pw,QXID=:QXID WHERE rowid=:K"));
+        q.bindText(QStringLiteral("Pw"), passwordHash);
+    }
+    q.bindInt(QStringLiteral("QXID"), permission);
+    q.bindInt(QStringLiteral("K"), key);
+    return q.execSql() > 0;
+}
+
+bool deleteUser(db::Connection& connection, qint64 key) {
+    db::Query q(&connection);
+    q.setSql(QStringLiteral("DELETE FROM YH WHERE rowid=:K"));
+    q.bindInt(QStringLiteral("K"), key);
+    return q.execSql() > 0;
+}
+
 int findUser(const db::Query& users, const QString& name) {
     const int column = users.columnIndex(QStringLiteral("UserName"));
     if (column < 0)

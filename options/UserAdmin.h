@@ -2,9 +2,12 @@
 
 #include <QString>
 
+#include <QtGlobal>
+
 namespace tolvane::db {
+class Connection;
 class Query;
-}
+} // namespace tolvane::db
 
 namespace tolvane::options {
 
@@ -49,9 +52,28 @@ struct UserMessage {
 };
 UserMessage refusalMessage(UserRefusal refusal);
 
-// The row of the user table (opened with all its columns) whose UserName is
-// `name`: the exact one if there is one, otherwise the first that differs in
-// letter case only; -1 when there is none.
+// Opens the user table as the page works on it: each user's row key (K),
+// UserName and QXID. Passwords are never read: a server bank's lecturers'
+// role may not read them.
+void openUsers(db::Query& users);
+
+// The row of the user table (opened by openUsers) whose UserName is `name`:
+// the exact one if there is one, otherwise the first that differs in letter
+// case only; -1 when there is none.
 int findUser(const db::Query& users, const QString& name);
+// The row key of the current row of that table.
+qint64 userKey(const db::Query& users);
+
+// The writes of the page, inside the caller's transaction. A password is
+// stored as its hash (db/Passwords.h), made by the caller before the
+// transaction, so that no lock is held while it is computed. Throw
+// DbError when the bank refuses the row.
+void insertUser(db::Connection& connection, const QString& name, const QString& passwordHash,
+                int permission);
+// A null `passwordHash` keeps the stored password. False when the row is
+// gone.
+bool changeUser(db::Connection& connection, qint64 key, const QString& passwordHash,
+                int permission);
+bool deleteUser(db::Connection& connection, qint64 key);
 
 } // namespace tolvane::options

@@ -116,8 +116,12 @@ int TAvailablePapersPage::listedQuestionCount() const {
 void TAvailablePapersPage::listPapers() {
     ensureQueries();
     m_papers->close();
-    m_papers->setSql(
-        QStringLiteral("SELECT SJDH AS Test_ID,CJLS AS Test_Creator,ND AS Difficulty FROM SJ"));
+    // In the order the papers were saved; the grid's headers are the
+    // aliases as spelled.
+    m_papers->setSql(db::Sql{
+        QStringLiteral("SELECT SJDH AS Test_ID,CJLS AS Test_Creator,ND AS Difficulty FROM SJ"),
+        QStringLiteral("SELECT SJDH AS \"Test_ID\",CJLS AS \"Test_Creator\",ND AS \"Difficulty\" "
+                       "FROM SJ ORDER BY rowid")});
     m_papers->open();
     SJ_DBG->resizeColumnsToContents();
     // With no rows the identifier reads as null and the last one stays.
@@ -130,10 +134,15 @@ void TAvailablePapersPage::listPapers() {
 void TAvailablePapersPage::listQuestions() {
     ensureQueries();
     m_questions->close();
-    m_questions->setSql(
+    // The paper's questions in the order they were stored.
+    m_questions->setSql(db::Sql{
         QStringList{QStringLiteral("SELECT SJDH AS Test_ID,Type.TypeName AS Question_Type,"),
                     QStringLiteral("BH AS Question_ID,FZ AS Question_Mark FROM SJT,Type "),
-                    QStringLiteral("WHERE SJDH=:SJDH AND SJT.TypeID=Type.TypeID")});
+                    QStringLiteral("WHERE SJDH=:SJDH AND SJT.TypeID=Type.TypeID")}
+            .join('\n'),
+        QStringLiteral("SELECT SJDH AS \"Test_ID\",Type.TypeName AS \"Question_Type\",BH AS "
+                       "\"Question_ID\",FZ AS \"Question_Mark\" FROM SJT,Type WHERE SJDH=:SJDH "
+                       "AND SJT.TypeID=Type.TypeID ORDER BY SJT.rowid")});
     m_questions->bindText(QStringLiteral("SJDH"), m_currentTestId);
     m_questions->open();
     SJT_DBG->resizeColumnsToContents();

@@ -5,9 +5,11 @@
 # office in, and the documents the office gives back.
 # libxml2-dev: its table of HTML's named entities decodes the HTML of
 # imported questions (&alpha;, &le;, ...).
+# libsodium-dev: Argon2id, the salted slow hash the users' passwords are
+# stored as.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
-libzip-dev libxml2-dev"
+libzip-dev libxml2-dev libsodium-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

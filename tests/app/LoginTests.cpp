@@ -1,12 +1,22 @@
 #include "app/Enter.h"
 #include "app/Main_Form.h"
+#include "core/IniFile.h"
 #include "core/Session.h"
+#include "db/Passwords.h"
+#include "options/Set_Form.h"
 #include "tests/support/MessageRecorder.h"
+#include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -192,4 +202,195 @@ TEST(Login, AClosedBankIsReportedAndTheWindowStays) {
     form.Enter_Btn->click();
     EXPECT_EQ(messages.count(), 2);
     EXPECT_TRUE(form.isVisible());
+}
+
+namespace {
+
+// Logs `user` in through a login window of its own; true when the main
+// window came (the permission it saw in `permission`), else the message
+// shown in `message`.
+bool logsIn(const QString& user, const QString& password, int* permission = nullptr,
+            QString* message = nullptr) {
+    test::MessageRecorder messages;
+    TEnter_Form form;
+    form.show();
+    CurrentUserName.clear();
+    CurrentPermission = -1;
+    // Polled by a timer of this scope: a refused login shows no main window,
+    // and nothing may look for one after the scope ends.
+    bool seen = false;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* m = qobject_cast<TMain_F*>(w); m && m->isVisible()) {
+                seen = true;
+                if (permission)
+                    *permission = CurrentPermission;
+                m->close();
+            }
+    });
+    poll.start();
+    form.XM_CB->setEditText(user);
+    form.MM_E->setText(password);
+    form.Enter_Btn->click();
+    if (message && messages.count() > 0)
+        *message = messages.last().text;
+    return seen && CurrentUserName == user;
+}
+
+} // namespace
+
+// A bank an earlier copy made keeps its passwords as typed. This program
+// hashes them when it opens the bank, and every user logs in with the
+// password they had; a bank that cannot be written then (another program
+// holds its write lock) keeps them as typed, and they log in all the same.
+TEST(Login, AnOlderBanksUsersLogInWithTheirOldPasswords) {
+    for (const bool writable : {true, false}) {
+        SCOPED_TRACE(writable ? "writable" : "held by another program");
+        test::TestBank bank(false);
+        {
+            db::Connection older;
+            older.open(bank.bankPath());
+            older.execScript("UPDATE YH SET Password = 'admin'");
+            older.execScript("INSERT INTO YH (UserName, Password, QXID) VALUES ('Lee', 'Secret', "
+                             "0), ('nopass', NULL, 0), ('Ann', '', 1)");
+        }
+        db::Connection holder;
+        if (!writable) {
+            holder.open(bank.bankPath());
+            holder.execScript("BEGIN IMMEDIATE");
+        }
+        db::TZenlo_DM dm;
+        db::Zenlo_DM = &dm;
+        ASSERT_TRUE(dm.OpenError.isEmpty()) << dm.OpenError.toStdString();
+        holder.close();
+
+        const QStringList stored = test::rowsOf(dm.TiKu_ADOC, "SELECT Password FROM YH");
+        ASSERT_EQ(stored.size(), 4);
+        for (const QString& password : stored)
+            EXPECT_EQ(db::passwords::isHash(password), writable) << password.toStdString();
+
+        const struct {
+            const char* user;
+            const char* password;
+            int permission; // -1: refused
+        } cases[] = {
+            {"admin", "admin", 1}, {"Lee", "Secret", 0},  {"nopass", "", 0},
+            {"Ann", "", 1},        {"Lee", "secret", -1}, {"nopass", "x", -1},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.user) + "/" + c.password);
+            int permission = -1;
+            QString message;
+            EXPECT_EQ(logsIn(c.user, c.password, &permission, &message), c.permission >= 0)
+                << message.toStdString();
+            if (c.permission >= 0)
+                EXPECT_EQ(permission, c.permission);
+            else
+                EXPECT_EQ(message, "Password incorrect, Please Re-enter!");
+        }
+    }
+}
+
+// A department's bank made by an earlier copy: opened by its owner's copy,
+// its passwords are hashed and the login's functions made. A lecturers' role
+// with the rights the README gives then reads no password, yet logs in
+// through the login window and manages the users.
+TEST(ServerLogin, ARoleWithTheReadmesRightsReadsNoPasswordButLogsIn) {
+    TOLVANE_SKIP_WITHOUT_SERVER(test::BankKind::Server);
+    test::TestBank bank(test::BankKind::Server, false);
+    test::runPsql(bank.serverUri(),
+                  "DROP FUNCTION tolvane_login_settings(text); "
+                  "DROP FUNCTION tolvane_login(text, text); "
+                  "UPDATE yh SET password = 'admin'; "
+                  "INSERT INTO yh (username, password, qxid) VALUES ('Lee', 'Secret', 0)");
+    {
+        db::TZenlo_DM owners;
+        ASSERT_TRUE(owners.OpenError.isEmpty()) << owners.OpenError.toStdString();
+    }
+    EXPECT_EQ(test::runPsql(bank.serverUri(),
+                            "SELECT count(*) FROM yh WHERE password NOT LIKE '$argon2id$%'"),
+              "0");
+    EXPECT_EQ(test::runPsql(bank.serverUri(),
+                            "SELECT to_regprocedure('tolvane_login(text,text)') IS NOT NULL"),
+              "t");
+
+    // The README's rights, for this database and the test server's role.
+    QFile readme(QStringLiteral(TOLVANE_README));
+    ASSERT_TRUE(readme.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(readme.readAll());
+    const int section = text.indexOf("**The role and its rights.**");
+    const int start = text.indexOf("```sql\n", section);
+    const int end = text.indexOf("```", start + 7);
+    ASSERT_TRUE(section >= 0 && start >= 0 && end > start);
+    QString grants = text.mid(start + 7, end - start - 7);
+    const QString database = QUrl(bank.serverUri()).path().mid(1);
+    grants.replace("DATABASE tolvane ", "DATABASE " + database + ' ');
+    grants.replace("lecturers", "tolvane_pw");
+    test::runPsql(bank.serverUri(), grants);
+
+    QUrl url(bank.serverUri());
+    url.setUserName("tolvane_pw");
+    const QString lecturers = url.toString();
+    {
+        db::Connection role;
+        role.openServer(lecturers, "secret");
+        for (const char* sql : {"SELECT Password FROM YH", "SELECT * FROM YH",
+                                "SELECT UserName FROM YH WHERE Password LIKE '$%'"}) {
+            SCOPED_TRACE(sql);
+            EXPECT_THROW(test::rowsOf(role, sql), db::DbError);
+        }
+        EXPECT_EQ(test::rowsOf(role, "SELECT UserName, QXID FROM YH ORDER BY rowid"),
+                  (QStringList{"admin|1", "Lee|0"}));
+    }
+
+    IniFile(bank.dir() + "set.ini")
+        .write(QString::fromLatin1(databaseini::kSection),
+               QString::fromLatin1(databaseini::kServer), lecturers);
+    db::TZenlo_DM dm;
+    dm.reopen("secret");
+    db::Zenlo_DM = &dm;
+    ASSERT_TRUE(dm.OpenError.isEmpty()) << dm.OpenError.toStdString();
+
+    int permission = -1;
+    QString message;
+    EXPECT_TRUE(logsIn("Lee", "Secret", &permission));
+    EXPECT_EQ(permission, 0);
+    EXPECT_TRUE(logsIn("ADMIN", "admin", &permission)) << "the name without regard to case";
+    EXPECT_EQ(permission, 1);
+    EXPECT_FALSE(logsIn("Lee", "secret", nullptr, &message));
+    EXPECT_EQ(message, "Password incorrect, Please Re-enter!");
+    EXPECT_FALSE(logsIn("nobody", "", nullptr, &message));
+    EXPECT_EQ(message, "User \"nobody\" does not exist, Please Select or Type in Username!");
+
+    // The administrator, logged in as that role, adds a user and changes
+    // their own password.
+    {
+        test::MessageRecorder messages;
+        CurrentUserName = "admin";
+        CurrentPermission = 1;
+        dm.TiKu_ADOC.setSessionUser("admin");
+        options::TSet_F users;
+        users.show();
+        users.TJ_FRBtn->click();
+        users.YHM_FE->setText("Kim");
+        users.QX_FCB->setCurrentIndex(users.QX_FCB->findText("Lecturer"));
+        users.MM_FE->setText("kims pw");
+        users.QRMM_FE->setText("kims pw");
+        users.Run_FBtn->click();
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_EQ(messages.last().text, "User information added successfully!");
+        users.XG_FRBtn->click();
+        users.QX_FCB->setCurrentIndex(users.QX_FCB->findText("Administrator"));
+        users.MM_FE->setText("new admin");
+        users.QRMM_FE->setText("new admin");
+        users.Run_FBtn->click();
+        EXPECT_EQ(messages.last().text, "User information modified successfully!");
+        dm.TiKu_ADOC.setSessionUser(QString());
+    }
+    EXPECT_TRUE(logsIn("Kim", "kims pw", &permission));
+    EXPECT_EQ(permission, 0);
+    EXPECT_TRUE(logsIn("admin", "new admin"));
+    EXPECT_FALSE(logsIn("admin", "admin"));
 }

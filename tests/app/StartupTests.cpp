@@ -1,7 +1,10 @@
 #include "app/Startup.h"
 #include "db/DataModule.h"
+#include "docs/LibreOffice.h"
+#include "tests/support/FakeOffice.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 
 #include <QApplication>
 #include <QFile>
@@ -76,6 +79,72 @@ TEST(Startup, WordCheck) {
         // No window is made by a refusal.
         EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
     }
+}
+
+// The check as the program runs it, on installations that are only files:
+// the version is read from them, the messages are the same as for an office
+// that answers, and no office is started.
+TEST(Startup, WordCheckReadsTheInstalledVersion) {
+    const char* versionrc = "[Version]\nbuildid=40(Build:2)\n";
+    const struct {
+        const char* why;
+        const char* versionrc;
+        const char* bootstraprc;
+        const char* message; // nullptr: passes
+        const char* caption;
+    } cases[] = {
+        {"7.4 is 22.8", versionrc, "[Bootstrap]\nProductKey=LibreOffice 7.4\n", nullptr, nullptr},
+        {"24.2", versionrc, "[Bootstrap]\nProductKey=LibreOffice 24.2\n", nullptr, nullptr},
+        {"3.2 is 10.2", "[Version]\nProductVersion=3.2.0\n", nullptr, nullptr, nullptr},
+        {"3.1 is 9.5", "[Version]\nProductMajor=3\nProductMinor=1\n", nullptr,
+         "Word version too old, Work XP or above required!", "Word version too old"},
+        {"2.4", versionrc, "[Bootstrap]\nProductKey=OpenOffice.org 2.4\n",
+         "Word version too old, Work XP or above required!", "Word version too old"},
+        {"no version named", versionrc, "[Bootstrap]\nProductKey=LibreOffice\n",
+         "This programme requires Microsoft Office Word!", "Word not installed"},
+        {"no version file", nullptr, "[Bootstrap]\nProductKey=LibreOffice 7.4\n",
+         "This programme requires Microsoft Office Word!", "Word not installed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        test::FakeOffice office(c.versionrc, c.bootstraprc);
+        test::MessageRecorder messages;
+        docs::LibreOfficeVersionProbe probe(office.link());
+        EXPECT_EQ(checkWordProcessor(probe, '.'), c.message == nullptr);
+        if (c.message) {
+            ASSERT_EQ(messages.count(), 1);
+            EXPECT_EQ(messages.last().text, QString::fromLatin1(c.message));
+            EXPECT_EQ(messages.last().caption, QString::fromLatin1(c.caption));
+            EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+        } else {
+            EXPECT_EQ(messages.count(), 0);
+        }
+        EXPECT_FALSE(office.wasStarted());
+    }
+
+    test::MessageRecorder messages;
+    docs::LibreOfficeVersionProbe none("/nonexistent/soffice");
+    EXPECT_FALSE(checkWordProcessor(none, '.'));
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().caption, "Word not installed");
+}
+
+// The program itself, from the command to its login window, with the office
+// found on PATH: it reaches the window and never runs the office.
+TEST(Startup, TheProgramReachesItsLoginWindowWithoutStartingTheOffice) {
+    test::TestBank bank(false);
+    const QString program = test::copyBuiltProgram("Zenlo", bank.dir());
+    ASSERT_FALSE(program.isEmpty());
+    test::FakeOffice office("[Version]\n", "[Bootstrap]\nProductKey=LibreOffice 7.4\n");
+    test::ToolOptions options;
+    options.environment["PATH"] = office.binDir() + ":/usr/bin:/bin";
+    options.environment["QT_QPA_PLATFORM"] = "offscreen";
+    options.environment[kQuitWhenShownVariable] = "1";
+    options.timeoutMs = 60000;
+    const test::ToolRun run = test::runProgram(program, {}, options);
+    EXPECT_EQ(run.status, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QString::fromLatin1(kLoginWindowShown));
+    EXPECT_FALSE(office.wasStarted());
 }
 
 TEST(Startup, DecimalTexts) {

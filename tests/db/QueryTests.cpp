@@ -157,6 +157,80 @@ TEST_P(QueryOnBank, AutoNumberOpenTableAndStoredTextsKeptWhole) {
     EXPECT_THROW(t.openTable("YH; DROP TABLE YH"), DbError);
 }
 
+// The BH of every row of a statement written for both kinds.
+QList<qint64> numbersOf(Query& q) {
+    q.open();
+    QList<qint64> numbers;
+    for (; !q.eof(); q.next())
+        numbers << q.fieldInt("BH");
+    return numbers;
+}
+
+TEST_P(QueryOnBank, ASubquerySelectAndAPagedSelectGiveTheStoredOrderOnBothKinds) {
+    test::TestBank bank(GetParam());
+    for (const int bh : {5, 2, 9, 1, 7})
+        bank.exec(QString("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 3, %1, 1)").arg(bh));
+    // Rows written again move to the end of a server's table: read in no
+    // order, they would come back 9, 1, 7, 5, 2.
+    bank.exec("UPDATE SJT SET FZ = 2 WHERE BH IN (5, 2)");
+    const QList<qint64> stored{5, 2, 9, 1, 7};
+
+    Query q(&bank.connection());
+    q.setSql(db::Sql{"SELECT BH FROM SJT WHERE BH IN (SELECT BH FROM SJT WHERE FZ > 0)",
+                     "SELECT BH FROM SJT WHERE BH IN (SELECT BH FROM SJT WHERE FZ > 0) "
+                     "ORDER BY rowid"});
+    EXPECT_EQ(numbersOf(q), stored);
+
+    q.setSql(db::Sql{"SELECT BH FROM SJT WHERE SJDH=:DH LIMIT :n OFFSET :m",
+                     "SELECT BH FROM SJT WHERE SJDH=:DH ORDER BY rowid LIMIT :n OFFSET :m"});
+    q.bindText("DH", "P");
+    q.bindInt("n", 2);
+    for (const int from : {0, 2, 4}) {
+        q.bindInt("m", from);
+        EXPECT_EQ(numbersOf(q), stored.mid(from, 2)) << from;
+    }
+}
+
+TEST_P(QueryOnBank, OnlyADeclaredResultIsUpdatableAndAServerTextIsIssuedAsWritten) {
+    test::TestBank bank(GetParam());
+    bank.exec("INSERT INTO NYD (BH, NYD) VALUES (15, 'Very hard')");
+    Query q(&bank.connection());
+    const db::Sql hard{"SELECT * FROM NYD WHERE BH > :BH",
+                       "SELECT * FROM NYD WHERE BH > :BH ORDER BY rowid"};
+    q.setSql(hard);
+    q.bindInt("BH", 13);
+    q.open();
+    EXPECT_FALSE(q.isUpdatable()) << "a select of * is not taken for updatable";
+    EXPECT_THROW(q.append(), DbError);
+
+    q.setSql(hard);
+    q.setUpdatable("NYD");
+    q.open();
+    ASSERT_TRUE(q.isUpdatable());
+    EXPECT_EQ(q.columnNames(), (QStringList{"BH", "NYD"}));
+    ASSERT_EQ(q.recordCount(), 2);
+    q.setCurrentRow(1);
+    q.setFieldText("NYD", "Hardest");
+    q.post();
+    EXPECT_EQ(bank.text("SELECT NYD FROM NYD WHERE BH = 15"), "Hardest");
+    q.setSql("SELECT BH FROM NYD");
+    EXPECT_THROW(
+        {
+            q.setUpdatable("NYD");
+            q.open();
+        },
+        DbError)
+        << "declared updatable, it must select * from its table";
+
+    // Each kind is given its own text: a quoted alias keeps its spelling on
+    // a server, and a server's own function is no statement for a file.
+    q.setSql(db::Sql{"SELECT COUNT(*) AS Levels FROM NYD",
+                     "SELECT COUNT(*) AS \"Levels\" FROM NYD WHERE pg_backend_pid() > 0"});
+    q.open();
+    EXPECT_EQ(q.columnNames(), QStringList{"Levels"});
+    EXPECT_EQ(q.fieldInt("Levels"), 4);
+}
+
 TEST_P(QueryOnBank, ResultModelFollowsTheQuery) {
     test::TestBank bank(GetParam());
     Query q(&bank.connection());

@@ -4,6 +4,7 @@
 #include "db/BankFolder.h"
 #include "db/DataModule.h"
 #include "db/Query.h"
+#include "db/Saving.h"
 #include "db/Schema.h"
 #include "tests/support/PgTestServer.h"
 #include "tests/support/TestBank.h"
@@ -142,6 +143,36 @@ TEST_P(BankOnBothKinds, ReadsOfASnapshotDoNotSeeLaterWrites) {
     other.execScript("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('3', 'Yet more')");
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie"),
               GetParam() == test::BankKind::Server ? 3 : 2);
+}
+
+TEST_P(BankOnBothKinds, AFailureCarriesItsCodeAndAHeldBankIsToldByIt) {
+    test::TestBank bank(GetParam());
+    const bool server = GetParam() == test::BankKind::Server;
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('20260101000000', 'a', 'Easy')");
+    try {
+        bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('20260101000000', 'b', 'Easy')");
+        ADD_FAILURE() << "a taken key was stored";
+    } catch (const DbError& e) {
+        if (server)
+            EXPECT_EQ(e.sqlState(), QByteArray("23505")) << "unique_violation";
+        else
+            EXPECT_EQ(e.sqliteCode(), 2067) << "SQLITE_CONSTRAINT_UNIQUE";
+        EXPECT_FALSE(e.isBusy());
+    }
+
+    // Another program holds the bank for a write: a second writer gives up
+    // after its wait, told so by the code of the refusal, not by its words.
+    db::Connection other;
+    bank.connectAnother(other);
+    ASSERT_TRUE(db::beginLockedWrite(other, {"ZhangJie"}, 0, {}));
+    bool waited = false;
+    EXPECT_FALSE(
+        db::beginLockedWrite(bank.connection(), {"ZhangJie"}, 300, [&] { waited = true; }));
+    EXPECT_TRUE(waited);
+    EXPECT_FALSE(bank.connection().inTransaction());
+    other.rollback();
+    ASSERT_TRUE(db::beginLockedWrite(bank.connection(), {"ZhangJie"}, 300, {}));
+    bank.connection().rollback();
 }
 
 TEST_F(ServerBank, TranslatedStatementsKeepTheirMeaning) {

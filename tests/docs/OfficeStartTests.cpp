@@ -1,16 +1,19 @@
 // Starting an office that never answers, without a real office.
 #include "docs/LibreOffice.h"
+#include "docs/OfficeVersion.h"
+#include "tests/support/FakeOffice.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#include <QLocale>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::test::FakeOffice;
 
 namespace {
 
@@ -68,39 +71,38 @@ TEST(OfficeStart, AnOfficeThatCannotStartOrNeverAnswersIsAClearError) {
     }
 }
 
-TEST(OfficeStart, ProbeSaysNoWhenTheOfficeCannotStart) {
+// The start-up check reads files: it finds the office or says there is none,
+// and never runs it.
+TEST(OfficeStart, TheCheckReadsTheInstallationAndStartsNothing) {
+    FakeOffice office("[Version]\nbuildid=1\n", "[Bootstrap]\nProductKey=LibreOffice 7.4\n");
+    FakeOffice noVersion("[Version]\nbuildid=1\n", nullptr);
     const struct {
-        const char* program;
-        // An office that ran on the kept profile and failed may have found
-        // it damaged: it is set up afresh by the next check. A program that
-        // did not start says nothing about the profile.
-        bool profileKept;
-    } cases[] = {{"/nonexistent/soffice", true}, {"false", false}};
+        QString program;
+        const char* officeVersion; // "": no office
+    } cases[] = {
+        {office.link(), "7.4"},
+        {"/nonexistent/soffice", ""},
+        {noVersion.link(), ""},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.program);
-        QTemporaryDir cache;
-        const QString kept = cache.filePath("profile");
-        ASSERT_TRUE(QDir().mkpath(kept + "/user"));
-        LibreOfficeVersionProbe probe(c.program, 1500);
-        probe.setKeptProfileDir(kept);
-        EXPECT_FALSE(probe.create());
-        EXPECT_EQ(probe.process(), nullptr);
-        EXPECT_TRUE(probe.profileDir().isEmpty());
-        EXPECT_EQ(QFileInfo::exists(kept + "/user"), c.profileKept);
-        EXPECT_THROW(probe.version(), WordError);
+        SCOPED_TRACE(c.program.toStdString());
+        LibreOfficeVersionProbe probe(c.program);
+        const bool found = *c.officeVersion != 0;
+        EXPECT_EQ(probe.create(), found);
+        EXPECT_EQ(probe.officeVersion(), QString::fromLatin1(c.officeVersion));
+        if (found) {
+            EXPECT_EQ(probe.programDir(), QDir(office.programDir()).canonicalPath());
+            EXPECT_EQ(probe.version(), yearMonthVersion("7.4", QLocale().decimalPoint()));
+        } else {
+            EXPECT_THROW(probe.version(), WordError);
+        }
         probe.quit();
         probe.release();
+        EXPECT_TRUE(probe.officeVersion().isEmpty());
+        EXPECT_THROW(probe.version(), WordError);
     }
-}
-
-// The check's own profile lives in the cache, apart from the lecturer's
-// office and its profile.
-TEST(OfficeStart, TheCheckKeepsAProfileOfItsOwnInTheCache) {
-    const QString kept = LibreOfficeVersionProbe::defaultKeptProfileDir();
-    const QString cache = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-    EXPECT_EQ(kept, cache + "/tolvane/office-check-profile");
-    EXPECT_FALSE(kept.contains("libreoffice", Qt::CaseInsensitive)) << kept.toStdString();
-    EXPECT_EQ(LibreOfficeVersionProbe().keptProfileDir(), kept);
+    EXPECT_FALSE(office.wasStarted());
+    EXPECT_FALSE(noVersion.wasStarted());
 }
 
 // On a machine without LibreOffice the UNO module does not load (its UNO
@@ -128,13 +130,6 @@ TEST(OfficeStart, AModuleThatCannotBeLoadedMeansNoOffice) {
         SCOPED_TRACE(c.why);
         setUnoModulePath(c.path);
         ASSERT_EQ(unoModulePath(), c.path);
-
-        LibreOfficeVersionProbe probe("soffice", 1500);
-        probe.setKeptProfileDir(dir.filePath("profile"));
-        EXPECT_FALSE(probe.create());
-        EXPECT_EQ(probe.process(), nullptr) << "no office is started without the module";
-        EXPECT_TRUE(probe.profileDir().isEmpty());
-        probe.release();
 
         LibreOfficeApplication app(optionsFor("soffice", 1500));
         try {

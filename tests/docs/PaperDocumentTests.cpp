@@ -348,7 +348,9 @@ TEST(SavedPaperDocument, NoOfficeMeansOneMessageAndNothingElse) {
     EXPECT_EQ(rendered.problem().kind, Problem::Kind::Unreachable);
     // Told by the window that asked, never by the renderer.
     EXPECT_EQ(f.messages.count(), 0);
-    EXPECT_EQ(f.progress.events.last(), "abort");
+    // The progress stays for the window to close once it has told the
+    // lecturer.
+    EXPECT_NE(f.progress.events.last(), "abort");
     EXPECT_EQ(f.answers, AnswerLines{AnswerLine::answer("left from before")});
     EXPECT_EQ(f.word.documentCount(), 0);
 }

@@ -763,6 +763,9 @@ TEST(ExchangeTool, CommandLinesItCannotUseExitWithTwo) {
         {"export", "--dir", dir, "--format", "word", "-o", "out.xml"},
         {"export", "--dir", dir, "--format", "gift"},
         {"export", "--dir", dir, "--format", "gift", "-o", "x", "--bogus"},
+        {"export", "--dir", dir, "--format", "gift", "-o", "x", "--output=y"},
+        {"export", "--dir", dir, "--format=gift", "--no-documents=yes", "-o", "x"},
+        {"import", "--dir", dir, "f.xml", "--difficulty"},
         {"export", "--dir", dir + "/nowhere", "--format", "gift", "-o", "x"},
         {"export", "--dir", dir, "--format", "gift", "--chapter", "42", "-o", "x"},
     };

@@ -2,6 +2,7 @@
 
 #include "core/Session.h"
 #include "core/Shell.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
@@ -74,6 +75,11 @@ protected:
                              .arg(QLatin1String(column), name));
     }
     qint64 users() { return bank.count("SELECT COUNT(*) FROM YH"); }
+    // Whether the user's stored password is `password`, kept as its hash
+    // (or as typed, for one the test stored so).
+    bool passwordIs(const QString& name, const QString& password) {
+        return db::passwords::matches(stored(name, "Password"), password);
+    }
     void expectFieldsEmpty() {
         EXPECT_EQ(w->YHM_FE->text(), "");
         EXPECT_EQ(w->QX_FCB->currentIndex(), -1);
@@ -177,7 +183,9 @@ TEST_F(UserPage, ANewUserIsStoredWithTheCodeOfItsPermission) {
     EXPECT_EQ(messages.last().caption, "Successful");
     EXPECT_EQ(messages.last().icon, MsgIcon::Information);
     EXPECT_EQ(stored("Smith", "QXID"), "7");
-    EXPECT_EQ(stored("Smith", "Password"), "s3 cret");
+    EXPECT_TRUE(db::passwords::isHash(stored("Smith", "Password")))
+        << "never stored as typed: " << stored("Smith", "Password").toStdString();
+    EXPECT_TRUE(passwordIs("Smith", "s3 cret"));
     EXPECT_EQ(w->YH_ADOQ->recordCount(), 3) << "the grid is reloaded";
     expectFieldsEmpty();
 }
@@ -203,7 +211,7 @@ TEST_F(UserPage, EmptyPasswordsKeepThePasswordAndChangeOnlyThePermission) {
     EXPECT_EQ(messages.last().text, "User information modified successfully!");
     EXPECT_EQ(messages.last().caption, "Successful");
     EXPECT_EQ(stored("lecturer", "QXID"), "1");
-    EXPECT_EQ(stored("lecturer", "Password"), "lect");
+    EXPECT_EQ(stored("lecturer", "Password"), "lect") << "left as it was";
     // The fields keep their content, and the grid stays on the user shown.
     EXPECT_EQ(w->YHM_FE->text(), "lecturer");
     EXPECT_EQ(w->YHXX_DBG->selectedText(0), "lecturer");
@@ -219,10 +227,11 @@ TEST_F(UserPage, OnlyTheLoggedInUsersPasswordChangesAndNeverAnothers) {
     EXPECT_EQ(messages.last().text, "Error: Two passwords not the same, please re-enter!");
     EXPECT_EQ(w->MM_FE->text(), "");
     EXPECT_EQ(w->QRMM_FE->text(), "");
-    EXPECT_EQ(stored("admin", "Password"), "admin");
+    EXPECT_TRUE(passwordIs("admin", "admin"));
     fill("", "Administrator", "new", "new");
     w->Run_FBtn->click();
-    EXPECT_EQ(stored("admin", "Password"), "new");
+    EXPECT_TRUE(passwordIs("admin", "new"));
+    EXPECT_TRUE(db::passwords::isHash(stored("admin", "Password")));
 
     // Typed while the logged-in user was shown, then another user chosen:
     // the fields are emptied as they are closed.
@@ -232,7 +241,7 @@ TEST_F(UserPage, OnlyTheLoggedInUsersPasswordChangesAndNeverAnothers) {
     EXPECT_FALSE(w->MM_FE->isEnabled());
     EXPECT_EQ(w->MM_FE->text(), "");
     w->Run_FBtn->click();
-    EXPECT_EQ(stored("lecturer", "Password"), "lect");
+    EXPECT_EQ(stored("lecturer", "Password"), "lect") << "left as it was";
 
     // Letter case counts: "Admin" logged in is not the user "admin".
     CurrentUserName = QStringLiteral("Admin");

@@ -307,10 +307,15 @@ TEST_P(SavedPapersPageOnBank, TheWindowTellsWhatDidNotPrintAndAnOfficeNotReached
         << f.messages.last().text.toStdString();
 
     f.messages.clear();
-    f.messages.onMessage = nullptr;
+    // Told while the progress still shows, which closes after it.
+    bool toldWhileShowing = false;
+    f.messages.onMessage = [&](const MessageRequest&) {
+        toldWhileShowing = f.progress->isVisible();
+    };
     f.word->setConnectFailure("no office here");
     f.page().YLSJ_FBtn->click();
     ASSERT_EQ(f.messages.count(), 1);
+    EXPECT_TRUE(toldWhileShowing);
     EXPECT_EQ(f.messages.last().text, "Cannot connect, Word not installed");
     EXPECT_EQ(f.messages.last().caption, "Connection error");
     EXPECT_EQ(f.messages.last().icon, MsgIcon::Error);

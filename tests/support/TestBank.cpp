@@ -53,8 +53,11 @@ TestBank::TestBank(BankKind kind, bool openDataModule) : m_kind(kind) {
         }
         db::createBank(c);
         db::insertRequiredRows(c);
-        c.execScript(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES "
-                                    "('admin', 'admin', 1)"));
+        // Stored as the program stores it: the hash of "admin", made once
+        // here, since every bank would otherwise pay for making it.
+        c.execScript(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES ('admin', "
+                                    "'$argon2id$v=19$m=65536,t=2,p=1$PYpEGW6jx3c6F5xqlRRnzw$phN/"
+                                    "g40c/w5+2nlRgMDSkevQiWLzUL2sKNobMbrYr/s', 1)"));
     }
     // A server bank's documents are cached in the folder, not in the
     // user's cache.

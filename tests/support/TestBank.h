@@ -27,7 +27,8 @@ std::vector<BankKind> allBankKinds();
 
 // A real encrypted bank in a temporary folder that stands in for the
 // executable's directory: DB/TiKu.mdb with the schema, the required rows and
-// an administrator "admin" / "admin"; Doc/ exists. The working directory is
+// an administrator "admin" / "admin" (its password stored hashed); Doc/
+// exists. The working directory is
 // the folder while it lives, and Zenlo_DM is open on it.
 //
 // Of kind Server, the bank is made on a fresh PgTestDatabase and the folder's

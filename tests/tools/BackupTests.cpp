@@ -279,6 +279,9 @@ TEST_F(Backup, UnclearRequestsAreRefused) {
         {{"--backup", "--dir", "a", "--dir", "b"}, false},
         {{"--backup=now"}, false},
         {{"--backup", "--restore", "Monday"}, false},
+        {{"--restore", "Monday", "--restore", "Tuesday"}, false},
+        {{"--restore="}, false},
+        {{"--backup", "-dir", "x"}, false},
     };
     for (const auto& l : lines)
         EXPECT_EQ(backup::parseArguments(l.args).error.isEmpty(), l.valid)

@@ -3,6 +3,7 @@
 
 #include "bank/MakeBank.h"
 #include "bank/OfficeConvert.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 
@@ -243,11 +244,15 @@ TEST_F(DemoBank, UsersAndSavedPapers) {
     QStringList users;
     for (auto q =
              query(QStringLiteral("SELECT UserName, Password, QXID FROM YH ORDER BY QXID DESC"));
-         !q->eof(); q->next())
-        users << q->fieldText(QStringLiteral("UserName")) + '/' +
-                     q->fieldText(QStringLiteral("Password")) + '/' +
-                     QString::number(q->fieldInt(QStringLiteral("QXID")));
-    EXPECT_EQ(users, QStringList({"admin/admin/1", "lecturer/lecturer/0"}));
+         !q->eof(); q->next()) {
+        // Stored hashed; the user's name is the demo's password.
+        const QString name = q->fieldText(QStringLiteral("UserName"));
+        const QString stored = q->fieldText(QStringLiteral("Password"));
+        EXPECT_TRUE(db::passwords::isHash(stored) && db::passwords::matches(stored, name))
+            << stored.toStdString();
+        users << name + '/' + QString::number(q->fieldInt(QStringLiteral("QXID")));
+    }
+    EXPECT_EQ(users, QStringList({"admin/1", "lecturer/0"}));
 
     auto papers = query(QStringLiteral("SELECT SJDH, CJLS, ND FROM SJ"));
     EXPECT_GE(papers->recordCount(), 1);

@@ -1,4 +1,5 @@
 #include "bank/MakeBank.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "tests/support/TestBank.h"
@@ -68,8 +69,10 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     // The user management stores a permission's position in this result.
     const QStringList qx = rows(QStringLiteral("SELECT QXID FROM QX"));
     EXPECT_EQ(qx, QStringList({"0", "1"}));
-    EXPECT_EQ(rows(QStringLiteral("SELECT UserName, Password, QXID FROM YH")),
-              QStringList({"dean|S3cret pw|1"}));
+    EXPECT_EQ(rows(QStringLiteral("SELECT UserName, QXID FROM YH")), QStringList({"dean|1"}));
+    const QString stored = rows(QStringLiteral("SELECT Password FROM YH")).value(0);
+    EXPECT_TRUE(db::passwords::isHash(stored)) << stored.toStdString();
+    EXPECT_TRUE(db::passwords::matches(stored, QStringLiteral("S3cret pw")));
     for (const char* t : {"XuanZeTi", "TianKong", "JianDaTi", "YuanLiLunShu", "XiTongSheJi",
                           "XiTongCZ", "ZhangJie", "SJ", "SJT"})
         EXPECT_EQ(rows(QStringLiteral("SELECT 1 FROM %1").arg(QLatin1String(t))).size(), 0) << t;
@@ -196,6 +199,7 @@ TEST(MakeBankCommandLine, ReadsOptionsAndRejectsBadArguments) {
         {{"--dir"}, "needs a value"},
         {{"--dir", ""}, "--dir"},
         {{"--admin", "a", "--admin", "b"}, "twice"},
+        {{"--server", "postgresql://a/x", "--server=postgresql://b/y"}, "twice"},
         {{"--demo=yes"}, "takes no value"},
         {{"--frce"}, "Unknown option"},
         {{"-x"}, "Unknown option"},
@@ -255,7 +259,8 @@ TEST(MakeBankProgram, WritesBesideItselfByDefault) {
     q.setSql(QStringLiteral("SELECT Password, QXID FROM YH WHERE UserName='admin'"));
     q.open();
     ASSERT_FALSE(q.eof());
-    EXPECT_EQ(q.fieldText(QStringLiteral("Password")), QStringLiteral("admin"));
+    EXPECT_TRUE(
+        db::passwords::matches(q.fieldText(QStringLiteral("Password")), QStringLiteral("admin")));
     EXPECT_EQ(q.fieldInt(QStringLiteral("QXID")), 1);
 
     r = test::runProgram(exe, {});

@@ -132,6 +132,9 @@ TEST(PaperTool, CommandLineStatuses) {
         {{"list", "--save"}, "--save belongs to draw."},
         {{"list", "--dir", dir + "missing"}, "The folder"},
         {{"list", "--bogus"}, "Unknown option \"--bogus\""},
+        {{"list", "--dir", dir, "--dir=" + dir}, "The option --dir is given twice."},
+        {{"list", "--dir"}, "The option --dir needs a value."},
+        {{"draw", "--request", "r.ini", "--save=yes"}, "The option --save takes no value."},
     };
     for (const auto& c : usage) {
         const ToolRun r = run(c.arguments);
@@ -140,9 +143,12 @@ TEST(PaperTool, CommandLineStatuses) {
         EXPECT_TRUE(r.out.isEmpty());
     }
 
-    const ToolRun list = run({"list", "--dir", dir});
-    EXPECT_EQ(list.status, 0) << list.err.toStdString();
-    EXPECT_EQ(list.out, "P\tadmin\tEasy\t3\t10\n");
+    for (const QStringList& arguments :
+         {QStringList{"list", "--dir", dir}, {"--dir=" + dir, "list"}}) {
+        const ToolRun list = run(arguments);
+        EXPECT_EQ(list.status, 0) << list.err.toStdString();
+        EXPECT_EQ(list.out, "P\tadmin\tEasy\t3\t10\n");
+    }
 
     // Refused before any office is asked for (this one could not start).
     QTemporaryDir out;

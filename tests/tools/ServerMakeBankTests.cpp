@@ -1,6 +1,7 @@
 // Making a department's bank on a server: new, demo-free, or moved from a
 // bank file with --from, and what the command refuses.
 #include "bank/DemoCourse.h"
+#include "db/Passwords.h"
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "tests/support/PgTestServer.h"
@@ -40,7 +41,10 @@ TEST_F(ServerMakeBank, MakesABankAndReplacesOneOnlyWithForce) {
     {
         db::Connection c;
         c.openServer(database.uri());
-        EXPECT_EQ(rowsOf(c, "SELECT UserName, Password, QXID FROM YH"), QStringList{"dean|pw|1"});
+        EXPECT_EQ(rowsOf(c, "SELECT UserName, QXID FROM YH"), QStringList{"dean|1"});
+        const QString stored = rowsOf(c, "SELECT Password FROM YH").value(0);
+        EXPECT_TRUE(db::passwords::isHash(stored) && db::passwords::matches(stored, "pw"))
+            << stored.toStdString();
         EXPECT_EQ(rowsOf(c, "SELECT COUNT(*) FROM NYD"), QStringList{"3"});
         c.execScript("INSERT INTO JianDaTi (TypeID, TM) VALUES (3, 'kept')");
     }
@@ -101,6 +105,8 @@ TEST_F(ServerMakeBank, FromAFileBankCopiesEverythingSoBothExportTheSame) {
     const qint64 lastChoice = file.count("SELECT MAX(BH) FROM XuanZeTi");
     file.exec(QString("DELETE FROM XuanZeTi WHERE BH = %1").arg(lastChoice));
     file.exec("DELETE FROM JianDaTi WHERE BH = 2");
+    // A user an earlier copy stored, the password as typed.
+    file.exec("INSERT INTO YH (UserName, Password, QXID) VALUES ('old', 'typed', 0)");
     const QStringList fileUsers = file.rows("SELECT * FROM YH");
     const QStringList filePapers = file.rows("SELECT * FROM SJ");
     const QStringList fileVersions = file.rows("SELECT * FROM SJBB");
@@ -132,12 +138,29 @@ TEST_F(ServerMakeBank, FromAFileBankCopiesEverythingSoBothExportTheSame) {
 
     db::Connection server;
     server.openServer(database.uri());
-    EXPECT_EQ(rowsOf(server, "SELECT * FROM YH"), fileUsers);
+    // The users come over as they were, their passwords hashed: those
+    // hashed already unchanged.
+    const QStringList serverUsers = rowsOf(server, "SELECT * FROM YH");
+    ASSERT_EQ(serverUsers.size(), fileUsers.size());
+    for (int i = 0; i < fileUsers.size(); ++i) {
+        const QStringList was = fileUsers[i].split('|'), is = serverUsers[i].split('|');
+        SCOPED_TRACE(was[0].toStdString());
+        EXPECT_EQ(is[0], was[0]);
+        EXPECT_EQ(is[2], was[2]);
+        EXPECT_TRUE(db::passwords::isHash(is[1])) << is[1].toStdString();
+        if (was[0] == "old") {
+            EXPECT_TRUE(db::passwords::matches(is[1], "typed"));
+        } else {
+            EXPECT_EQ(is[1], was[1]);
+        }
+    }
     EXPECT_EQ(rowsOf(server, "SELECT * FROM SJ"), filePapers) << "in the order they were saved";
     EXPECT_EQ(rowsOf(server, "SELECT * FROM SJBB"), fileVersions);
     for (const QString& table : db::tableNames())
-        EXPECT_EQ(rowsOf(server, "SELECT * FROM " + table), file.rows("SELECT * FROM " + table))
-            << table.toStdString();
+        if (table != "YH") {
+            EXPECT_EQ(rowsOf(server, "SELECT * FROM " + table), file.rows("SELECT * FROM " + table))
+                << table.toStdString();
+        }
 
     // New numbers come after every number the file bank gave.
     server.execScript("INSERT INTO XuanZeTi (TypeID, TM) VALUES (1, 'new')");

@@ -1,75 +1,71 @@
 #include "tools/backup/CommandLine.h"
 
-#include "core/ArgumentScanner.h"
-
-#include <stdexcept>
+#include "core/CommandLine.h"
 
 namespace tolvane::backup {
 
-namespace {
-
-// What the shared reader refuses, turned into the command line's error.
-class ArgumentError : public std::runtime_error {
-public:
-    explicit ArgumentError(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
-} // namespace
-
 Arguments parseArguments(const QStringList& arguments) {
     Arguments a;
-    int operations = 0;
-    bool dirGiven = false, waitGiven = false;
-    ArgumentScanner<ArgumentError> scan(arguments);
-    try {
-        // An option's value given apart never begins with "--": that is the
-        // next option, and the value is missing.
-        const auto valueOf = [&](bool* given, const QString& missing) {
-            const bool inlineValue = scan.argument().contains(QLatin1Char('='));
-            const QString value = scan.value(given);
-            if (!inlineValue && value.startsWith(QLatin1String("--")))
-                throw ArgumentError(missing);
-            return value;
-        };
-        while (scan.next()) {
-            const QString arg = scan.name();
-            if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-                scan.noValue();
-                a.help = true;
-            } else if (arg == QLatin1String("han_backup")) {
-                a.request.kind = Request::FromSettings;
-                ++operations;
-            } else if (arg == QLatin1String("--backup")) {
-                scan.noValue();
-                a.request.kind = Request::Backup;
-                ++operations;
-            } else if (arg == QLatin1String("--restore")) {
-                const QString missing = QStringLiteral("--restore needs the label of a backup.");
-                a.request = {Request::Restore, valueOf(nullptr, missing)};
-                ++operations;
-            } else if (arg == QLatin1String("--no-window")) {
-                // Looked for before the application is made, which it decides.
-                scan.noValue();
-            } else if (arg == QLatin1String("--dir")) {
-                const QString missing = QStringLiteral("--dir needs a folder.");
-                a.dir = valueOf(&dirGiven, missing);
-                if (a.dir.isEmpty())
-                    throw ArgumentError(missing);
-            } else if (arg == QLatin1String("--wait")) {
-                bool ok = false;
-                a.waitSeconds =
-                    valueOf(&waitGiven, QStringLiteral("--wait needs a number of seconds."))
-                        .toInt(&ok);
-                if (!ok || a.waitSeconds < 0)
-                    throw ArgumentError(QStringLiteral("--wait needs a number of seconds."));
-            } else {
-                throw ArgumentError(
-                    QStringLiteral("Unknown argument \"%1\".").arg(scan.argument()));
-            }
-        }
-    } catch (const ArgumentError& e) {
-        a.error = QString::fromStdString(e.what());
+    // --restore may come twice only to be told that one operation is
+    // enough, as with any two operations.
+    CommandLine line({{{"help", "h"}},
+                      {{"backup"}},
+                      {{"restore"}, "LABEL", true},
+                      {{"no-window"}}, // looked for before the application is made
+                      {{"dir"}, "DIR"},
+                      {{"wait"}, "SECONDS"}});
+    const QString noLabel = QStringLiteral("--restore needs the label of a backup.");
+    const QString noFolder = QStringLiteral("--dir needs a folder.");
+    const QString noSeconds = QStringLiteral("--wait needs a number of seconds.");
+    const auto missing = [&](const QString& name) {
+        return name == QLatin1String("restore") ? noLabel
+               : name == QLatin1String("dir")   ? noFolder
+                                                : noSeconds;
+    };
+    if (const std::optional<CommandLineError> error = line.read(arguments)) {
+        if (error->kind == CommandLineError::Kind::UnknownOption)
+            a.error = QStringLiteral("Unknown argument \"%1\".").arg(error->argument);
+        else if (error->kind == CommandLineError::Kind::MissingValue)
+            a.error = missing(error->argument.mid(2));
+        else
+            a.error = error->message();
         return a;
+    }
+    // An option's value given apart never begins with "--": that is the
+    // next option, and the value is missing. An empty one is missing too.
+    for (const GivenOption& given : line.given())
+        if (given.takesValue &&
+            (given.value.isEmpty() ||
+             (!given.valueInline && given.value.startsWith(QLatin1String("--"))))) {
+            a.error = missing(given.name);
+            return a;
+        }
+    int operations = 0;
+    for (const QString& positional : line.positional()) {
+        if (positional != QLatin1String("han_backup")) {
+            a.error = QStringLiteral("Unknown argument \"%1\".").arg(positional);
+            return a;
+        }
+        a.request.kind = Request::FromSettings;
+        ++operations;
+    }
+    if (line.isSet(QStringLiteral("backup"))) {
+        a.request.kind = Request::Backup;
+        ++operations;
+    }
+    for (const QString& label : line.values(QStringLiteral("restore"))) {
+        a.request = {Request::Restore, label};
+        ++operations;
+    }
+    a.help = line.isSet(QStringLiteral("help"));
+    a.dir = line.value(QStringLiteral("dir"));
+    if (line.isSet(QStringLiteral("wait"))) {
+        bool ok = false;
+        a.waitSeconds = line.value(QStringLiteral("wait")).toInt(&ok);
+        if (!ok || a.waitSeconds < 0) {
+            a.error = noSeconds;
+            return a;
+        }
     }
     if (!a.help) {
         if (operations == 0)

@@ -1,7 +1,7 @@
 #include "tools/exchange/ExchangeTool.h"
 
 #include "core/AppPaths.h"
-#include "core/ArgumentScanner.h"
+#include "core/CommandLine.h"
 #include "core/MessageText.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
@@ -42,45 +42,41 @@ struct Command {
 };
 
 Command parse(const QStringList& arguments) {
+    CommandLine line({{{"help", "h"}},
+                      {{"dir"}, "DIR"},
+                      {{"chapter"}, "CODE", true},
+                      {{"difficulty"}, "D"},
+                      {{"dry-run"}},
+                      {{"format"}, "F"},
+                      {{"no-documents"}},
+                      {{"output", "o"}, "FILE"}});
+    if (const std::optional<CommandLineError> error = line.read(arguments))
+        throw UsageError(error->message());
     Command c;
-    bool dirGiven = false, difficultyGiven = false, formatGiven = false, outputGiven = false;
-    ArgumentScanner<UsageError> scan(arguments);
-    while (scan.next()) {
-        const QString arg = scan.name();
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            scan.noValue();
-            c.help = true;
-        } else if (c.action.isEmpty() && !arg.startsWith('-')) {
-            if (arg != QLatin1String("import") && arg != QLatin1String("export"))
-                throw UsageError(
-                    QStringLiteral("Unknown command \"%1\": use import or export.").arg(arg));
-            c.action = arg;
-        } else if (arg == QLatin1String("--dir")) {
-            c.dir = scan.value(&dirGiven);
-            if (c.dir.isEmpty())
-                throw UsageError(QStringLiteral("The option --dir needs a folder."));
-        } else if (arg == QLatin1String("--chapter")) {
-            c.chapters << scan.value();
-        } else if (arg == QLatin1String("--difficulty")) {
-            c.difficulty = scan.value(&difficultyGiven).toLower();
-        } else if (arg == QLatin1String("--dry-run")) {
-            scan.noValue();
-            c.dryRun = true;
-        } else if (arg == QLatin1String("--format")) {
-            c.format = scan.value(&formatGiven).toLower();
-        } else if (arg == QLatin1String("--no-documents")) {
-            scan.noValue();
-            c.noDocuments = true;
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            c.output = scan.value(&outputGiven);
-        } else if (arg.startsWith('-') && arg != QLatin1String("-")) {
-            throw UsageError(QStringLiteral("Unknown option \"%1\".").arg(scan.argument()));
-        } else if (c.file.isEmpty()) {
-            c.file = arg;
-        } else {
-            throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
-        }
+    QStringList positional = line.positional();
+    if (!positional.isEmpty()) {
+        c.action = positional.takeFirst();
+        if (c.action != QLatin1String("import") && c.action != QLatin1String("export"))
+            throw UsageError(
+                QStringLiteral("Unknown command \"%1\": use import or export.").arg(c.action));
     }
+    if (!positional.isEmpty())
+        c.file = positional.takeFirst();
+    if (!positional.isEmpty())
+        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()));
+    c.help = line.isSet(QStringLiteral("help"));
+    c.dir = line.value(QStringLiteral("dir"));
+    if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
+        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+    c.chapters = line.values(QStringLiteral("chapter"));
+    c.difficulty = line.value(QStringLiteral("difficulty")).toLower();
+    c.dryRun = line.isSet(QStringLiteral("dry-run"));
+    c.format = line.value(QStringLiteral("format")).toLower();
+    c.noDocuments = line.isSet(QStringLiteral("no-documents"));
+    c.output = line.value(QStringLiteral("output"));
+    const bool difficultyGiven = line.isSet(QStringLiteral("difficulty"));
+    const bool formatGiven = line.isSet(QStringLiteral("format"));
+    const bool outputGiven = line.isSet(QStringLiteral("output"));
     if (c.help)
         return c;
     if (c.action.isEmpty())

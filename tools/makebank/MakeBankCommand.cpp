@@ -1,5 +1,5 @@
 #include "tools/makebank/MakeBankCommand.h"
-#include "core/ArgumentScanner.h"
+#include "core/CommandLine.h"
 #include "core/MessageText.h"
 #include "db/Documents.h"
 
@@ -56,47 +56,46 @@ QString usageText() {
 }
 
 CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultDir) {
+    tolvane::CommandLine line({{{"help", "h"}},
+                               {{"dir"}, "DIR"},
+                               {{"admin"}, "NAME"},
+                               {{"password"}, "PW"},
+                               {{"server"}, "URI"},
+                               {{"from"}, "DIR"},
+                               {{"office"}, "PROGRAM"},
+                               {{"demo"}},
+                               {{"force"}}});
+    if (const std::optional<CommandLineError> error = line.read(arguments))
+        throw UsageError(error->message());
+    if (const QStringList stray = line.positional(); !stray.isEmpty())
+        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(stray.first()));
     CommandLine cl;
-    cl.options.dir = defaultDir;
-    bool officeGiven = false;
-    ArgumentScanner<UsageError> scan(arguments);
-    while (scan.next()) {
-        const QString arg = scan.name();
-        if (arg == QLatin1String("--dir")) {
-            cl.options.dir = scan.value(&cl.dirGiven);
-            if (cl.options.dir.isEmpty())
-                throw UsageError(QStringLiteral("The option --dir needs a folder."));
-        } else if (arg == QLatin1String("--admin")) {
-            cl.options.adminName = scan.value(&cl.options.adminNameGiven);
-        } else if (arg == QLatin1String("--password")) {
-            cl.options.adminPassword = scan.value(&cl.options.adminPasswordGiven);
-        } else if (arg == QLatin1String("--server")) {
-            bool given = false;
-            cl.options.server = scan.value(&given);
-            if (cl.options.server.trimmed().isEmpty())
-                throw UsageError(QStringLiteral("The option --server needs a connection URI."));
-        } else if (arg == QLatin1String("--from")) {
-            bool given = false;
-            cl.options.from = scan.value(&given);
-            if (cl.options.from.isEmpty())
-                throw UsageError(QStringLiteral("The option --from needs a folder."));
-        } else if (arg == QLatin1String("--office")) {
-            cl.options.officeProgram = scan.value(&officeGiven);
-        } else if (arg == QLatin1String("--demo")) {
-            scan.noValue();
-            cl.options.demo = true;
-        } else if (arg == QLatin1String("--force")) {
-            scan.noValue();
-            cl.options.force = true;
-        } else if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            scan.noValue();
-            cl.help = true;
-        } else if (arg.startsWith('-')) {
-            throw UsageError(QStringLiteral("Unknown option \"%1\".").arg(scan.argument()));
-        } else {
-            throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
-        }
+    cl.help = line.isSet(QStringLiteral("help"));
+    cl.dirGiven = line.isSet(QStringLiteral("dir"));
+    cl.options.dir = cl.dirGiven ? line.value(QStringLiteral("dir")) : defaultDir;
+    if (cl.dirGiven && cl.options.dir.isEmpty())
+        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+    // An empty password is a password; only its absence means the default.
+    cl.options.adminNameGiven = line.isSet(QStringLiteral("admin"));
+    if (cl.options.adminNameGiven)
+        cl.options.adminName = line.value(QStringLiteral("admin"));
+    cl.options.adminPasswordGiven = line.isSet(QStringLiteral("password"));
+    if (cl.options.adminPasswordGiven)
+        cl.options.adminPassword = line.value(QStringLiteral("password"));
+    if (line.isSet(QStringLiteral("server"))) {
+        cl.options.server = line.value(QStringLiteral("server"));
+        if (cl.options.server.trimmed().isEmpty())
+            throw UsageError(QStringLiteral("The option --server needs a connection URI."));
     }
+    if (line.isSet(QStringLiteral("from"))) {
+        cl.options.from = line.value(QStringLiteral("from"));
+        if (cl.options.from.isEmpty())
+            throw UsageError(QStringLiteral("The option --from needs a folder."));
+    }
+    if (line.isSet(QStringLiteral("office")))
+        cl.options.officeProgram = line.value(QStringLiteral("office"));
+    cl.options.demo = line.isSet(QStringLiteral("demo"));
+    cl.options.force = line.isSet(QStringLiteral("force"));
     if (!cl.options.from.isEmpty() && cl.options.server.isEmpty())
         throw UsageError(QStringLiteral("--from needs --server: it copies a bank file into a "
                                         "server's database."));

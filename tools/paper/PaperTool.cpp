@@ -4,13 +4,14 @@
 #include "autogen/DrawnPaper.h"
 #include "autogen/RequestFile.h"
 #include "core/AppPaths.h"
-#include "core/ArgumentScanner.h"
+#include "core/CommandLine.h"
 #include "core/MessageText.h"
 #include "core/Progress.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Query.h"
+#include "db/Store.h"
 #include "docs/LibreOffice.h"
 #include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
@@ -70,96 +71,89 @@ struct Command {
 };
 
 Command parse(const QStringList& arguments) {
+    CommandLine line({{{"help", "h"}},
+                      {{"dir"}, "DIR"},
+                      {{"versions"}, "N"},
+                      {{"format"}, "F", true},
+                      {{"answers"}},
+                      {{"key"}},
+                      {{"force"}},
+                      {{"no-choice-shuffle"}},
+                      {{"stem"}, "STEM"},
+                      {{"output", "o"}, "FOLDER"},
+                      {{"request"}, "FILE"},
+                      {{"creator"}, "NAME"},
+                      {{"save"}},
+                      {{"allow-short"}}});
+    if (const std::optional<CommandLineError> error = line.read(arguments))
+        throw UsageError(error->message());
     Command c;
-    bool dirGiven = false, versionsGiven = false, stemGiven = false, outputGiven = false,
-         requestGiven = false, creatorGiven = false;
-    QStringList renderOnly, drawOnly;
-    ArgumentScanner<UsageError> scan(arguments);
-    while (scan.next()) {
-        const QString arg = scan.name();
-        if (arg == QLatin1String("--help") || arg == QLatin1String("-h")) {
-            scan.noValue();
-            c.help = true;
-        } else if (c.action.isEmpty() && !arg.startsWith('-')) {
-            if (arg != QLatin1String("list") && arg != QLatin1String("render") &&
-                arg != QLatin1String("draw"))
-                throw UsageError(
-                    QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(arg));
-            c.action = arg;
-        } else if (arg == QLatin1String("--dir")) {
-            c.dir = scan.value(&dirGiven);
-            if (c.dir.isEmpty())
-                throw UsageError(QStringLiteral("The option --dir needs a folder."));
-        } else if (arg == QLatin1String("--versions")) {
-            const QString value = scan.value(&versionsGiven);
-            bool ok = false;
-            c.versions = value.toInt(&ok);
-            if (!ok)
-                throw UsageError(
-                    QStringLiteral("--versions takes a number from 1 to 26, not \"%1\".")
-                        .arg(value));
-            if (const QString problem = docs::versionCountProblem(c.versions); !problem.isEmpty())
-                throw UsageError(problem);
-            renderOnly << arg;
-        } else if (arg == QLatin1String("--format")) {
-            for (const QString& name : scan.value().split(QLatin1Char(','))) {
-                const std::optional<docs::FileFormat> format = docs::formatOfName(name.trimmed());
-                if (!format)
-                    throw UsageError(
-                        QStringLiteral("--format is pdf, odt or docx, not \"%1\".").arg(name));
-                if (!c.formats.contains(*format))
-                    c.formats << *format;
-            }
-            renderOnly << arg;
-        } else if (arg == QLatin1String("--answers") || arg == QLatin1String("--key") ||
-                   arg == QLatin1String("--force") || arg == QLatin1String("--no-choice-shuffle")) {
-            scan.noValue();
-            if (arg == QLatin1String("--answers"))
-                c.answers = true;
-            else if (arg == QLatin1String("--key"))
-                c.key = true;
-            else if (arg == QLatin1String("--force"))
-                c.force = true;
-            else
-                c.shuffleChoices = false;
-            renderOnly << arg;
-        } else if (arg == QLatin1String("--stem")) {
-            c.stem = scan.value(&stemGiven);
-            renderOnly << arg;
-        } else if (arg == QLatin1String("-o") || arg == QLatin1String("--output")) {
-            c.output = scan.value(&outputGiven);
-            renderOnly << arg;
-        } else if (arg == QLatin1String("--request")) {
-            c.request = scan.value(&requestGiven);
-            drawOnly << arg;
-        } else if (arg == QLatin1String("--creator")) {
-            c.creator = scan.value(&creatorGiven);
-            drawOnly << arg;
-        } else if (arg == QLatin1String("--save") || arg == QLatin1String("--allow-short")) {
-            scan.noValue();
-            (arg == QLatin1String("--save") ? c.save : c.allowShort) = true;
-            drawOnly << arg;
-        } else if (arg.startsWith('-')) {
-            throw UsageError(QStringLiteral("Unknown option \"%1\".").arg(scan.argument()));
-        } else if (c.action == QLatin1String("render") && c.paper.isEmpty()) {
-            c.paper = arg;
-        } else {
-            throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(arg));
-        }
+    QStringList positional = line.positional();
+    if (!positional.isEmpty()) {
+        c.action = positional.takeFirst();
+        if (c.action != QLatin1String("list") && c.action != QLatin1String("render") &&
+            c.action != QLatin1String("draw"))
+            throw UsageError(
+                QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(c.action));
     }
+    if (c.action == QLatin1String("render") && !positional.isEmpty())
+        c.paper = positional.takeFirst();
+    if (!positional.isEmpty())
+        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()));
+    c.help = line.isSet(QStringLiteral("help"));
+    c.dir = line.value(QStringLiteral("dir"));
+    if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
+        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+    if (line.isSet(QStringLiteral("versions"))) {
+        const QString value = line.value(QStringLiteral("versions"));
+        bool ok = false;
+        c.versions = value.toInt(&ok);
+        if (!ok)
+            throw UsageError(
+                QStringLiteral("--versions takes a number from 1 to 26, not \"%1\".").arg(value));
+        if (const QString problem = docs::versionCountProblem(c.versions); !problem.isEmpty())
+            throw UsageError(problem);
+    }
+    // Repeated or a list: "--format pdf --format docx" or "--format pdf,docx".
+    for (const QString& given : line.values(QStringLiteral("format")))
+        for (const QString& name : given.split(QLatin1Char(','))) {
+            const std::optional<docs::FileFormat> format = docs::formatOfName(name.trimmed());
+            if (!format)
+                throw UsageError(
+                    QStringLiteral("--format is pdf, odt or docx, not \"%1\".").arg(name));
+            if (!c.formats.contains(*format))
+                c.formats << *format;
+        }
+    c.answers = line.isSet(QStringLiteral("answers"));
+    c.key = line.isSet(QStringLiteral("key"));
+    c.force = line.isSet(QStringLiteral("force"));
+    c.shuffleChoices = !line.isSet(QStringLiteral("no-choice-shuffle"));
+    c.stem = line.value(QStringLiteral("stem"));
+    c.output = line.value(QStringLiteral("output"));
+    c.request = line.value(QStringLiteral("request"));
+    c.creator = line.value(QStringLiteral("creator"));
+    c.save = line.isSet(QStringLiteral("save"));
+    c.allowShort = line.isSet(QStringLiteral("allow-short"));
     if (c.help)
         return c;
     if (c.action.isEmpty())
         throw UsageError(QStringLiteral("Say list, render or draw."));
-    const auto refuseOptions = [&](const QStringList& options, const char* belongs) {
-        if (!options.isEmpty())
+    // The first option of another command, as it was given.
+    const auto refuseOptions = [&](const QStringList& names, const char* belongs) {
+        if (const QString given = line.firstGiven(names); !given.isEmpty())
             throw UsageError(
-                QStringLiteral("%1 belongs to %2.").arg(options.first(), QLatin1String(belongs)));
+                QStringLiteral("%1 belongs to %2.").arg(given, QLatin1String(belongs)));
     };
     if (c.action != QLatin1String("render"))
-        refuseOptions(renderOnly, "render");
+        refuseOptions({QStringLiteral("versions"), QStringLiteral("format"),
+                       QStringLiteral("answers"), QStringLiteral("key"), QStringLiteral("force"),
+                       QStringLiteral("no-choice-shuffle"), QStringLiteral("stem"),
+                       QStringLiteral("output")},
+                      "render");
     if (c.action != QLatin1String("draw"))
-        refuseOptions(drawOnly, "draw");
+        refuseOptions({QStringLiteral("request"), QStringLiteral("creator"), QStringLiteral("save"),
+                       QStringLiteral("allow-short")},
+                      "draw");
     if (c.action == QLatin1String("render")) {
         if (c.paper.isEmpty())
             throw UsageError(QStringLiteral("Name the paper to render (its identifier, as "
@@ -171,7 +165,7 @@ Command parse(const QStringList& arguments) {
     } else if (c.action == QLatin1String("draw")) {
         if (c.request.isEmpty())
             throw UsageError(QStringLiteral("draw needs --request FILE."));
-        if (creatorGiven && !c.save)
+        if (line.isSet(QStringLiteral("creator")) && !c.save)
             throw UsageError(QStringLiteral("--creator belongs to --save."));
     }
     return c;
@@ -253,20 +247,18 @@ private:
     std::unique_ptr<docs::LibreOfficeApplication> m_word;
 };
 
-int listPapers(db::Connection& bank, QTextStream& out) {
-    db::Query papers(&bank);
-    papers.setSql(
-        QStringLiteral("SELECT SJ.SJDH AS ID, SJ.CJLS AS Creator, SJ.ND AS Difficulty, "
-                       "COUNT(SJT.BH) AS Questions, COALESCE(SUM(SJT.FZ), 0) AS Marks FROM "
-                       "SJ LEFT JOIN SJT ON SJT.SJDH = SJ.SJDH GROUP BY SJ.rowid, "
-                       "SJ.SJDH, SJ.CJLS, SJ.ND ORDER BY SJ.rowid"));
-    papers.open();
-    for (; !papers.eof(); papers.next())
-        out << papers.fieldText(QStringLiteral("ID")) << '\t'
-            << papers.fieldText(QStringLiteral("Creator")) << '\t'
-            << papers.fieldText(QStringLiteral("Difficulty")) << '\t'
-            << papers.fieldInt(QStringLiteral("Questions")) << '\t'
-            << qint64(papers.field(QStringLiteral("Marks")).toDouble()) << '\n';
+int listPapers(db::Store& store, QTextStream& out) {
+    for (const db::Paper& listed : store.papers()) {
+        // The list holds no questions; the paper itself has them.
+        const std::optional<db::Paper> paper = store.paper(listed.identifier);
+        const QList<db::PaperQuestion> questions =
+            paper ? paper->questions : QList<db::PaperQuestion>();
+        qint64 marks = 0;
+        for (const db::PaperQuestion& q : questions)
+            marks += q.mark;
+        out << listed.identifier << '\t' << listed.creator << '\t' << listed.difficulty << '\t'
+            << questions.size() << '\t' << marks << '\n';
+    }
     return 0;
 }
 
@@ -305,7 +297,8 @@ QString oneLine(QString text) {
     return text.simplified();
 }
 
-int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStream& err) {
+int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStream& out,
+              QTextStream& err) {
     QFile file(c.request);
     if (!file.open(QIODevice::ReadOnly))
         throw Failure(
@@ -345,21 +338,16 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
         throw Failure(QStringLiteral("The bank cannot fill the request; nothing was saved. "
                                      "--allow-short takes what there is."));
 
-    db::Query question(&bank);
     for (const auto& [label, drawn] :
          {std::pair<const char*, const GeneratedTestList*>{"A", &test}, {"B", &testB}}) {
         for (const GeneratedEntry& e : *drawn) {
             if (!e.isFilled())
                 continue;
             const int row = db::questionTypePosition(e.TypeID);
-            question.close();
-            question.setSql(QStringLiteral("SELECT TM FROM %1 WHERE BH=:BH")
-                                .arg(QLatin1String(db::kQuestionTypes[size_t(row)].table)));
-            question.bindInt(QStringLiteral("BH"), e.BH);
-            question.open();
+            const std::optional<db::Question> question = store.question(e.TypeID, e.BH);
             out << label << '\t' << db::kQuestionTypes[size_t(row)].label << '\t' << e.BH << '\t'
                 << request.request.rows[size_t(row)].mark << '\t'
-                << oneLine(question.fieldText(QStringLiteral("TM"))) << '\n';
+                << (question ? oneLine(question->text) : QString()) << '\n';
         }
     }
     if (!c.save)
@@ -372,13 +360,13 @@ int drawPaper(const Command& c, db::Connection& bank, QTextStream& out, QTextStr
         autogen::papersOfDraw(saving, creator, test, testB, request.request);
     if (!toSave.problem.isEmpty())
         throw Failure(toSave.problem);
-    QStringList saved;
-    if (!papers::storePapers(saving, toSave.papers, &saved))
+    const Outcome<QStringList> saved = store.savePapers(toSave.papers);
+    if (!saved)
         throw Failure(QStringLiteral("The paper could not be saved (the bank is not writable); "
                                      "nothing was saved."));
     // Another paper saved in the same second moves this one to the next
     // free one: the identifier printed is the one stored.
-    for (const QString& identifier : saved)
+    for (const QString& identifier : saved.value())
         out << "Saved: " << identifier << '\n';
     return 0;
 }
@@ -473,13 +461,14 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
     try {
         db::Connection bank;
         db::openFolderBank(bank, dataDir);
+        const std::unique_ptr<db::Store> store = db::Store::of(bank);
         if (c.action == QLatin1String("list"))
-            status = listPapers(bank, out);
+            status = listPapers(*store, out);
         else if (c.action == QLatin1String("render")) {
             db::Documents documents(bank, AppPaths::docDirIn(dataDir));
             status = renderPaper(c, bank, documents, out, err, office);
         } else
-            status = drawPaper(c, bank, out, err);
+            status = drawPaper(c, bank, *store, out, err);
     } catch (const std::exception& e) {
         out.flush();
         err << kMe << ": " << sentence(e.what()) << '\n';
