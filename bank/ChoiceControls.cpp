@@ -58,14 +58,6 @@ int ChoiceControls::count() const {
     return ok ? n : -1;
 }
 
-QMap<QString, QVariant> ChoiceControls::fields() const {
-    QMap<QString, QVariant> fields;
-    for (int i = 0; i < kChoices; ++i)
-        fields.insert(db::choiceLetter(i), m_edits[size_t(i)]->text());
-    fields.insert(QStringLiteral("DA"), m_answer->currentText());
-    return fields;
-}
-
 void ChoiceControls::showQuestion(int filledChoices) {
     m_count->setCurrentIndex(-1);
     m_count->setEditText(QString::number(std::max(filledChoices, db::kMinChoices)));

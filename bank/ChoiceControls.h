@@ -1,9 +1,7 @@
 #pragma once
 
-#include <QMap>
 #include <QObject>
 #include <QString>
-#include <QVariant>
 
 #include <array>
 
@@ -40,8 +38,6 @@ public:
     QCheckBox* tick(int index) const { return m_ticks[size_t(index)]; }
     // The count box as a whole number; -1 when it is none.
     int count() const;
-    // The choices A to J and the answer DA, as the edits hold them.
-    QMap<QString, QVariant> fields() const;
     // The number of choices a loaded question has: as many as are filled
     // from A on, at least two.
     void showQuestion(int filledChoices);

@@ -8,7 +8,9 @@
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -746,44 +748,47 @@ void writeChapters(db::Connection& c, DemoSummary& s) {
     }
 }
 
-void writeChoices(db::Connection& c) {
-    db::Query q(&c);
-    q.setSql(QStringLiteral("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, D, DA, CZ, NY) "
-                            "VALUES (1, :TM, :A, :B, :C, :D, :DA, :CZ, :NY)"));
+// The questions written, by type: their numbers and difficulties in the
+// order of the tables above, which the saved papers name them by.
+struct Found {
+    qint64 bh;
+    int ny;
+};
+using Written = QHash<int, QList<Found>>;
+
+// Writes a question of the demo course and keeps its number.
+void write(db::Store& store, Written& written, db::Question q, const char* section, int ny) {
+    requireDifficulty(ny);
+    q.chapter = cz(section);
+    q.difficulty = ny;
+    written[q.typeId] << Found{store.addQuestion(q), ny};
+}
+
+void writeChoices(db::Store& store, Written& written) {
     for (const Choice& x : kChoices) {
-        requireDifficulty(x.ny);
         if (QByteArray("ABCD").indexOf(x.da) < 0 || qstrlen(x.da) != 1)
             throw std::logic_error("demo multiple-choice answer is not a letter A to D");
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        q.bindText(QStringLiteral("A"), u(x.a));
-        q.bindText(QStringLiteral("B"), u(x.b));
-        q.bindText(QStringLiteral("C"), u(x.c));
-        q.bindText(QStringLiteral("D"), u(x.d));
-        q.bindText(QStringLiteral("DA"), u(x.da));
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.execSql();
+        db::Question q = db::Question::ofType(1);
+        q.text = u(x.tm);
+        *q.as<db::MultipleChoice>() = {{u(x.a), u(x.b), u(x.c), u(x.d)}, u(x.da)};
+        write(store, written, q, x.section, x.ny);
     }
 }
 
-void writeBlanks(db::Connection& c) {
-    db::Query q(&c);
-    q.setSql(QStringLiteral("INSERT INTO TianKong (TypeID, TM, K1, K2, K3, K4, K5, YTS, NY, CZ) "
-                            "VALUES (2, :TM, :K1, :K2, :K3, :K4, :K5, :YTS, :NY, :CZ)"));
+void writeBlanks(db::Store& store, Written& written) {
     for (const Blanks& x : kBlanks) {
-        requireDifficulty(x.ny);
         int yts = 0;
         while (yts < 5 && x.k[yts])
             ++yts;
         if (yts == 0 || blankCount(u(x.tm)) != yts)
             throw std::logic_error("demo fill-in-blank question whose blanks and answers differ");
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        for (int i = 0; i < 5; ++i)
-            q.bindText(QStringLiteral("K%1").arg(i + 1), u(i < yts ? x.k[i] : ""));
-        q.bindInt(QStringLiteral("YTS"), yts);
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.execSql();
+        db::Question q = db::Question::ofType(2);
+        q.text = u(x.tm);
+        auto* blanks = q.as<db::FillInBlank>();
+        blanks->blankCount = yts;
+        for (int i = 0; i < yts; ++i)
+            blanks->blanks << u(x.k[i]);
+        write(store, written, q, x.section, x.ny);
     }
 }
 
@@ -826,165 +831,80 @@ const WideBlanks kWideBlanks[] = {
      {"was/were", "had", "did", "said", "made", "went", "took"}},
 };
 
-void writeWideQuestions(db::Connection& c) {
-    db::Query q(&c);
-    q.setSql(QStringLiteral("INSERT INTO XuanZeTi (TypeID, TM, A, B, C, D, E, F, G, H, I, J, DA, "
-                            "CZ, NY) VALUES (1, :TM, :A, :B, :C, :D, :E, :F, :G, :H, :I, :J, :DA, "
-                            ":CZ, :NY)"));
+void writeWideQuestions(db::Store& store, Written& written) {
     for (const WideChoice& x : kWideChoices) {
-        requireDifficulty(x.ny);
-        QMap<QString, QVariant> fields;
-        for (int i = 0; i < db::kMaxChoices; ++i) {
-            const QString column = db::choiceLetter(i);
-            if (x.choices[i]) {
-                q.bindText(column, u(x.choices[i]));
-                fields.insert(column, u(x.choices[i]));
-            } else {
-                q.bindNull(column);
-            }
-        }
-        fields.insert(QStringLiteral("DA"), u(x.da));
-        if (db::questionProblem(1, fields))
+        db::Question q = db::Question::ofType(1);
+        q.text = u(x.tm);
+        auto* choice = q.as<db::MultipleChoice>();
+        for (int i = 0; i < db::kMaxChoices && x.choices[i]; ++i)
+            choice->choices << u(x.choices[i]);
+        choice->correctLetters = u(x.da);
+        if (db::questionProblem(q))
             throw std::logic_error("demo multiple-choice question that breaks the rules");
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        q.bindText(QStringLiteral("DA"), u(x.da));
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.execSql();
+        write(store, written, q, x.section, x.ny);
     }
-    q.setSql(QStringLiteral("INSERT INTO TianKong (TypeID, TM, K1, K2, K3, K4, K5, K6, K7, K8, "
-                            "K9, K10, YTS, NY, CZ) VALUES (2, :TM, :K1, :K2, :K3, :K4, :K5, :K6, "
-                            ":K7, :K8, :K9, :K10, :YTS, :NY, :CZ)"));
     for (const WideBlanks& x : kWideBlanks) {
-        requireDifficulty(x.ny);
         int yts = 0;
         while (yts < db::kMaxBlanks && x.k[yts])
             ++yts;
         if (blankCount(u(x.tm)) != yts)
             throw std::logic_error("demo fill-in-blank question whose blanks and answers differ");
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        for (int i = 0; i < db::kMaxBlanks; ++i) {
-            if (i < yts)
-                q.bindText(db::blankColumn(i + 1), u(x.k[i]));
-            else
-                q.bindNull(db::blankColumn(i + 1));
-        }
-        q.bindInt(QStringLiteral("YTS"), yts);
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.execSql();
+        db::Question q = db::Question::ofType(2);
+        q.text = u(x.tm);
+        auto* blanks = q.as<db::FillInBlank>();
+        blanks->blankCount = yts;
+        for (int i = 0; i < yts; ++i)
+            blanks->blanks << u(x.k[i]);
+        write(store, written, q, x.section, x.ny);
     }
 }
 
 template <std::size_t N>
-void writeAnswered(db::Connection& c, const char* table, int typeId, const Answered (&rows)[N]) {
-    db::Query q(&c);
-    q.setSql(
-        QStringLiteral("INSERT INTO %1 (TypeID, TM, DA, NY, CZ) VALUES (:T, :TM, :DA, :NY, :CZ)")
-            .arg(QLatin1String(table)));
+void writeAnswered(db::Store& store, Written& written, int typeId, const Answered (&rows)[N]) {
     for (const Answered& x : rows) {
-        requireDifficulty(x.ny);
-        q.bindInt(QStringLiteral("T"), typeId);
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        q.bindText(QStringLiteral("DA"), u(x.da));
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.execSql();
+        db::Question q = db::Question::ofType(typeId);
+        q.text = u(x.tm);
+        q.as<db::WrittenAnswer>()->answer = u(x.da);
+        write(store, written, q, x.section, x.ny);
     }
 }
 
-void writeDesigns(db::Connection& c) {
-    db::Query q(&c);
-    q.setSql(QStringLiteral("INSERT INTO XiTongSheJi (TypeID, TM, DA, NY, CZ, DABG, TMBG) "
-                            "VALUES (4, :TM, :DA, :NY, :CZ, :DABG, :TMBG)"));
+void writeDesigns(db::Store& store, Written& written) {
     for (const Design& x : kDesigns) {
-        requireDifficulty(x.ny);
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        q.bindText(QStringLiteral("DA"), u(x.da));
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        q.bindText(QStringLiteral("DABG"), docName(x.dabg));
-        q.bindText(QStringLiteral("TMBG"), docName(x.tmbg));
-        q.execSql();
+        db::Question q = db::Question::ofType(4);
+        q.text = u(x.tm);
+        *q.as<db::DocumentedAnswer>() = {u(x.da), docName(x.dabg), docName(x.tmbg)};
+        write(store, written, q, x.section, x.ny);
     }
 }
 
-void writeOperations(db::Connection& c) {
-    db::Query q(&c);
-    q.setSql(QStringLiteral(
-        "INSERT INTO XiTongCZ (TypeID, TM, NY, CZ, W1DA, W1DABG, W2DA, W2DABG, W3DA, W3DABG, "
-        "W4DA, W4DABG, W5DA, W5DABG, WTS, TMBG) VALUES (6, :TM, :NY, :CZ, :W1DA, :W1DABG, :W2DA, "
-        ":W2DABG, :W3DA, :W3DABG, :W4DA, :W4DABG, :W5DA, :W5DABG, :WTS, :TMBG)"));
+void writeOperations(db::Store& store, Written& written) {
     for (const Operation& x : kOperations) {
-        requireDifficulty(x.ny);
         int wts = 0;
         while (wts < 5 && x.parts[wts].da)
             ++wts;
         if (wts == 0)
             throw std::logic_error("demo type 6 question without sub-questions");
-        q.bindText(QStringLiteral("TM"), u(x.tm));
-        q.bindInt(QStringLiteral("NY"), x.ny);
-        q.bindText(QStringLiteral("CZ"), cz(x.section));
-        for (int i = 0; i < 5; ++i) {
-            const bool used = i < wts;
-            q.bindText(QStringLiteral("W%1DA").arg(i + 1), u(used ? x.parts[i].da : ""));
-            q.bindText(QStringLiteral("W%1DABG").arg(i + 1),
-                       used ? docName(x.parts[i].dabg) : QString());
-        }
-        q.bindInt(QStringLiteral("WTS"), wts);
-        q.bindText(QStringLiteral("TMBG"), docName(x.tmbg));
-        q.execSql();
+        db::Question q = db::Question::ofType(6);
+        q.text = u(x.tm);
+        auto* parts = q.as<db::SubQuestions>();
+        parts->subAnswerCount = wts;
+        parts->questionDocument = docName(x.tmbg);
+        for (int i = 0; i < wts; ++i)
+            parts->subAnswers << db::SubAnswer{u(x.parts[i].da), docName(x.parts[i].dabg)};
+        write(store, written, q, x.section, x.ny);
     }
 }
 
 // The number and difficulty of a question given by its table position.
-struct Found {
-    qint64 bh;
-    int ny;
-};
-
-Found findQuestion(db::Connection& c, int typeId, int index) {
-    const char* table = nullptr;
-    const char* tm = nullptr;
-    auto pick = [&](const char* t, const auto& rows) {
-        table = t;
-        if (index >= 0 && index < static_cast<int>(std::size(rows)))
-            tm = rows[index].tm;
-    };
-    switch (typeId) {
-    case 1:
-        pick("XuanZeTi", kChoices);
-        break;
-    case 2:
-        pick("TianKong", kBlanks);
-        break;
-    case 3:
-        pick("JianDaTi", kShortAnswers);
-        break;
-    case 4:
-        pick("XiTongSheJi", kDesigns);
-        break;
-    case 5:
-        pick("YuanLiLunShu", kEssays);
-        break;
-    case 6:
-        pick("XiTongCZ", kOperations);
-        break;
-    default:
-        break;
-    }
-    if (!tm)
+Found findQuestion(const Written& written, int typeId, int index) {
+    const QList<Found> numbers = written.value(typeId);
+    if (index < 0 || index >= numbers.size())
         throw std::logic_error("demo paper names a question that does not exist");
-    db::Query q(&c);
-    q.setSql(QStringLiteral("SELECT BH, NY FROM %1 WHERE TM=:TM").arg(QLatin1String(table)));
-    q.bindText(QStringLiteral("TM"), u(tm));
-    q.open();
-    if (q.recordCount() != 1)
-        throw std::logic_error("demo paper question not found once in its table");
-    return {q.fieldInt(QStringLiteral("BH")), static_cast<int>(q.fieldInt(QStringLiteral("NY")))};
+    return numbers[index];
 }
 
-void writePapers(db::Connection& c, DemoSummary& s) {
+void writePapers(db::Connection& c, const Written& written, DemoSummary& s) {
     db::Query sj(&c);
     sj.setSql(QStringLiteral("INSERT INTO SJ (SJDH, CJLS, ND) VALUES (:SJDH, :CJLS, :ND)"));
     db::Query sjt(&c);
@@ -994,7 +914,7 @@ void writePapers(db::Connection& c, DemoSummary& s) {
         int weight = 0;
         for (std::size_t i = 0; i < p.count; ++i) {
             const PaperQuestion& pq = p.questions[i];
-            const Found f = findQuestion(c, pq.typeId, pq.index);
+            const Found f = findQuestion(written, pq.typeId, pq.index);
             weight += pq.mark * (f.ny - Easy + 1);
             sjt.bindText(QStringLiteral("SJDH"), u(p.sjdh));
             sjt.bindInt(QStringLiteral("T"), pq.typeId);
@@ -1032,20 +952,24 @@ QString demoLecturerPassword() {
 DemoSummary writeDemoCourse(db::Connection& connection) {
     DemoSummary s;
     writeChapters(connection, s);
-    writeChoices(connection);
-    writeBlanks(connection);
-    writeWideQuestions(connection);
-    writeAnswered(connection, "JianDaTi", 3, kShortAnswers);
-    writeAnswered(connection, "YuanLiLunShu", 5, kEssays);
-    writeDesigns(connection);
-    writeOperations(connection);
+    const auto store = db::Store::of(connection);
+    // The base questions of each type first: the papers name them by their
+    // position.
+    Written written;
+    writeChoices(*store, written);
+    writeBlanks(*store, written);
+    writeWideQuestions(*store, written);
+    writeAnswered(*store, written, 3, kShortAnswers);
+    writeAnswered(*store, written, 5, kEssays);
+    writeDesigns(*store, written);
+    writeOperations(*store, written);
     s.questions[1] = static_cast<int>(std::size(kChoices) + std::size(kWideChoices));
     s.questions[2] = static_cast<int>(std::size(kBlanks) + std::size(kWideBlanks));
     s.questions[3] = static_cast<int>(std::size(kShortAnswers));
     s.questions[4] = static_cast<int>(std::size(kDesigns));
     s.questions[5] = static_cast<int>(std::size(kEssays));
     s.questions[6] = static_cast<int>(std::size(kOperations));
-    writePapers(connection, s);
+    writePapers(connection, written, s);
 
     db::Query q(&connection);
     q.setSql(QStringLiteral("INSERT INTO YH (UserName, Password, QXID) VALUES (:Name, :Pw, 0)"));

@@ -8,6 +8,7 @@
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 #include "db/Saving.h"
+#include "db/Store.h"
 
 #include <QFileInfo>
 
@@ -128,56 +129,41 @@ const QuestionPage kPages[kQuestionPages] = {
      "Update successful"},
 };
 
-// The count column of a page, if it has one.
-QString countColumn(int page) {
-    if (page == 1)
-        return QStringLiteral("YTS");
-    if (page == 5)
-        return QStringLiteral("WTS");
-    return QString();
+// Whether a page's editors include a count box that is written: the blanks
+// of fill-in-blank and the sub-questions of "Type 6".
+bool hasCount(int page) {
+    return page == 1 || page == 5;
 }
 
 // The editors an Update needs filled, in the order they are tested.
-std::vector<std::pair<QString, const char*>> requiredEditors(int page) {
-    const QString type = QStringLiteral("TypeID"), da = QStringLiteral("DA"),
-                  cz = QStringLiteral("CZ"), tm = QStringLiteral("TM"), ny = QStringLiteral("NY");
+std::vector<std::pair<QString, const char*>> requiredEditors(int page, const QuestionEditors& e) {
     switch (page) {
     case 0:
-        return {{type, kTypeBlank},
-                {da, kAnswerBlank},
-                {cz, kChapterBlank},
-                {tm, kQuestionBlank},
-                {ny, kDifficultyBlank}};
+        return {{e.typeName, kTypeBlank},
+                {e.answer, kAnswerBlank},
+                {e.chapter, kChapterBlank},
+                {e.text, kQuestionBlank},
+                {e.difficultyName, kDifficultyBlank}};
     case 1:
-        return {{type, kTypeBlank},
-                {QStringLiteral("YTS"), "\"No. of blank\" cannot be blank!"},
-                {cz, kChapterBlank},
-                {tm, kQuestionBlank},
-                {ny, kDifficultyBlank}};
+        return {{e.typeName, kTypeBlank},
+                {e.count, "\"No. of blank\" cannot be blank!"},
+                {e.chapter, kChapterBlank},
+                {e.text, kQuestionBlank},
+                {e.difficultyName, kDifficultyBlank}};
     case 5:
-        return {{type, kTypeBlank},
-                {cz, kChapterBlank},
-                {tm, kQuestionBlank},
-                {ny, kDifficultyBlank},
-                {QStringLiteral("WTS"), "\"No. of question\" cannot be blank!"},
-                {QStringLiteral("W1DA"), kAnswerBlank}};
+        return {{e.typeName, kTypeBlank},
+                {e.chapter, kChapterBlank},
+                {e.text, kQuestionBlank},
+                {e.difficultyName, kDifficultyBlank},
+                {e.count, "\"No. of question\" cannot be blank!"},
+                {e.subAnswers.value(0), kAnswerBlank}};
     default:
-        return {{type, kTypeBlank},
-                {da, kAnswerBlank},
-                {cz, kChapterBlank},
-                {tm, kQuestionBlank},
-                {ny, kDifficultyBlank}};
+        return {{e.typeName, kTypeBlank},
+                {e.answer, kAnswerBlank},
+                {e.chapter, kChapterBlank},
+                {e.text, kQuestionBlank},
+                {e.difficultyName, kDifficultyBlank}};
     }
-}
-
-bool isLaterColumn(const QString& column) {
-    static const QStringList later = [] {
-        QStringList columns = db::choiceColumns().mid(4);
-        for (int k = 6; k <= db::kMaxBlanks; ++k)
-            columns << db::blankColumn(k);
-        return columns;
-    }();
-    return later.contains(column);
 }
 
 void checkPage(int page) {
@@ -240,7 +226,6 @@ bool isStale(const db::DbError& e) {
 } // namespace
 
 const char kChapterSelect[] = "Select * from ZhangJie";
-const char kChoiceCount[] = "XXS";
 const char kChapterSearch[] = "select * from ZhangJie where ZJ=:temp";
 
 const QuestionPage& questionPage(int page) {
@@ -254,96 +239,48 @@ std::vector<std::pair<int, QString>> chapterTitles() {
             {2, QStringLiteral("Chapter Name")}};
 }
 
-QStringList textColumns(int page) {
-    checkPage(page);
-    switch (page) {
-    case 0:
-        return QStringList{"TM", "DA", "CZ"} + db::choiceColumns();
-    case 1: {
-        QStringList columns{"TM", "CZ"};
-        for (int k = 1; k <= db::kMaxBlanks; ++k)
-            columns << db::blankColumn(k);
-        return columns;
-    }
-    case 4:
-        return {"TM", "DA", "CZ", "DABG", "TMBG"};
-    case 5: {
-        QStringList columns{"TM", "CZ", "TMBG"};
-        for (int k = 1; k <= 5; ++k)
-            columns << QStringLiteral("W%1DA").arg(k);
-        for (int k = 1; k <= 5; ++k)
-            columns << QStringLiteral("W%1DABG").arg(k);
-        return columns;
-    }
-    default:
-        return {"TM", "DA", "CZ"};
-    }
-}
-
 QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page) {
+    const db::Question q = db::questionAt(rows, questionPage(page).typeId);
     QuestionEditors editors;
-    editors.insert(QStringLiteral("BH"), QString::number(rows.fieldInt(QStringLiteral("BH"))));
-    const qint64 typeId = rows.fieldInt(QStringLiteral("TypeID"));
-    const qint64 ny = rows.fieldInt(QStringLiteral("NY"));
-    // A bank that could not be upgraded lacks the later columns: they load
-    // as empty.
-    for (const QString& column : textColumns(page))
-        editors.insert(column, rows.columnIndex(column) >= 0 ? rows.fieldText(column)
-                                                             : QString(QLatin1String("")));
-    if (page == 0) {
-        int filled = 0;
-        for (int i = 0; i < db::kMaxChoices; ++i)
-            if (!editors.value(db::choiceLetter(i)).isEmpty())
-                filled = i + 1;
-        editors.insert(QString::fromLatin1(kChoiceCount), QString::number(filled));
-    }
-    const QString count = countColumn(page);
-    if (!count.isEmpty())
-        editors.insert(count, QString::number(rows.fieldInt(count)));
-    editors.insert(QStringLiteral("TypeID"),
-                   lookupText(lookup, "Select TypeName From Type Where TypeID=:temp1", "temp1",
-                              typeId, "TypeName"));
-    editors.insert(QStringLiteral("NY"),
-                   lookupText(lookup, "Select NYD From NYD Where BH=:temp11", "temp11", ny, "NYD"));
+    static_cast<QuestionTexts&>(editors) = textsOfQuestion(q);
+    editors.number = QString::number(q.number);
+    editors.typeName = lookupText(lookup, "Select TypeName From Type Where TypeID=:temp1", "temp1",
+                                  q.typeId, "TypeName");
+    editors.difficultyName =
+        lookupText(lookup, "Select NYD From NYD Where BH=:temp11", "temp11", q.difficulty, "NYD");
     return editors;
 }
 
 UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
                             const QuestionEditors& editors) {
     const QuestionPage& info = questionPage(page);
-    for (const auto& [column, message] : requiredEditors(page))
-        if (editors.value(column).isEmpty())
+    for (const auto& [text, message] : requiredEditors(page, editors))
+        if (text.isEmpty())
             return {false, QString::fromLatin1(message)};
 
     // The rules of the fields: the same check as question entry and the
     // exchange, but a count only held to its range, so that a lecturer can
     // store what an older entry left short; and no name of a document that
     // is not there, which every later preview would fail on.
-    {
-        QMap<QString, QVariant> fields;
-        for (auto it = editors.constBegin(); it != editors.constEnd(); ++it)
-            fields.insert(it.key(), it.value());
-        db::QuestionCheck check;
-        check.requireCountedAnswers = false;
-        check.documents = &db::documents();
-        check.ending = QStringLiteral("!");
-        if (page == 0) {
-            const QString n = editors.value(QString::fromLatin1(kChoiceCount));
-            bool ok = false;
-            check.choiceCount = n.trimmed().toInt(&ok);
-            if (!ok && !n.isEmpty())
-                check.choiceCount = 0; // refused with the range
-            else if (n.isEmpty())
-                check.choiceCount = -1;
-        } else if (!countColumn(page).isEmpty()) {
-            // A count that is no whole number fails as before.
-            fields.insert(countColumn(page), toInteger(editors.value(countColumn(page))));
-        }
-        if (const auto problem = db::questionProblem(info.typeId, fields, check))
-            return {false, *problem};
+    db::QuestionCheck check;
+    check.requireCountedAnswers = false;
+    check.documents = &db::documents();
+    check.ending = QStringLiteral("!");
+    // A count that is no whole number fails as before.
+    const int count = hasCount(page) ? toInteger(editors.count) : 0;
+    if (page == 0) {
+        bool ok = false;
+        check.choiceCount = editors.count.trimmed().toInt(&ok);
+        if (editors.count.isEmpty())
+            check.choiceCount = -1;
+        else if (!ok)
+            check.choiceCount = 0; // refused with the range
     }
+    db::Question question = questionOfTexts(info.typeId, editors, count, 0);
+    if (const auto problem = db::questionProblem(question, check))
+        return {false, *problem};
 
-    const QString typeName = editors.value(QStringLiteral("TypeID"));
+    const QString typeName = editors.typeName;
     const qint64 typeId = lookupNumber(
         lookup, "Select TypeID from Type where TypeName=:temp", typeName, "TypeID",
         QStringLiteral("The question bank has no question type named '%1'.").arg(typeName));
@@ -353,41 +290,42 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
         return {false, QStringLiteral("The type \"%1\" is not the type of the questions on this "
                                       "page; a question cannot change its type here.")
                            .arg(typeName)};
-    const QString countName = countColumn(page);
-    const int count = countName.isEmpty() ? 0 : toInteger(editors.value(countName));
-    const QString difficulty = editors.value(QStringLiteral("NY"));
-    const qint64 ny = lookupNumber(
+    const QString difficulty = editors.difficultyName;
+    question.difficulty = int(lookupNumber(
         lookup, "Select BH from NYD where NYD=:temp", difficulty, "BH",
-        QStringLiteral("The question bank has no difficulty named '%1'.").arg(difficulty));
+        QStringLiteral("The question bank has no difficulty named '%1'.").arg(difficulty)));
 
-    // The pictures added for the question are written with its row.
-    const auto write = [&] {
-        writeRow(rows, [&] {
-            rows.setFieldInt(QStringLiteral("TypeID"), typeId);
-            for (const QString& column : textColumns(page)) {
-                const QString text = editors.value(column, QString(QLatin1String("")));
-                // The choices and blanks a question does not use hold no value,
-                // as question entry and the exchange leave them.
-                if (text.isEmpty() && isLaterColumn(column))
-                    rows.setField(column, QVariant());
-                else
-                    rows.setFieldText(column, text);
-            }
-            if (!countName.isEmpty())
-                rows.setFieldInt(countName, count);
-            rows.setFieldInt(QStringLiteral("NY"), ny);
-        });
-    };
+    if (!rows.connection())
+        throw db::DbError(QStringLiteral("No question bank is open."));
+    db::Connection& connection = *rows.connection();
+    const auto store = db::Store::of(connection);
+    // The question as the grid shows it: written over only while it is
+    // still stored so.
+    std::optional<db::Question> asRead;
+    if (!rows.eof()) {
+        asRead = db::questionAt(rows, info.typeId);
+        question.number = asRead->number;
+    }
+    // The rest of the rows are read before the table changes under them.
+    rows.fetchAll();
     try {
-        if (rows.connection())
-            db::writeWithDocuments(*rows.connection(), db::documents(), editors.values(), write);
-        else
-            write();
+        // The pictures added for the question are written with its row.
+        db::writeWithDocuments(connection, db::documents(),
+                               question.printedTexts() + question.quotedDocuments(), [&] {
+                                   db::SaveTransaction saving(connection);
+                                   if (asRead)
+                                       store->updateQuestion(question, *asRead);
+                                   else
+                                       question.number = store->addQuestion(question);
+                                   saving.commit();
+                               });
     } catch (const db::DbError& e) {
         if (!isStale(e))
             throw;
         return {false, showStoredRow(rows, page, StaleWrite::Update), true};
     }
+    // A question's number is its row's rowid.
+    rows.showWrittenRow(question.number);
     return {true, QString::fromLatin1(info.updated)};
 }
 
@@ -469,9 +407,19 @@ std::optional<QString> modifyChapter(db::Query& rows, const QString& code, const
 
 std::optional<QString> deleteRow(db::Query& rows, int page) {
     try {
-        db::SaveTransaction saving(*rows.connection());
-        rows.deleteCurrent();
-        saving.commit();
+        if (page == kChapterPage) {
+            db::SaveTransaction saving(*rows.connection());
+            rows.deleteCurrent();
+            saving.commit();
+        } else {
+            // The question as shown goes, only while it is still stored so.
+            const db::Question asRead = db::questionAt(rows, questionPage(page).typeId);
+            rows.fetchAll();
+            db::SaveTransaction saving(*rows.connection());
+            db::Store::of(*rows.connection())->deleteQuestion(asRead);
+            saving.commit();
+            rows.dropCurrentRow();
+        }
     } catch (const db::DbError& e) {
         if (!isStale(e))
             throw;
@@ -481,17 +429,16 @@ std::optional<QString> deleteRow(db::Query& rows, int page) {
 }
 
 QString showStoredRow(db::Query& rows, int page, StaleWrite write) {
-    const QString key = page == kChapterPage ? QStringLiteral("ID") : QStringLiteral("BH");
-    const qint64 shown = rows.eof() ? -1 : rows.fieldInt(key);
+    const std::optional<qint64> shown =
+        rows.eof() ? std::nullopt : std::optional<qint64>(rows.rowidAt(rows.currentRow()));
     // The same statement and parameters again: the page or its search, as
     // the stored rows stand now.
     rows.open();
-    const int column = rows.columnIndex(key);
     int found = -1;
-    for (int row = 0; found < 0; ++row) {
+    for (int row = 0; found < 0 && shown; ++row) {
         if (row >= rows.recordCount() && !rows.fetchMore())
             break;
-        if (rows.value(row, column).toLongLong() == shown)
+        if (rows.rowidAt(row) == *shown)
             found = row;
     }
     const QString what =

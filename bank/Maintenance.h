@@ -1,5 +1,7 @@
 #pragma once
 
+#include "bank/QuestionTexts.h"
+
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -40,23 +42,21 @@ extern const char kChapterSelect[];
 extern const char kChapterSearch[];
 std::vector<std::pair<int, QString>> chapterTitles();
 
-// What a question page's editors hold, keyed by the column each is loaded
-// from and written to: "BH" the question number, "TypeID" the type's name,
-// "NY" the difficulty's name, "YTS" and "WTS" the counts as decimal text, and
-// every text column its text.
-using QuestionEditors = QMap<QString, QString>;
-// The key of the multiple-choice page's choice count among its editors: not
-// a column, but loaded as the number of choices the row holds and tested
+// What a question page's editors hold, as shown and typed: the question's
+// texts, its number (shown only, never written), the name of its type and
+// the name of its difficulty. On the multiple-choice page the count is the
+// number of choices, loaded as the number the question has and tested
 // against them on Update.
-extern const char kChoiceCount[];
+struct QuestionEditors : QuestionTexts {
+    QString number;
+    QString typeName;
+    QString difficultyName;
+};
 
-// The text columns of a page, which its editors show and write as they are.
-QStringList textColumns(int page);
-
-// Reads the current row of `rows` (a result of the page's table) into the
-// page's editors, looking the type and difficulty names up with `lookup`. A
-// lookup that finds nothing gives empty text; a null column gives 0 or empty
-// text.
+// Reads the question in the current row of `rows` (a result of the page's
+// table) into the page's editors, looking the type and difficulty names up
+// with `lookup`. A lookup that finds nothing gives empty text; a null
+// column gives 0 or empty text.
 QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page);
 
 // How an Update ended: written, or refused with a message and nothing
@@ -70,8 +70,9 @@ struct UpdateResult {
     bool stale = false;
 };
 
-// Writes the editors into the current row of `rows`, or into a new row when
-// there is none. Required editors are tested first, in the page's order,
+// Writes the editors over the question in the current row of `rows`, or as
+// a new question when there is none; the written row then shows in `rows`
+// as stored, current. Required editors are tested first, in the page's order,
 // then the rules every question follows (db/QuestionRules.h: the counted
 // choices and the answer among them, the counts within their range, quoted
 // documents in Doc/); a
@@ -79,10 +80,10 @@ struct UpdateResult {
 // question would stay in this table under a foreign type code. A type or
 // difficulty that names no row, or a count that is no whole number, throws
 // before anything is written, and a write that fails is undone, so that
-// nothing of a failed Update is left pending on the row. The row is written
-// in a save of its own, which a user removed meanwhile cannot make, and
-// which refuses a row another user changed or deleted since it was read
-// (stale, nothing overwritten).
+// nothing of a failed Update is left pending on the row. The question is
+// written through the bank's store in a save of its own, which a user
+// removed meanwhile cannot make, and which refuses a question another user
+// changed or deleted since it was read (stale, nothing overwritten).
 UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
                             const QuestionEditors& editors);
 

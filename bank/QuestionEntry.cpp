@@ -1,7 +1,6 @@
 #include "bank/QuestionEntry.h"
 
 #include "db/DataModule.h"
-#include "db/Query.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -49,17 +48,6 @@ std::optional<int> firstMissingAnswer(int count, const QStringList& answers) {
                                      .arg(count)
                                      .toStdString());
     return std::nullopt;
-}
-
-bool containsExactly(const db::Query& query, const QString& column, const QString& text) {
-    const int c = query.columnIndex(column);
-    if (c < 0)
-        throw db::DbError(QStringLiteral("The result has no column '%1'.").arg(column));
-    for (int row = 0; row < query.recordCount(); ++row) {
-        if (db::Query::displayText(query.value(row, c)).compare(text, Qt::CaseSensitive) == 0)
-            return true;
-    }
-    return false;
 }
 
 } // namespace tolvane::bank

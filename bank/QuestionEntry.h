@@ -6,10 +6,6 @@
 
 #include <optional>
 
-namespace tolvane::db {
-class Query;
-}
-
 namespace tolvane::bank {
 
 // A document name as questions store it: a non-empty name that does not end
@@ -47,10 +43,5 @@ int toInteger(const QString& text);
 // filled. A count above the number of boxes whose boxes are all filled throws
 // std::runtime_error: such a question cannot be stored.
 std::optional<int> firstMissingAnswer(int count, const QStringList& answers);
-
-// Runs the open statement's rows through an exact comparison: true when some
-// row's `column` (a null reads as empty text) equals `text` character for
-// character, letter case, spaces and line breaks included.
-bool containsExactly(const db::Query& query, const QString& column, const QString& text);
 
 } // namespace tolvane::bank

@@ -247,7 +247,9 @@ void TForm1::buildQuestionPages() {
         QuestionPageControls& c = m_pages[p];
         c.grid = *grids[p];
         c.chapter = zj;
-        c.editors = {{"BH", th}, {"TypeID", tx}, {"NY", ny}, {"CZ", zj}};
+        c.number = th;
+        c.type = tx;
+        c.difficulty = ny;
 
         PageGrid g(editors);
         g.pair(number, th, type, tx);
@@ -261,14 +263,14 @@ void TForm1::buildQuestionPages() {
             for (int i = 0; i < ChoiceControls::kChoices; ++i) {
                 edits[size_t(i)] = *choiceEdits[i] =
                     makeEdit(editors, QStringLiteral("XX%1_Edit").arg(db::choiceLetter(i)));
-                c.editors.insert(db::choiceLetter(i), edits[size_t(i)]);
+                c.choices << edits[size_t(i)];
             }
             DA_ComboBox = makeCombo(editors, "DA_ComboBox");
             Choices = new ChoiceControls(editors, XXS_ComboBox, DA_ComboBox, edits,
                                          QStringLiteral("XX%1_CheckBox"));
-            c.editors.insert("TM", TM_memo5);
-            c.editors.insert("DA", DA_ComboBox);
-            c.editors.insert(QString::fromLatin1(kChoiceCount), XXS_ComboBox);
+            c.text = TM_memo5;
+            c.answer = DA_ComboBox;
+            c.count = XXS_ComboBox;
             g.wide(question, TM_memo5, 1);
             g.wide(QStringLiteral("No. of choices"), XXS_ComboBox);
             Choices->addRows(g);
@@ -283,10 +285,10 @@ void TForm1::buildQuestionPages() {
                                     &K_Edit6, &K_Edit7, &K_Edit8, &K_Edit9, &K_Edit10};
             for (int k = 0; k < db::kMaxBlanks; ++k) {
                 *blanks[k] = makeEdit(editors, QStringLiteral("K_Edit%1").arg(k + 1));
-                c.editors.insert(db::blankColumn(k + 1), *blanks[k]);
+                c.blanks << *blanks[k];
             }
-            c.editors.insert("TM", TM_Edit2);
-            c.editors.insert("YTS", K_ComboBox);
+            c.text = TM_Edit2;
+            c.count = K_ComboBox;
             g.wide(question, TM_Edit2);
             g.pair(QStringLiteral("No. of blank"), K_ComboBox, difficulty, ny);
             for (int k = 0; k < db::kMaxBlanks; k += 2)
@@ -306,8 +308,8 @@ void TForm1::buildQuestionPages() {
                 makeMemo(editors, QStringLiteral("DA_Memo%1").arg(m).toLatin1().constData());
             (p == 2 ? TM_Memo1 : p == 3 ? TM_Memo2 : TM_Memo3) = tm;
             (p == 2 ? DA_Memo1 : p == 3 ? DA_Memo2 : DA_Memo3) = da;
-            c.editors.insert("TM", tm);
-            c.editors.insert("DA", da);
+            c.text = tm;
+            c.answer = da;
             g.wide(question, tm, 3);
             g.wide(answer, da, 2);
             if (p == 4) {
@@ -315,8 +317,8 @@ void TForm1::buildQuestionPages() {
                 DAWJ_Edit = makeEdit(editors, "DAWJ_Edit");
                 DKTM_BitBtn1 = makeButton(editors, "DKTM_BitBtn1", QStringLiteral("Open"));
                 DKDA_BitBtn1 = makeButton(editors, "DKDA_BitBtn1", QStringLiteral("Open"));
-                c.editors.insert("TMBG", TMWJ_Edit);
-                c.editors.insert("DABG", DAWJ_Edit);
+                c.questionDocument = TMWJ_Edit;
+                c.answerDocument = DAWJ_Edit;
                 g.pair(QStringLiteral("Question File"),
                        withOpenButton(editors, TMWJ_Edit, DKTM_BitBtn1),
                        QStringLiteral("Answer File"),
@@ -330,9 +332,9 @@ void TForm1::buildQuestionPages() {
             WTS_ComboBox = makeCombo(editors, "WTS_ComboBox");
             TMWJ1_Edit = makeEdit(editors, "TMWJ1_Edit");
             BitBtn7 = makeButton(editors, "BitBtn7", QStringLiteral("Open"));
-            c.editors.insert("TM", TM_Memo4);
-            c.editors.insert("WTS", WTS_ComboBox);
-            c.editors.insert("TMBG", TMWJ1_Edit);
+            c.text = TM_Memo4;
+            c.count = WTS_ComboBox;
+            c.questionDocument = TMWJ1_Edit;
             g.wide(question, TM_Memo4, 1);
             g.pair(QStringLiteral("Question File"), withOpenButton(editors, TMWJ1_Edit, BitBtn7),
                    QStringLiteral("No. of Question"), WTS_ComboBox);
@@ -344,8 +346,8 @@ void TForm1::buildQuestionPages() {
                 *answers[k] = makeEdit(editors, QStringLiteral("W%1DA_Edit").arg(k + 1));
                 *files[k] = makeEdit(editors, QStringLiteral("DAWJ%1_Edit").arg(k + 1));
                 *opens[k] = makeButton(editors, openNames[k], QStringLiteral("Open"));
-                c.editors.insert(QStringLiteral("W%1DA").arg(k + 1), *answers[k]);
-                c.editors.insert(QStringLiteral("W%1DABG").arg(k + 1), *files[k]);
+                c.subAnswers << *answers[k];
+                c.subDocuments << *files[k];
                 g.pair(QStringLiteral("Q.%1 Answer").arg(k + 1), *answers[k],
                        QStringLiteral("Answer %1 File").arg(k + 1),
                        withOpenButton(editors, *files[k], *opens[k]));
@@ -560,24 +562,73 @@ void TForm1::loadCurrentRow() {
         ZJM_Edit->setText(row.name);
         return;
     }
-    const QuestionEditors row = loadQuestion(*ADOQuery1, *ADOQuery2, page);
-    const QuestionPageControls& c = m_pages.at(page);
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it)
-        if (QWidget* editor = c.editors.value(it.key()))
-            setEditorText(editor, it.value());
-    if (page == 0)
-        Choices->showQuestion(row.value(QString::fromLatin1(kChoiceCount)).toInt());
+    const QuestionEditors editors = loadQuestion(*ADOQuery1, *ADOQuery2, page);
+    showEditors(page, editors);
     db::Query uses(bankConnection());
-    LastUsed_L->setText(papers::questionUseText(papers::questionUse(
-        uses, questionPage(page).typeId, int(ADOQuery1->fieldInt(QStringLiteral("BH"))))));
+    LastUsed_L->setText(papers::questionUseText(
+        papers::questionUse(uses, questionPage(page).typeId, editors.number.toInt())));
+}
+
+QuestionEditors TForm1::editorsOf(int page) const {
+    const QuestionPageControls& c = m_pages.at(page);
+    const auto texts = [](const QList<QLineEdit*>& edits) {
+        QStringList all;
+        for (const QLineEdit* edit : edits)
+            all << edit->text();
+        return all;
+    };
+    QuestionEditors e;
+    e.number = c.number->text();
+    e.typeName = c.type->currentText();
+    e.difficultyName = c.difficulty->currentText();
+    e.chapter = c.chapter->currentText();
+    e.text = editorText(c.text);
+    if (c.answer)
+        e.answer = editorText(c.answer);
+    if (c.count)
+        e.count = c.count->currentText();
+    e.choices = texts(c.choices);
+    e.blanks = texts(c.blanks);
+    e.subAnswers = texts(c.subAnswers);
+    e.subDocuments = texts(c.subDocuments);
+    if (c.questionDocument)
+        e.questionDocument = c.questionDocument->text();
+    if (c.answerDocument)
+        e.answerDocument = c.answerDocument->text();
+    return e;
+}
+
+void TForm1::showEditors(int page, const QuestionEditors& e) {
+    const QuestionPageControls& c = m_pages.at(page);
+    const auto show = [](const QList<QLineEdit*>& edits, const QStringList& texts) {
+        for (int i = 0; i < edits.size(); ++i)
+            setEditorText(edits[i], texts.value(i));
+    };
+    setEditorText(c.number, e.number);
+    setEditorText(c.type, e.typeName);
+    setEditorText(c.difficulty, e.difficultyName);
+    setEditorText(c.chapter, e.chapter);
+    setEditorText(c.text, e.text);
+    if (c.answer)
+        setEditorText(c.answer, e.answer);
+    show(c.choices, e.choices);
+    show(c.blanks, e.blanks);
+    show(c.subAnswers, e.subAnswers);
+    show(c.subDocuments, e.subDocuments);
+    if (c.questionDocument)
+        setEditorText(c.questionDocument, e.questionDocument);
+    if (c.answerDocument)
+        setEditorText(c.answerDocument, e.answerDocument);
+    // The number of choices also shows the counted ones and ticks the
+    // answer's.
+    if (page == 0)
+        Choices->showQuestion(e.count.toInt());
+    else if (c.count)
+        setEditorText(c.count, e.count);
 }
 
 void TForm1::updateClick(int page) {
-    const QuestionPageControls& c = m_pages.at(page);
-    QuestionEditors editors;
-    for (auto it = c.editors.constBegin(); it != c.editors.constEnd(); ++it)
-        editors.insert(it.key(), editorText(it.value()));
-    const UpdateResult result = updateQuestion(*ADOQuery1, *ADOQuery2, page, editors);
+    const UpdateResult result = updateQuestion(*ADOQuery1, *ADOQuery2, page, editorsOf(page));
     // A refused stale row: the editors show the row as it is stored now,
     // before the message says why.
     if (result.stale)

@@ -3,7 +3,7 @@
 #include "bank/Maintenance.h"
 
 #include <QDialog>
-#include <QMap>
+#include <QList>
 #include <QString>
 
 #include <array>
@@ -174,8 +174,18 @@ private:
     // The controls of one question page that the handlers work through.
     struct QuestionPageControls {
         widgets::TDBGrid* grid = nullptr;
+        QLineEdit* number = nullptr;
+        QComboBox* type = nullptr;
+        QComboBox* difficulty = nullptr;
         QComboBox* chapter = nullptr;
-        QMap<QString, QWidget*> editors; // column -> editor
+        QWidget* text = nullptr;
+        // The answer letters' box or the answer memo, on pages with one.
+        QWidget* answer = nullptr;
+        // The number of choices, blanks or sub-questions.
+        QComboBox* count = nullptr;
+        QList<QLineEdit*> choices, blanks, subAnswers, subDocuments;
+        QLineEdit* questionDocument = nullptr;
+        QLineEdit* answerDocument = nullptr;
     };
 
     void buildQuestionPages();
@@ -189,6 +199,9 @@ private:
     // Loads the current row into the page's editors, so that they always
     // show the row an Update or Modify will write.
     void loadCurrentRow();
+    // The one place a question page's editors are read and shown.
+    QuestionEditors editorsOf(int page) const;
+    void showEditors(int page, const QuestionEditors& editors);
     void updateClick(int page);
     void searchClick(int page);
     void deleteClick();

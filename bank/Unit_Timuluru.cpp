@@ -4,6 +4,7 @@
 #include "bank/FormParts.h"
 #include "bank/NotationTools.h"
 #include "bank/QuestionEntry.h"
+#include "bank/QuestionTexts.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/DataModule.h"
@@ -12,6 +13,7 @@
 #include "db/QuestionRules.h"
 #include "db/Saving.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -30,6 +32,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace tolvane::bank {
@@ -280,48 +283,36 @@ void TTIMuLuRu::FormShow() {
 }
 
 // One page of the window as its "Add" needs it: what is required, what is
-// checked, the statements and where each parameter's value comes from. The
-// six pages differ only in these tables.
+// checked and the statements that look its type and difficulty up. The six
+// pages differ only in these tables; their controls are read in pageTexts().
 struct TTIMuLuRu::EntryPage {
-    // Where a parameter of the insert statement takes its value.
-    enum class Source {
-        Control,     // the control's text as typed
-        Choice,      // the control's text as typed, no value when empty
-        TypeId,      // the page's type looked up by name
-        Difficulty,  // the difficulty box's text looked up in NYD
-        Count,       // the count box's text as an integer
-        QuestionDoc, // the question document's completed name
-        AnswerDoc,   // the completed name of answer document `index`
-    };
-    struct Param {
-        const char* name;
-        Source source;
-        QWidget* control = nullptr;
-        int index = 0;
-    };
     struct Required {
         QWidget* control;
         const char* message;
     };
 
-    QWidget* question;
+    EntryPage(int typeId, QComboBox* difficulty, QLineEdit* numberBox,
+              std::vector<Required> required)
+        : typeId(typeId), difficulty(difficulty), numberBox(numberBox),
+          required(std::move(required)) {}
+
+    // The type of the page's questions, which also names its table.
+    int typeId;
     QComboBox* difficulty;
     QLineEdit* numberBox;
     std::vector<Required> required;
-    // The answer completeness check: the count box, the answers it counts
-    // and the type whose rules they follow; none on pages without a count.
+    // The count box of the answer completeness check; none on pages without
+    // a count.
     QComboBox* countBox = nullptr;
-    std::vector<QLineEdit*> countedAnswers;
-    int countedType = 0;
     // The documents a question may quote: the question's and the answers'.
     // With a count box, only answers 1 to n are completed; the others are
     // kept as typed.
     QLineEdit* questionDoc = nullptr;
     std::vector<QLineEdit*> answerDocs;
     QString (*answerDocMissing)(int k) = nullptr; // k from 0
-    Statements statements;
-    const char* difficultySql;
-    std::vector<Param> params;
+    const char* typeLookup = nullptr;
+    const char* typeName = nullptr;
+    const char* difficultySql = kDifficultyLookup;
     std::vector<QWidget*> cleared;
     // The rules of the question's fields beyond the required controls,
     // tested after the first `rulesAfter` of them.
@@ -342,6 +333,13 @@ QString controlText(const QWidget* control) {
     throw std::logic_error("question entry: a control that holds no text");
 }
 
+template <typename Control> QStringList textsOf(std::initializer_list<Control*> controls) {
+    QStringList texts;
+    for (const Control* control : controls)
+        texts << controlText(control);
+    return texts;
+}
+
 void clearControl(QWidget* control) {
     if (auto* memo = qobject_cast<QPlainTextEdit*>(control))
         memo->clear();
@@ -359,6 +357,59 @@ QString numberedAnswerFileMissing(int k) {
 
 } // namespace
 
+QuestionTexts TTIMuLuRu::pageTexts(int typeId) const {
+    QuestionTexts t;
+    switch (typeId) {
+    case 1:
+        t.text = controlText(TM_memo5);
+        t.choices = textsOf({DAA_Edit, DAB_Edit, DAC_Edit, DAD_Edit, DAE_Edit, DAF_Edit, DAG_Edit,
+                             DAH_Edit, DAI_Edit, DAJ_Edit});
+        t.answer = controlText(DA_ComboBox1);
+        t.count = controlText(XXS_ComboBox);
+        t.chapter = controlText(ZJ_ComboBox1);
+        break;
+    case 2:
+        t.text = controlText(TM_Edit2);
+        t.blanks = textsOf({Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5, Kong_Edit6,
+                            Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10});
+        t.count = controlText(Kong_ComboBox);
+        t.chapter = controlText(ZJ_ComboBox2);
+        break;
+    case 3:
+        t.text = controlText(TM_Memo1);
+        t.answer = controlText(DA_Memo1);
+        t.chapter = controlText(ZJ_ComboBox3);
+        break;
+    case 5: // the page captioned "Type 4"
+        t.text = controlText(TM_Memo2);
+        t.answer = controlText(DA_Memo2);
+        t.chapter = controlText(ZJ_ComboBox4);
+        break;
+    case 4: // the page captioned "Type 5"
+        t.text = controlText(TM_Memo3);
+        t.answer = controlText(DA_Memo3);
+        t.questionDocument = controlText(TMYY_Edit1);
+        t.answerDocument = controlText(DAYY_Edit1);
+        t.chapter = controlText(ZJ_ComboBox5);
+        break;
+    default:
+        t.text = controlText(TM_Memo4);
+        t.subAnswers = textsOf({DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit});
+        t.subDocuments = textsOf({DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit});
+        t.questionDocument = controlText(TMYY_Edit2);
+        t.count = controlText(WTS_ComboBox);
+        t.chapter = controlText(ZJ_ComboBox6);
+        break;
+    }
+    return t;
+}
+
+std::unique_ptr<db::Store> TTIMuLuRu::store() const {
+    if (!ADOQuery1->connection())
+        throw db::DbError(QStringLiteral("No question bank is open."));
+    return db::Store::of(*ADOQuery1->connection());
+}
+
 bool TTIMuLuRu::reportMissingDocuments(const QList<QuotedDocument>& documents) {
     const QStringList messages = missingDocumentMessages(documents);
     for (const QString& message : messages)
@@ -366,23 +417,24 @@ bool TTIMuLuRu::reportMissingDocuments(const QList<QuotedDocument>& documents) {
     return !messages.isEmpty();
 }
 
-bool TTIMuLuRu::isDuplicate(const char* scanSql, const QString& question) {
-    ADOQuery2->clearParams();
-    ADOQuery2->setSql(QString::fromLatin1(scanSql));
-    ADOQuery2->open();
-    const bool found = containsExactly(*ADOQuery2, QStringLiteral("TM"), question);
-    ADOQuery2->close();
-    return found;
-}
-
-qint64 TTIMuLuRu::lookupType(const char* sql, const char* typeName) {
+qint64 TTIMuLuRu::lookupType(const EntryPage& page) {
     ADOQuery1->clearParams();
-    ADOQuery1->setSql(QString::fromLatin1(sql));
+    ADOQuery1->setSql(QString::fromLatin1(page.typeLookup));
     ADOQuery1->open();
     if (ADOQuery1->eof())
         throw db::DbError(QStringLiteral("The question bank has no question type named '%1'.")
-                              .arg(QString::fromLatin1(typeName)));
-    return ADOQuery1->fieldInt(QStringLiteral("TypeID"));
+                              .arg(QString::fromLatin1(page.typeName)));
+    const qint64 typeId = ADOQuery1->fieldInt(QStringLiteral("TypeID"));
+    // The rest of the program finds a question through the table of its
+    // type code: one filed here under another code would be lost to it.
+    if (typeId != page.typeId)
+        throw db::DbError(QStringLiteral("The question bank files the type named '%1' under the "
+                                         "code %2, not under %3, the code of this page's "
+                                         "questions.")
+                              .arg(QString::fromLatin1(page.typeName))
+                              .arg(typeId)
+                              .arg(page.typeId));
+    return typeId;
 }
 
 qint64 TTIMuLuRu::lookupDifficulty(const char* sql, const QString& difficulty) {
@@ -396,19 +448,8 @@ qint64 TTIMuLuRu::lookupDifficulty(const char* sql, const QString& difficulty) {
     return ADOQuery2->fieldInt(QStringLiteral("BH"));
 }
 
-void TTIMuLuRu::showCount(const char* sql, QLineEdit* numberBox) {
-    ADOQuery1->clearParams();
-    ADOQuery1->setSql(QString::fromLatin1(sql));
-    ADOQuery1->open();
-    // The box numbers the question just added: the rows there were before it,
-    // plus one. Counted after the insert, the new row is already among them.
-    numberBox->setText(QString::number(ADOQuery1->recordCount()));
-    ADOQuery1->close();
-}
-
 void TTIMuLuRu::addQuestion(const EntryPage& page) {
-    using Source = EntryPage::Source;
-    const QString question = controlText(page.question);
+    QuestionTexts texts = pageTexts(page.typeId);
     for (size_t i = 0; i <= page.required.size(); ++i) {
         if (page.rules && i == page.rulesAfter) {
             if (const auto problem = page.rules()) {
@@ -429,33 +470,35 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
     if (page.countBox) {
         // An empty count box is no integer either.
         count = toInteger(page.countBox->currentText());
-        QMap<QString, QVariant> fields;
-        fields.insert(page.countedType == 2 ? QStringLiteral("YTS") : QStringLiteral("WTS"), count);
-        for (int k = 0; k < int(page.countedAnswers.size()); ++k)
-            fields.insert(page.countedType == 2 ? db::blankColumn(k + 1)
-                                                : QStringLiteral("W%1DA").arg(k + 1),
-                          page.countedAnswers[size_t(k)]->text());
-        if (const auto problem = db::questionProblem(page.countedType, fields)) {
+        if (const auto problem =
+                db::questionProblem(questionOfTexts(page.typeId, texts, count, 0))) {
             plainMessage(*problem);
             return;
         }
     }
-    const bool duplicate = isDuplicate(page.statements.scan, question);
+    const std::unique_ptr<db::Store> bank = store();
+    const bool duplicate = bank->holdsQuestionText(page.typeId, texts.text);
 
     // Every missing document gets its message, and any of them stops the
     // addition before a duplicate is reported. A name typed for a
     // sub-question beyond the count is looked for and kept as typed.
-    QString questionDoc;
-    QStringList answerDocs;
     if (page.questionDoc) {
-        questionDoc = completeDocName(page.questionDoc->text());
+        const QString typedQuestionDoc = texts.questionDocument;
+        texts.questionDocument = completeDocName(typedQuestionDoc);
         QList<QuotedDocument> documents{
-            {page.questionDoc->text(), questionDoc, QString::fromLatin1(kQuestionFileMissing)}};
-        for (int k = 0; k < int(page.answerDocs.size()); ++k) {
-            const QString typed = page.answerDocs[k]->text();
-            answerDocs << (k < count ? completeDocName(typed) : typed);
-            documents.append({typed, answerDocs.last(), page.answerDocMissing(k)});
+            {typedQuestionDoc, texts.questionDocument, QString::fromLatin1(kQuestionFileMissing)}};
+        QStringList answerDocs =
+            page.typeId == 6 ? texts.subDocuments : QStringList{texts.answerDocument};
+        for (int k = 0; k < int(answerDocs.size()); ++k) {
+            const QString typed = answerDocs[k];
+            if (k < count)
+                answerDocs[k] = completeDocName(typed);
+            documents.append({typed, answerDocs[k], page.answerDocMissing(k)});
         }
+        if (page.typeId == 6)
+            texts.subDocuments = answerDocs;
+        else
+            texts.answerDocument = answerDocs.value(0);
         if (reportMissingDocuments(documents))
             return;
     }
@@ -463,103 +506,40 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
         plainMessage(QString::fromLatin1(kExisted));
         return;
     }
-    const qint64 type = lookupType(page.statements.type, page.statements.typeName);
+    lookupType(page);
     const qint64 ny = lookupDifficulty(page.difficultySql, page.difficulty->currentText());
+    const db::Question question = questionOfTexts(page.typeId, texts, count, int(ny));
 
-    // The question's texts and document names: the pictures added for them
-    // are written with the row.
-    QStringList texts{questionDoc};
-    texts << answerDocs;
-    for (const EntryPage::Param& param : page.params)
-        if (param.control)
-            texts << controlText(param.control);
-    ADOQuery1->clearParams();
-    ADOQuery1->setSql(QString::fromLatin1(page.statements.insert));
-    for (const EntryPage::Param& param : page.params) {
-        const QString name = QString::fromLatin1(param.name);
-        switch (param.source) {
-        case Source::Control:
-            ADOQuery1->bindText(name, controlText(param.control));
-            break;
-        case Source::Choice:
-            if (controlText(param.control).isEmpty())
-                ADOQuery1->bindNull(name);
-            else
-                ADOQuery1->bindText(name, controlText(param.control));
-            break;
-        case Source::TypeId:
-            ADOQuery1->bindInt(name, type);
-            break;
-        case Source::Difficulty:
-            ADOQuery1->bindInt(name, ny);
-            break;
-        case Source::Count:
-            // The count was checked to be a whole number above; the column
-            // holds it as one.
-            ADOQuery1->bindInt(name, count);
-            break;
-        case Source::QuestionDoc:
-            ADOQuery1->bindText(name, questionDoc);
-            break;
-        case Source::AnswerDoc:
-            ADOQuery1->bindText(name, answerDocs.at(param.index));
-            break;
-        }
-    }
     // A lecturer removed by the administrator meanwhile adds nothing; the
     // pictures added for the question are written with its row.
-    db::writeWithDocuments(*ADOQuery1->connection(), db::documents(), texts, [this] {
-        db::SaveTransaction saving(*ADOQuery1->connection());
-        ADOQuery1->execSql();
-        saving.commit();
-    });
+    db::Connection& connection = bank->connection();
+    db::writeWithDocuments(connection, db::documents(),
+                           question.printedTexts() + question.quotedDocuments(), [&] {
+                               db::SaveTransaction saving(connection);
+                               bank->enterQuestion(question);
+                               saving.commit();
+                           });
 
-    showCount(page.statements.count, page.numberBox);
+    // The box numbers the question just added: the questions there were
+    // before it, plus one. Counted after the insert, the new one is already
+    // among them.
+    page.numberBox->setText(QString::number(bank->questionCount(page.typeId)));
     for (QWidget* control : page.cleared)
         clearControl(control);
 }
 
 void TTIMuLuRu::LR_Button1Click() {
-    using S = EntryPage::Source;
-    EntryPage page{TM_memo5,
+    EntryPage page{1,
                    NY_ComboBox1,
                    TH_Edit1,
                    {{TM_memo5, kQuestionBlank},
                     {NY_ComboBox1, kDifficultyBlank},
-                    {ZJ_ComboBox1, kChapterBlank}},
-                   nullptr,
-                   {},
-                   0,
-                   nullptr,
-                   {},
-                   nullptr,
-                   {"SELECT TM FROM XuanZeTi",
-                    "Select TypeID from Type where TypeName='Multi-choice'", "Multi-choice",
-                    "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY,E,F,G,H,I,J) "
-                    "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY,:DAE,:DAF,:DAG,:DAH,:DAI,:DAJ)",
-                    "Select 1 from XuanZeTi"},
-                   "Select BH from NYD Where NYD=:NY",
-                   {{"tp", S::TypeId},
-                    {"TM", S::Control, TM_memo5},
-                    {"DAA", S::Control, DAA_Edit},
-                    {"DAB", S::Control, DAB_Edit},
-                    {"DAC", S::Control, DAC_Edit},
-                    {"DAD", S::Control, DAD_Edit},
-                    {"DA", S::Control, DA_ComboBox1},
-                    {"ZJ", S::Control, ZJ_ComboBox1},
-                    {"NY", S::Difficulty},
-                    // Choices beyond the count are empty (the rules saw to
-                    // that) and stored as no value.
-                    {"DAE", S::Choice, DAE_Edit},
-                    {"DAF", S::Choice, DAF_Edit},
-                    {"DAG", S::Choice, DAG_Edit},
-                    {"DAH", S::Choice, DAH_Edit},
-                    {"DAI", S::Choice, DAI_Edit},
-                    {"DAJ", S::Choice, DAJ_Edit}},
-                   {TM_memo5, DAA_Edit, DAB_Edit, DAC_Edit, DAD_Edit, DAE_Edit, DAF_Edit, DAG_Edit,
-                    DAH_Edit, DAI_Edit, DAJ_Edit},
-                   {},
-                   0};
+                    {ZJ_ComboBox1, kChapterBlank}}};
+    page.typeLookup = "Select TypeID from Type where TypeName='Multi-choice'";
+    page.typeName = "Multi-choice";
+    page.difficultySql = "Select BH from NYD Where NYD=:NY";
+    page.cleared = {TM_memo5, DAA_Edit, DAB_Edit, DAC_Edit, DAD_Edit, DAE_Edit,
+                    DAF_Edit, DAG_Edit, DAH_Edit, DAI_Edit, DAJ_Edit};
     // After the question: the counted choices, one after the other, then the
     // answer among them.
     page.rules = [this]() -> std::optional<QString> {
@@ -570,162 +550,85 @@ void TTIMuLuRu::LR_Button1Click() {
                 .arg(db::kMaxChoices);
         db::QuestionCheck check;
         check.choiceCount = n;
-        return db::questionProblem(1, Choices->fields(), check);
+        return db::questionProblem(questionOfTexts(1, pageTexts(1), 0, 0), check);
     };
     page.rulesAfter = 1;
     addQuestion(page);
 }
 
 void TTIMuLuRu::LR_Button2Click() {
-    using S = EntryPage::Source;
-    addQuestion({TM_Edit2,
-                 NY_ComboBox2,
-                 TH_Edit2,
-                 {{TM_Edit2, kQuestionBlank},
-                  {NY_ComboBox2, kDifficultyBlank},
-                  {ZJ_ComboBox2, kChapterBlank},
-                  {Kong_ComboBox, "\"No. of blank\" cannot be blank"}},
-                 Kong_ComboBox,
-                 {Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5, Kong_Edit6,
-                  Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10},
-                 2,
-                 nullptr,
-                 {},
-                 nullptr,
-                 {"SELECT TM FROM TianKong",
-                  "Select TypeID From Type Where TypeName='Fill-in-Blank'", "Fill-in-Blank",
-                  "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ,K6,K7,K8,K9,K10) "
-                  "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ,:K6,:K7,:K8,:K9,:K10)",
-                  "Select 1 From TianKong"},
-                 kDifficultyLookup,
-                 {{"temp", S::TypeId},
-                  {"TM", S::Control, TM_Edit2},
-                  {"K1", S::Control, Kong_Edit1},
-                  {"K2", S::Control, Kong_Edit2},
-                  {"K3", S::Control, Kong_Edit3},
-                  {"K4", S::Control, Kong_Edit4},
-                  {"K5", S::Control, Kong_Edit5},
-                  {"YTS", S::Count},
-                  {"NY", S::Difficulty},
-                  {"CZ", S::Control, ZJ_ComboBox2},
-                  {"K6", S::Control, Kong_Edit6},
-                  {"K7", S::Control, Kong_Edit7},
-                  {"K8", S::Control, Kong_Edit8},
-                  {"K9", S::Control, Kong_Edit9},
-                  {"K10", S::Control, Kong_Edit10}},
-                 {TM_Edit2, Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5, Kong_Edit6,
-                  Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10},
-                 {},
-                 0});
+    EntryPage page{2,
+                   NY_ComboBox2,
+                   TH_Edit2,
+                   {{TM_Edit2, kQuestionBlank},
+                    {NY_ComboBox2, kDifficultyBlank},
+                    {ZJ_ComboBox2, kChapterBlank},
+                    {Kong_ComboBox, "\"No. of blank\" cannot be blank"}}};
+    page.countBox = Kong_ComboBox;
+    page.typeLookup = "Select TypeID From Type Where TypeName='Fill-in-Blank'";
+    page.typeName = "Fill-in-Blank";
+    page.cleared = {TM_Edit2,   Kong_Edit1, Kong_Edit2, Kong_Edit3, Kong_Edit4, Kong_Edit5,
+                    Kong_Edit6, Kong_Edit7, Kong_Edit8, Kong_Edit9, Kong_Edit10};
+    addQuestion(page);
 }
 
-TTIMuLuRu::EntryPage TTIMuLuRu::answerPage(QPlainTextEdit* question, QPlainTextEdit* answer,
-                                           QComboBox* difficulty, QComboBox* chapter,
-                                           QLineEdit* numberBox, const Statements& statements) {
-    using S = EntryPage::Source;
-    return {question,
-            difficulty,
-            numberBox,
-            {{question, kQuestionBlank},
-             {answer, kAnswerBlank},
-             {difficulty, kDifficultyBlank},
-             {chapter, kChapterBlank}},
-            nullptr,
-            {},
-            0,
-            nullptr,
-            {},
-            nullptr,
-            statements,
-            kDifficultyLookup,
-            {{"temp", S::TypeId},
-             {"TM", S::Control, question},
-             {"DA", S::Control, answer},
-             {"NY", S::Difficulty},
-             {"CZ", S::Control, chapter}},
-            {question, answer},
-            {},
-            0};
+TTIMuLuRu::EntryPage TTIMuLuRu::answerPage(int typeId, QPlainTextEdit* question,
+                                           QPlainTextEdit* answer, QComboBox* difficulty,
+                                           QComboBox* chapter, QLineEdit* numberBox,
+                                           const char* typeLookup, const char* typeName) {
+    EntryPage page{typeId,
+                   difficulty,
+                   numberBox,
+                   {{question, kQuestionBlank},
+                    {answer, kAnswerBlank},
+                    {difficulty, kDifficultyBlank},
+                    {chapter, kChapterBlank}}};
+    page.typeLookup = typeLookup;
+    page.typeName = typeName;
+    page.cleared = {question, answer};
+    return page;
 }
 
 void TTIMuLuRu::LR_Button3Click() {
-    addQuestion(answerPage(
-        TM_Memo1, DA_Memo1, NY_ComboBox3, ZJ_ComboBox3, TH_Edit3,
-        {"SELECT TM FROM JianDaTi", "Select TypeID From Type Where TypeName='Type 3'", "Type 3",
-         "INSERT INTO JianDaTi(TypeID,TM,DA,NY,CZ) VALUES(:temp,:TM,:DA,:NY,:CZ)",
-         "Select 1 From JianDaTi"}));
+    addQuestion(answerPage(3, TM_Memo1, DA_Memo1, NY_ComboBox3, ZJ_ComboBox3, TH_Edit3,
+                           "Select TypeID From Type Where TypeName='Type 3'", "Type 3"));
 }
 
 // The page captioned "Type 4" files its questions under the type named
 // "Type 5": the rest of the program reads type 5 from YuanLiLunShu.
 void TTIMuLuRu::LR_Button4Click() {
-    addQuestion(answerPage(
-        TM_Memo2, DA_Memo2, NY_ComboBox4, ZJ_ComboBox4, TH_Edit4,
-        {"SELECT TM FROM YuanLiLunShu", "Select TypeID From Type Where TypeName='Type 5'", "Type 5",
-         "INSERT INTO YuanLiLunShu(TypeID,TM,DA,NY,CZ) VALUES(:temp,:TM,:DA,:NY,:CZ)",
-         "Select 1 From YuanLiLunShu"}));
+    addQuestion(answerPage(5, TM_Memo2, DA_Memo2, NY_ComboBox4, ZJ_ComboBox4, TH_Edit4,
+                           "Select TypeID From Type Where TypeName='Type 5'", "Type 5"));
 }
 
 // The page captioned "Type 5" files its questions under the type named
 // "Type 4", read back from XiTongSheJi; the question and the answer may each
 // quote a document.
 void TTIMuLuRu::LR_Button5Click() {
-    using S = EntryPage::Source;
-    EntryPage page = answerPage(TM_Memo3, DA_Memo3, NY_ComboBox5, ZJ_ComboBox5, TH_Edit5,
-                                {"SELECT TM FROM XiTongSheJi",
-                                 "Select TypeID From Type Where TypeName='Type 4'", "Type 4",
-                                 "INSERT INTO XiTongSheJi(TypeID,TM,DA,NY,CZ,DABG,TMBG) "
-                                 "VALUES(:temp,:TM,:DA,:NY,:CZ,:DABG,:TMBG)",
-                                 "Select 1 From XiTongSheJi"});
+    EntryPage page = answerPage(4, TM_Memo3, DA_Memo3, NY_ComboBox5, ZJ_ComboBox5, TH_Edit5,
+                                "Select TypeID From Type Where TypeName='Type 4'", "Type 4");
     page.questionDoc = TMYY_Edit1;
     page.answerDocs = {DAYY_Edit1};
     page.answerDocMissing = answerFileMissing;
-    page.params.push_back({"DABG", S::AnswerDoc, nullptr, 0});
-    page.params.push_back({"TMBG", S::QuestionDoc});
     page.cleared.insert(page.cleared.end(), {TMYY_Edit1, DAYY_Edit1});
     addQuestion(page);
 }
 
 void TTIMuLuRu::LR_Button6Click() {
-    using S = EntryPage::Source;
-    EntryPage page{TM_Memo4,
+    EntryPage page{6,
                    NY_ComboBox6,
                    TH_Edit6,
                    {{TM_Memo4, kQuestionBlank},
                     {NY_ComboBox6, kDifficultyBlank},
-                    {ZJ_ComboBox6, kChapterBlank}},
-                   WTS_ComboBox,
-                   {DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit},
-                   6,
-                   TMYY_Edit2,
-                   {DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit},
-                   numberedAnswerFileMissing,
-                   {"SELECT TM FROM XiTongCZ", "Select TypeID From Type Where TypeName='Type 6'",
-                    "Type 6",
-                    "INSERT INTO "
-                    "XiTongCZ(TypeID,TM,NY,CZ,W1DA,W1DABG,W2DA,W2DABG,W3DA,W3DABG,W4DA,W4DABG,"
-                    "W5DA,W5DABG,WTS,TMBG) "
-                    "VALUES(:temp,:TM,:NY,:CZ,:W1DA,:W1DABG,:W2DA,:W2DABG,:W3DA,:W3DABG,:W4DA,:"
-                    "W4DABG,:W5DA,:W5DABG,:WTS,:TMBG)",
-                    "Select 1 From XiTongCZ"},
-                   kDifficultyLookup,
-                   {{"temp", S::TypeId},
-                    {"TM", S::Control, TM_Memo4},
-                    {"NY", S::Difficulty},
-                    {"CZ", S::Control, ZJ_ComboBox6},
-                    {"WTS", S::Count},
-                    {"TMBG", S::QuestionDoc}},
-                   {TM_Memo4, DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit, DAYY1_Edit,
-                    DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit, TMYY_Edit2},
-                   {},
-                   0};
-    static const char* const answerNames[] = {"W1DA", "W2DA", "W3DA", "W4DA", "W5DA"};
-    static const char* const fileNames[] = {"W1DABG", "W2DABG", "W3DABG", "W4DABG", "W5DABG"};
-    QLineEdit* const answers[] = {DA1_Edit, DA2_Edit, DA3_Edit, DA4_Edit, DA5_Edit};
-    for (int k = 0; k < 5; ++k) {
-        page.params.push_back({answerNames[k], S::Control, answers[k]});
-        page.params.push_back({fileNames[k], S::AnswerDoc, nullptr, k});
-    }
+                    {ZJ_ComboBox6, kChapterBlank}}};
+    page.countBox = WTS_ComboBox;
+    page.questionDoc = TMYY_Edit2;
+    page.answerDocs = {DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit};
+    page.answerDocMissing = numberedAnswerFileMissing;
+    page.typeLookup = "Select TypeID From Type Where TypeName='Type 6'";
+    page.typeName = "Type 6";
+    page.cleared = {TM_Memo4,   DA1_Edit,   DA2_Edit,   DA3_Edit,   DA4_Edit,   DA5_Edit,
+                    DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit, TMYY_Edit2};
     addQuestion(page);
 }
 

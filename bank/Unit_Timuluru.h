@@ -1,9 +1,12 @@
 #pragma once
 
 #include "bank/QuestionEntry.h"
+#include "bank/QuestionTexts.h"
 
 #include <QDialog>
 #include <QString>
+
+#include <memory>
 
 class QComboBox;
 class QLabel;
@@ -15,7 +18,8 @@ class QWidget;
 
 namespace tolvane::db {
 class Query;
-}
+class Store;
+} // namespace tolvane::db
 
 namespace tolvane::bank {
 
@@ -80,7 +84,8 @@ public:
     QLineEdit *DAYY1_Edit, *DAYY2_Edit, *DAYY3_Edit, *DAYY4_Edit, *DAYY5_Edit;
     QLineEdit* TMYY_Edit2;
 
-    // Type lookup, insert and count; duplicate scan and difficulty lookup.
+    // The type lookup; the difficulty lookup. The duplicate scan, the insert
+    // and the count go through the bank's store.
     db::Query* ADOQuery1;
     db::Query* ADOQuery2;
 
@@ -94,30 +99,26 @@ protected:
 
 private:
     struct EntryPage;
-    // The statements of a page, as they are issued.
-    struct Statements {
-        const char* scan;
-        const char* type;
-        const char* typeName;
-        const char* insert;
-        const char* count;
-    };
     void buildPages();
     // The one "Add": tests a page's input as its table says and inserts one
     // question. Every LR_ButtonNClick hands it the table of its page.
     void addQuestion(const EntryPage& page);
+    // The texts of the page whose questions are of `typeId`, as typed: the
+    // one place the window reads a question from its controls.
+    QuestionTexts pageTexts(int typeId) const;
     // The table of a page with a question and an answer memo ("Type 3" to
     // "Type 5").
-    static EntryPage answerPage(QPlainTextEdit* question, QPlainTextEdit* answer,
+    static EntryPage answerPage(int typeId, QPlainTextEdit* question, QPlainTextEdit* answer,
                                 QComboBox* difficulty, QComboBox* chapter, QLineEdit* numberBox,
-                                const Statements& statements);
+                                const char* typeLookup, const char* typeName);
+    std::unique_ptr<db::Store> store() const;
     // Shows the message of every quoted document that is missing; true when
     // any was.
     bool reportMissingDocuments(const QList<QuotedDocument>& documents);
-    bool isDuplicate(const char* scanSql, const QString& question);
-    qint64 lookupType(const char* sql, const char* typeName);
+    // The page's type as the bank names it; refused when the bank files it
+    // under another code than the page's.
+    qint64 lookupType(const EntryPage& page);
     qint64 lookupDifficulty(const char* sql, const QString& difficulty);
-    void showCount(const char* sql, QLineEdit* numberBox);
 
     bool m_listsFilled = false;
 };

@@ -881,6 +881,40 @@ void Query::cancel() {
     m_pending.clear();
 }
 
+qint64 Query::rowidAt(int row) const {
+    if (!isUpdatable() || row < 0 || row >= recordCount())
+        throw DbError(QString::fromLatin1(kNoCurrentRecord));
+    return m_rowids[size_t(row)];
+}
+
+void Query::showWrittenRow(qint64 rowid) {
+    if (!isUpdatable())
+        throw DbError(QStringLiteral("Current Recordset does not support updating."));
+    cancel();
+    emit aboutToReset();
+    if (!eof() && m_rowids[size_t(m_current)] == rowid) {
+        m_rows[size_t(m_current)] = readRow(rowid);
+    } else {
+        m_rows.push_back(readRow(rowid));
+        m_rowids.push_back(rowid);
+        m_current = recordCount() - 1;
+    }
+    emit resetDone();
+    emit currentRowChanged(m_current);
+}
+
+void Query::dropCurrentRow() {
+    requireCurrent();
+    cancel();
+    emit aboutToReset();
+    m_rows.erase(m_rows.begin() + m_current);
+    m_rowids.erase(m_rowids.begin() + m_current);
+    if (m_current >= recordCount() && m_current > 0)
+        m_current = recordCount() - 1;
+    emit resetDone();
+    emit currentRowChanged(m_current);
+}
+
 void Query::deleteCurrent() {
     if (!isUpdatable())
         throw DbError(QStringLiteral("Current Recordset does not support updating."));

@@ -134,6 +134,16 @@ public:
     bool isEditing() const { return m_state != State::Browse; }
     void deleteCurrent();
 
+    // Rows written past this result, through a store. The hidden rowid of a
+    // row of the result (a question's is its number).
+    qint64 rowidAt(int row) const;
+    // The row of `rowid` read again as stored: in place when it is the
+    // current row, else added as the last row; it becomes current. Read the
+    // rest of the result (fetchAll) before the write.
+    void showWrittenRow(qint64 rowid);
+    // Takes the current row, deleted through a store, out of the result.
+    void dropCurrentRow();
+
     // The plain text of a field value as a grid shows it.
     static QString displayText(const QVariant& value);
     // The statement as SQLite is given it (Jet's LEFT(...) renamed).

@@ -26,13 +26,6 @@ QString tableOf(int typeId) {
     return table;
 }
 
-Question questionOfRow(const Query& row, int typeId) {
-    return questionFromColumns(typeId, row.fieldInt(QStringLiteral("BH")),
-                               [&](const QString& name) {
-                                   return row.columnIndex(name) >= 0 ? row.field(name) : QVariant();
-                               });
-}
-
 // The bank file: the statements as the windows have always issued them.
 class FileStore final : public Store {
 public:
@@ -48,10 +41,24 @@ public:
         return query.recordCount();
     }
 
+    qint64 questionCount(int typeId) override {
+        // Counted as the entry window has always counted them, by their rows.
+        const QString table = tableOf(typeId);
+        Query query(&connection());
+        query.setSql(typeId == 1 ? QStringLiteral("Select 1 from %1").arg(table)
+                                 : QStringLiteral("Select 1 From %1").arg(table));
+        query.open();
+        return query.recordCount();
+    }
+
 protected:
     // A plain select of a bank file gives its rows in the order they were
     // stored.
     QString inStoredOrder(const QString& select) const override { return select; }
+    // Every text: the column compares without regard to letter case.
+    QString questionTextScan(const QString& table) const override {
+        return QStringLiteral("SELECT TM FROM %1").arg(table);
+    }
     qint64 insertNumbered(Query& insert, const QString&) override {
         insert.execSql();
         Query last(&connection());
@@ -80,7 +87,20 @@ public:
         return query.fieldInt(QStringLiteral("N"));
     }
 
+    qint64 questionCount(int typeId) override {
+        Query query(&connection());
+        query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(tableOf(typeId)));
+        query.open();
+        return query.fieldInt(QStringLiteral("N"));
+    }
+
 protected:
+    // The texts equal to it but for letter case (the column compares
+    // without regard to it), and those without a text; not the whole table
+    // over the network.
+    QString questionTextScan(const QString& table) const override {
+        return QStringLiteral("SELECT TM FROM %1 WHERE TM=:TM OR TM IS NULL").arg(table);
+    }
     // Every table has the hidden column rowid, numbered in the order rows
     // were stored (a question table's is its number).
     QString inStoredOrder(const QString& select) const override {
@@ -117,8 +137,15 @@ QList<Question> Store::readQuestions(Query& query, int typeId) {
     QList<Question> questions;
     questions.reserve(query.recordCount());
     for (; !query.eof(); query.next())
-        questions << questionOfRow(query, typeId);
+        questions << questionAt(query, typeId);
     return questions;
+}
+
+Question questionAt(const Query& rows, int typeId) {
+    return questionFromColumns(
+        typeId, rows.fieldInt(QStringLiteral("BH")), [&](const QString& name) {
+            return rows.columnIndex(name) >= 0 ? rows.field(name) : QVariant();
+        });
 }
 
 std::optional<Question> Store::question(int typeId, qint64 number) {
@@ -129,7 +156,7 @@ std::optional<Question> Store::question(int typeId, qint64 number) {
     query.open();
     if (query.eof())
         return std::nullopt;
-    return questionOfRow(query, typeId);
+    return questionAt(query, typeId);
 }
 
 QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& numbers) {
@@ -205,17 +232,35 @@ QMap<QString, QVariant> storedColumns(Connection& connection, const Question& q)
     return storedColumns(heldColumns(connection, q.typeId), q);
 }
 
-// A condition that a column still holds what was read. Empty text reads the
-// same as a null (rows an earlier copy wrote leave unused choices and blanks
-// null; the store writes them empty), so either one is as read.
-QString stillAsRead(const QString& same, const QString& column, const QVariant& read) {
-    if (read.typeId() == QMetaType::QString && read.toString().isEmpty())
-        return QStringLiteral("(%1 OR %2 IS NULL)").arg(same, column);
-    return same;
+// The choices and blanks a bank made earlier lacks. One a question does not
+// use holds no value, as the exchange and question entry leave it.
+bool isAddedColumn(const QString& column) {
+    static const QSet<QString> added = [] {
+        QSet<QString> columns;
+        for (const QString& c : choiceColumns().mid(4))
+            columns.insert(c);
+        for (int k = 6; k <= kMaxBlanks; ++k)
+            columns.insert(blankColumn(k));
+        return columns;
+    }();
+    return added.contains(column);
 }
 
-void bindColumn(Query& query, const QString& param, const QVariant& value) {
-    query.bindValue(param, value);
+void bindColumn(Query& query, const QString& param, const QString& column, const QVariant& value) {
+    if (isAddedColumn(column) && value.toString().isEmpty())
+        query.bindNull(param);
+    else
+        query.bindValue(param, value);
+}
+
+// "The column still holds what the question was read as", compared as the
+// model reads a row: a null as empty text or as 0, a text as it is. The
+// row's own null-safe comparison would take a choice left without a value
+// for a change.
+QString unchangedColumn(const QString& column, const QVariant& asRead, const QString& param) {
+    const bool number = asRead.typeId() == QMetaType::Int || asRead.typeId() == QMetaType::LongLong;
+    return QStringLiteral("COALESCE(%1,%2)=%3")
+        .arg(column, number ? QStringLiteral("0") : QStringLiteral("''"), param);
 }
 
 } // namespace
@@ -234,7 +279,7 @@ qint64 Store::addQuestion(const Question& question) {
                       .arg(table, names.join(QLatin1Char(',')), params.join(QLatin1Char(','))));
     insert.bindInt(QStringLiteral("TypeID"), question.typeId);
     for (auto it = columns.begin(); it != columns.end(); ++it)
-        bindColumn(insert, QStringLiteral("V_") + it.key(), it.value());
+        bindColumn(insert, QStringLiteral("V_") + it.key(), it.key(), it.value());
     return insertNumbered(insert, table);
 }
 
@@ -248,15 +293,14 @@ void Store::updateQuestion(const Question& changed, const Question& asRead) {
     for (auto it = now.begin(); it != now.end(); ++it)
         sets << it.key() + QStringLiteral("=:N_") + it.key();
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
-                            it.value());
+        same << unchangedColumn(it.key(), it.value(), QStringLiteral(":O_") + it.key());
     Query update(&m_connection);
     update.setSql(QStringLiteral("UPDATE %1 SET %2 WHERE BH=:BH AND %3")
                       .arg(table, sets.join(QLatin1Char(',')), same.join(QStringLiteral(" AND "))));
     for (auto it = now.begin(); it != now.end(); ++it)
-        bindColumn(update, QStringLiteral("N_") + it.key(), it.value());
+        bindColumn(update, QStringLiteral("N_") + it.key(), it.key(), it.value());
     for (auto it = before.begin(); it != before.end(); ++it)
-        bindColumn(update, QStringLiteral("O_") + it.key(), it.value());
+        update.bindValue(QStringLiteral("O_") + it.key(), it.value());
     update.bindInt(QStringLiteral("BH"), changed.number);
     if (update.execSql() == 0)
         throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
@@ -269,18 +313,96 @@ void Store::deleteQuestion(const Question& asRead) {
     const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
     QStringList same;
     for (auto it = before.begin(); it != before.end(); ++it)
-        same << stillAsRead(sameValue(it.key(), QStringLiteral(":O_") + it.key()), it.key(),
-                            it.value());
+        same << unchangedColumn(it.key(), it.value(), QStringLiteral(":O_") + it.key());
     Query remove(&m_connection);
     remove.setSql(QStringLiteral("DELETE FROM %1 WHERE BH=:BH AND %2")
                       .arg(table, same.join(QStringLiteral(" AND "))));
     for (auto it = before.begin(); it != before.end(); ++it)
-        bindColumn(remove, QStringLiteral("O_") + it.key(), it.value());
+        remove.bindValue(QStringLiteral("O_") + it.key(), it.value());
     remove.bindInt(QStringLiteral("BH"), asRead.number);
     if (remove.execSql() == 0)
         throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
                                      "was shown."),
                       DbError::Reason::StaleRow);
+}
+
+// ---- Question entry and maintenance
+
+bool Store::holdsQuestionText(int typeId, const QString& text) {
+    Query query(&m_connection);
+    query.setSql(questionTextScan(tableOf(typeId)));
+    query.bindText(QStringLiteral("TM"), text);
+    query.open();
+    const int column = query.columnIndex(QStringLiteral("TM"));
+    for (int row = 0; row < query.recordCount(); ++row)
+        if (Query::displayText(query.value(row, column)).compare(text, Qt::CaseSensitive) == 0)
+            return true;
+    return false;
+}
+
+void Store::enterQuestion(const Question& question) {
+    // The statements question entry has always issued, in standard SQL that
+    // both kinds of bank take as it is.
+    const QMap<QString, QVariant> columns = questionColumns(question);
+    const auto text = [&](const QString& column) { return columns.value(column).toString(); };
+    Query insert(&m_connection);
+    QStringList textParams; // parameter -> column of the same name
+    switch (question.typeId) {
+    case 1:
+        insert.setSql(QStringLiteral(
+            "INSERT INTO XuanZeTi(TypeID,TM,A,B,C,D,DA,CZ,NY,E,F,G,H,I,J) "
+            "VALUES(:tp,:TM,:DAA,:DAB,:DAC,:DAD,:DA,:ZJ,:NY,:DAE,:DAF,:DAG,:DAH,:DAI,:DAJ)"));
+        insert.bindInt(QStringLiteral("tp"), question.typeId);
+        for (int i = 0; i < kMaxChoices; ++i) {
+            const QString letter = choiceLetter(i);
+            bindColumn(insert, QStringLiteral("DA") + letter, letter, text(letter));
+        }
+        insert.bindText(QStringLiteral("ZJ"), question.chapter);
+        textParams << QStringLiteral("TM") << QStringLiteral("DA");
+        break;
+    case 2:
+        insert.setSql(QStringLiteral(
+            "INSERT INTO TianKong(TypeID,TM,K1,K2,K3,K4,K5,YTS,NY,CZ,K6,K7,K8,K9,K10) "
+            "VALUES(:temp,:TM,:K1,:K2,:K3,:K4,:K5,:YTS,:NY,:CZ,:K6,:K7,:K8,:K9,:K10)"));
+        textParams << QStringLiteral("TM") << QStringLiteral("CZ");
+        for (int k = 1; k <= kMaxBlanks; ++k)
+            textParams << blankColumn(k);
+        insert.bindInt(QStringLiteral("YTS"), question.as<FillInBlank>()->blankCount);
+        break;
+    case 3:
+    case 5:
+        insert.setSql(QStringLiteral("INSERT INTO %1(TypeID,TM,DA,NY,CZ) "
+                                     "VALUES(:temp,:TM,:DA,:NY,:CZ)")
+                          .arg(tableOf(question.typeId)));
+        textParams << QStringLiteral("TM") << QStringLiteral("DA") << QStringLiteral("CZ");
+        break;
+    case 4:
+        insert.setSql(QStringLiteral("INSERT INTO XiTongSheJi(TypeID,TM,DA,NY,CZ,DABG,TMBG) "
+                                     "VALUES(:temp,:TM,:DA,:NY,:CZ,:DABG,:TMBG)"));
+        textParams << QStringLiteral("TM") << QStringLiteral("DA") << QStringLiteral("CZ")
+                   << QStringLiteral("DABG") << QStringLiteral("TMBG");
+        break;
+    case 6:
+        insert.setSql(QStringLiteral(
+            "INSERT INTO "
+            "XiTongCZ(TypeID,TM,NY,CZ,W1DA,W1DABG,W2DA,W2DABG,W3DA,W3DABG,W4DA,W4DABG,"
+            "W5DA,W5DABG,WTS,TMBG) "
+            "VALUES(:temp,:TM,:NY,:CZ,:W1DA,:W1DABG,:W2DA,:W2DABG,:W3DA,:W3DABG,:W4DA,:"
+            "W4DABG,:W5DA,:W5DABG,:WTS,:TMBG)"));
+        textParams << QStringLiteral("TM") << QStringLiteral("CZ") << QStringLiteral("TMBG");
+        for (int k = 1; k <= kMaxSubAnswers; ++k)
+            textParams << QStringLiteral("W%1DA").arg(k) << QStringLiteral("W%1DABG").arg(k);
+        insert.bindInt(QStringLiteral("WTS"), question.as<SubQuestions>()->subAnswerCount);
+        break;
+    default:
+        throw DbError(QStringLiteral("There is no question type %1.").arg(question.typeId));
+    }
+    if (question.typeId != 1)
+        insert.bindInt(QStringLiteral("temp"), question.typeId);
+    insert.bindInt(QStringLiteral("NY"), question.difficulty);
+    for (const QString& param : textParams)
+        insert.bindText(param, text(param));
+    insert.execSql();
 }
 
 // ---- Chapters
@@ -373,7 +495,7 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
         if (numbered)
             insert->bindInt(QStringLiteral("BH"), q.number);
         for (auto it = columns.begin(); it != columns.end(); ++it)
-            bindColumn(*insert, it.key(), it.value());
+            bindColumn(*insert, it.key(), it.key(), it.value());
         insert->execSql();
         if (written)
             written();

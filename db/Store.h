@@ -71,6 +71,19 @@ public:
     // Deletes the question, only while it is as read (else StaleRow).
     void deleteQuestion(const Question& asRead);
 
+    // ---- Question entry and maintenance
+
+    // Whether a stored question of the type has exactly this text: letter
+    // case, spaces and line breaks all count, nothing is trimmed; a question
+    // without a text reads as empty text.
+    bool holdsQuestionText(int typeId, const QString& text);
+    // Writes a question the lecturer entered, its number given by the bank.
+    // Its unused choices E to J hold no value; every other column is
+    // written, an empty one as empty text. Within the caller's transaction.
+    void enterQuestion(const Question& question);
+    // How many questions of a type the bank holds.
+    virtual qint64 questionCount(int typeId) = 0;
+
     // ---- Chapters
 
     // Every chapter and section in the order they were stored.
@@ -175,6 +188,10 @@ protected:
     // "column equals :param, nulls equal" in the dialect.
     virtual QString sameValue(const QString& column, const QString& param) const = 0;
 
+    // The rows whose text holdsQuestionText() compares: every question's
+    // text, or at least those that may equal `:TM`.
+    virtual QString questionTextScan(const QString& table) const = 0;
+
 private:
     QList<Question> readQuestions(Query& query, int typeId);
     Connection& m_connection;
@@ -184,6 +201,10 @@ private:
     int m_filingDifficulty = -1; // the columns of its rows
     int m_filingChapter = -1;
 };
+
+// The question in the current row of a result of its type's table (a
+// "SELECT *" of it); columns the result lacks read as empty.
+Question questionAt(const Query& rows, int typeId);
 
 // The failure messages of a paper's deletion.
 QString deletePaperFailure();

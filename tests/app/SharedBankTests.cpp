@@ -383,12 +383,13 @@ TEST_P(SharedBank, ARemovedLecturerCannotSaveAgain) {
          [&] {
              db::Query rows(&bank->connection()), lookup(&bank->connection());
              bank::openPage(rows, 2);
-             bank::updateQuestion(rows, lookup, 2,
-                                  {{"TypeID", "Type 3"},
-                                   {"TM", "Mine"},
-                                   {"DA", "x"},
-                                   {"CZ", "1  Basics"},
-                                   {"NY", "Easy"}});
+             bank::QuestionEditors editors;
+             editors.typeName = "Type 3";
+             editors.text = "Mine";
+             editors.answer = "x";
+             editors.chapter = "1  Basics";
+             editors.difficultyName = "Easy";
+             bank::updateQuestion(rows, lookup, 2, editors);
          }},
         {"new chapter",
          [&] {

@@ -707,6 +707,17 @@ TEST_F(EntryWindow, FailedLookupsAndInsertsStoreNothingAndKeepTheInput) {
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(rows(5), 1);
 
+    // A type filed under another code would put the question where the rest
+    // of the program never looks for it.
+    bank.exec("UPDATE Type SET TypeID = 9 WHERE TypeName = 'Type 3'");
+    fill(validInput(3));
+    messages.clear();
+    add(3);
+    expectOnlyError("The question bank files the type named 'Type 3' under the code 9, not under "
+                    "3, the code of this page's questions.");
+    EXPECT_EQ(rows(3), 0);
+    bank.exec("UPDATE Type SET TypeID = 3 WHERE TypeName = 'Type 3'");
+
     bank.exec("CREATE TRIGGER refuse BEFORE INSERT ON JianDaTi "
               "BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
     fill(validInput(3));

@@ -96,18 +96,3 @@ TEST(CountBoxes, AnswerCompleteness) {
     EXPECT_THROW(firstMissingAnswer(6, all), std::runtime_error)
         << "there is no sixth answer to store";
 }
-
-TEST(DuplicateScan, ComparesEveryRowExactly) {
-    test::TestBank bank;
-    bank.exec("INSERT INTO JianDaTi (TM) VALUES ('First'), (NULL), ('Two' || char(10) || 'lines')");
-    db::Query q(&bank.connection());
-    q.setSql("SELECT TM FROM JianDaTi");
-    q.open();
-    EXPECT_TRUE(containsExactly(q, "TM", "First"));
-    EXPECT_TRUE(containsExactly(q, "TM", "Two\nlines"));
-    EXPECT_TRUE(containsExactly(q, "TM", "")) << "a null reads as empty text";
-    EXPECT_FALSE(containsExactly(q, "TM", "first"));
-    EXPECT_FALSE(containsExactly(q, "TM", "First "));
-    EXPECT_FALSE(containsExactly(q, "TM", "Two\r\nlines"));
-    EXPECT_THROW(containsExactly(q, "DA", "First"), db::DbError);
-}

@@ -330,4 +330,65 @@ TEST_P(StoreOnBothKinds, AReadQuestionKnowsWhichFieldsHoldNoValue) {
     EXPECT_TRUE(db::holdsValue(*read, db::QuestionField::BlankCount));
     EXPECT_FALSE(db::holdsValue(*read, db::QuestionField::Text));
     EXPECT_EQ(db::storedFieldName(db::QuestionField::Text), "TM");
+
+TEST_P(StoreOnBothKinds, AStoredTextIsFoundOnlyWhenEqualCharacterForCharacter) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    bank.exec(QString("INSERT INTO JianDaTi (TM) VALUES ('First'), (NULL), ('Two' || %1(10) || "
+                      "'lines')")
+                  .arg(bank.isServer() ? "chr" : "char"));
+    const struct {
+        const char* text;
+        bool found;
+    } cases[] = {
+        {"First", true},   {"Two\nlines", true}, {"", true}, // a null reads as empty text
+        {"first", false},  {"First ", false},    {"Two\r\nlines", false},
+        {" First", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(store->holdsQuestionText(3, c.text), c.found) << c.text;
+    EXPECT_FALSE(store->holdsQuestionText(5, "First")) << "only the type's own table";
+}
+
+TEST_P(StoreOnBothKinds, AnEnteredQuestionIsCountedAndReadsBackAsEntered) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    QList<qint64> counts;
+    for (Question q : questionsOfEveryKind()) {
+        SCOPED_TRACE(q.typeId);
+        q.text += " (entered)";
+        store->enterQuestion(q);
+        EXPECT_EQ(store->questionCount(q.typeId), 1);
+        const QList<Question> stored = store->questionsOfType(q.typeId);
+        ASSERT_EQ(stored.size(), 1);
+        q.number = stored.first().number;
+        EXPECT_EQ(stored.first(), q);
+    }
+    // Choices a question does not use hold no value; its blanks beyond the
+    // count hold empty text.
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM XuanZeTi WHERE E='11' AND F IS NULL AND J IS NULL"),
+              1);
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM TianKong WHERE K8='' AND K10=''"), 1);
+}
+
+// A row written with no value in some columns (by question entry, the
+// exchange or an older copy) is still the row as read: it can be changed and
+// deleted, and a choice the change leaves unused holds no value.
+TEST_P(StoreOnBothKinds, ARowWithColumnsWithoutValueIsUpdatedAndDeleted) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    bank.exec("INSERT INTO XuanZeTi (TypeID,TM,A,B,C,DA,CZ,NY,E) VALUES "
+              "(1,'Pick one.','a','b','c','B',NULL,NULL,'e')");
+    bank.exec("INSERT INTO XiTongCZ (TypeID,TM,NY,CZ,W1DA) VALUES (6,'Operate.',12,'1  A','x')");
+    const Question read = store->questionsOfType(1).first();
+    Question changed = read;
+    changed.as<db::MultipleChoice>()->choices = {"a", "b", "c"};
+    changed.chapter = "1  A";
+    store->updateQuestion(changed, read);
+    EXPECT_EQ(*store->question(1, read.number), changed);
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM XuanZeTi WHERE E IS NULL AND D=''"), 1);
+
+    const Question parts = store->questionsOfType(6).first();
+    store->deleteQuestion(parts);
+    EXPECT_EQ(store->questionCount(6), 0);
 }
