@@ -330,6 +330,7 @@ TEST_P(StoreOnBothKinds, AReadQuestionKnowsWhichFieldsHoldNoValue) {
     EXPECT_TRUE(db::holdsValue(*read, db::QuestionField::BlankCount));
     EXPECT_FALSE(db::holdsValue(*read, db::QuestionField::Text));
     EXPECT_EQ(db::storedFieldName(db::QuestionField::Text), "TM");
+}
 
 TEST_P(StoreOnBothKinds, AStoredTextIsFoundOnlyWhenEqualCharacterForCharacter) {
     test::TestBank bank(GetParam());
