@@ -170,7 +170,7 @@ void hashPlainPasswords(Connection& connection) {
     // begun already (the bank maker's) its owner commits.
     std::optional<Transaction> transaction;
     if (!connection.inTransaction()) {
-        connection.execScript(QStringLiteral("BEGIN IMMEDIATE"));
+        connection.beginWrite();
         transaction.emplace(connection, Transaction::Begun{});
     }
     if (connection.isServer())
