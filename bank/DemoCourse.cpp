@@ -775,6 +775,18 @@ void writeChoices(db::Store& store, Written& written) {
     }
 }
 
+// A fill-in-blank question of the course: its text and the answers of its
+// `count` blanks.
+db::Question blankQuestion(const char* text, const char* const* answers, int count) {
+    db::Question q = db::Question::ofType(2);
+    q.text = u(text);
+    auto* blanks = q.as<db::FillInBlank>();
+    blanks->blankCount = count;
+    for (int i = 0; i < count; ++i)
+        blanks->blanks << u(answers[i]);
+    return q;
+}
+
 void writeBlanks(db::Store& store, Written& written) {
     for (const Blanks& x : kBlanks) {
         int yts = 0;
@@ -782,13 +794,7 @@ void writeBlanks(db::Store& store, Written& written) {
             ++yts;
         if (yts == 0 || blankCount(u(x.tm)) != yts)
             throw std::logic_error("demo fill-in-blank question whose blanks and answers differ");
-        db::Question q = db::Question::ofType(2);
-        q.text = u(x.tm);
-        auto* blanks = q.as<db::FillInBlank>();
-        blanks->blankCount = yts;
-        for (int i = 0; i < yts; ++i)
-            blanks->blanks << u(x.k[i]);
-        write(store, written, q, x.section, x.ny);
+        write(store, written, blankQuestion(x.tm, x.k, yts), x.section, x.ny);
     }
 }
 
@@ -849,13 +855,7 @@ void writeWideQuestions(db::Store& store, Written& written) {
             ++yts;
         if (blankCount(u(x.tm)) != yts)
             throw std::logic_error("demo fill-in-blank question whose blanks and answers differ");
-        db::Question q = db::Question::ofType(2);
-        q.text = u(x.tm);
-        auto* blanks = q.as<db::FillInBlank>();
-        blanks->blankCount = yts;
-        for (int i = 0; i < yts; ++i)
-            blanks->blanks << u(x.k[i]);
-        write(store, written, q, x.section, x.ny);
+        write(store, written, blankQuestion(x.tm, x.k, yts), x.section, x.ny);
     }
 }
 
