@@ -74,7 +74,7 @@ QString keepDepartmentBank(const QString& dataDir, const QString& uri, const QSt
         IniFile ini(AppPaths::settingsFileIn(dataDir));
         ini.write(QString::fromLatin1(databaseini::kSection),
                   QString::fromLatin1(databaseini::kServer), address);
-    } catch (const SettingsError& e) {
+    } catch (const Failure& e) {
         return e.text();
     }
     return QString();

@@ -375,22 +375,21 @@ private:
 
 std::optional<int> TMain_F::versionCount() {
     const int count = AvailablePage->Versions_FSE->value();
-    if (const QString problem = docs::versionCountProblem(count); !problem.isEmpty()) {
-        showMessage(problem, QStringLiteral("Versions"), MsgIcon::Error);
+    if (const std::optional<Problem> problem = docs::versionCountProblem(count)) {
+        showMessage(problem->message, QStringLiteral("Versions"), MsgIcon::Error);
         return std::nullopt;
     }
     return count;
 }
 
 void TMain_F::previewVersions(int count) {
-    QList<docs::PaperVersion> versions;
-    try {
-        versions = docs::paperVersions(db::bank(), CurrentTestID, count,
-                                       AvailablePage->ShuffleChoices_CB->isChecked());
-    } catch (const docs::VersionError& e) {
-        showMessage(e.text(), QStringLiteral("Versions"), MsgIcon::Error);
+    const Outcome<QList<docs::PaperVersion>> made = docs::paperVersions(
+        db::bank(), CurrentTestID, count, AvailablePage->ShuffleChoices_CB->isChecked());
+    if (!made) {
+        showMessage(made.message(), QStringLiteral("Versions"), MsgIcon::Error);
         return;
     }
+    const QList<docs::PaperVersion>& versions = made.value();
     WindowProgress window;
     StepsOf steps(window);
     int total = 0;
@@ -551,12 +550,13 @@ void TMain_F::SaveFiles_FBtnClick() {
     request.folder = choice->folder;
     request.overwrite = choice->replace;
     const QString caption = QStringLiteral("Save Files");
-    try {
-        // Refused before the word processor is asked for.
-        docs::checkFilesRequest(request);
-        docs::savedQuestions(db::bank(), CurrentTestID);
-    } catch (const std::runtime_error& e) {
-        showMessage(QString::fromUtf8(e.what()), caption, MsgIcon::Error);
+    // Refused before the word processor is asked for.
+    if (Done checked = docs::checkFilesRequest(request); !checked) {
+        showMessage(checked.message(), caption, MsgIcon::Error);
+        return;
+    }
+    if (const auto saved = docs::savedQuestions(db::bank(), CurrentTestID); !saved) {
+        showMessage(saved.message(), caption, MsgIcon::Error);
         return;
     }
     const std::unique_ptr<docs::WordApplication> word = m_newWord();
@@ -568,18 +568,15 @@ void TMain_F::SaveFiles_FBtnClick() {
         return;
     }
     WindowProgress progress;
-    docs::WrittenFiles files;
-    try {
-        files =
-            docs::writePaperFiles(*word, progress, db::bank(), request, db::documents().folder());
-    } catch (const std::runtime_error& e) {
-        word->disconnect();
-        showMessage(QString::fromUtf8(e.what()) +
-                        QStringLiteral("\n\nNo file of this paper was left behind."),
+    const Outcome<docs::WrittenFiles> wrote =
+        docs::writePaperFiles(*word, progress, db::bank(), request, db::documents().folder());
+    word->disconnect();
+    if (!wrote) {
+        showMessage(wrote.message() + QStringLiteral("\n\nNo file of this paper was left behind."),
                     caption, MsgIcon::Error);
         return;
     }
-    word->disconnect();
+    const docs::WrittenFiles& files = wrote.value();
     for (const QStringList& problems : std::as_const(files.notationProblems))
         docs::reportNotationProblems(problems);
     const QStringList& written = files.paths;

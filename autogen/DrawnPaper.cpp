@@ -31,7 +31,7 @@ QStringList sectionsForCodes(db::Query& table, const QStringList& codes) {
         const std::optional<double> number = codeNumber(code.trimmed());
         const int at = number ? int(numbers.indexOf(*number)) : -1;
         if (at < 0)
-            throw UnknownChapterError(
+            throw Failure(
                 QStringLiteral("The bank holds no chapter or section with the code \"%1\".")
                     .arg(code));
         chosen[at] = true;

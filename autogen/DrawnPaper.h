@@ -5,6 +5,7 @@
 // the command line.
 
 #include "autogen/Drawing.h"
+#include "core/Outcome.h"
 #include "papers/PaperSave.h"
 
 #include <QDateTime>
@@ -12,20 +13,12 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace tolvane::autogen {
-
-class UnknownChapterError : public std::runtime_error {
-public:
-    explicit UnknownChapterError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // The texts of the sections the codes select, in the chapter tree's order
 // (as the page's checked sections come): a chapter code selects all its
 // sections, a section code itself. No codes: every section. Throws
-// UnknownChapterError naming a code the bank does not hold.
+// Failure naming a code the bank does not hold.
 QStringList sectionsForCodes(db::Query& table, const QStringList& codes);
 
 // The papers to save from a drawing: paper A, and paper B when one was

@@ -18,7 +18,7 @@ const std::array<const char*, 6> kTypeSections{"multiple-choice", "fill-in-blank
 constexpr qint64 kLargestNumber = 1000000;
 
 [[noreturn]] void refuse(int line, const QString& text) {
-    throw RequestFileError(QStringLiteral("Line %1: %2").arg(line).arg(text));
+    throw Failure(QStringLiteral("Line %1: %2").arg(line).arg(text));
 }
 
 int wholeNumber(int line, const QString& key, const QString& value, qint64 low, qint64 high) {
@@ -145,10 +145,10 @@ DrawRequest parseRequestFile(const QString& text) {
                                .arg(key, section));
     }
     if (!result.totalGiven)
-        throw RequestFileError(
+        throw Failure(
             QStringLiteral("The request names no total mark: add \"total = N\" to [paper]."));
     if (result.request.requestedCount() == 0)
-        throw RequestFileError(QStringLiteral("The request asks for no question."));
+        throw Failure(QStringLiteral("The request asks for no question."));
     return result;
 }
 

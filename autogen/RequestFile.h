@@ -22,20 +22,12 @@
 // and overlap are whole numbers; a type left out asks for nothing.
 
 #include "autogen/Drawing.h"
+#include "core/Outcome.h"
 
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace tolvane::autogen {
-
-// A request file that cannot be used; what() names the line and why.
-class RequestFileError : public std::runtime_error {
-public:
-    explicit RequestFileError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 struct DrawRequest {
     GenerationRequest request;

@@ -155,7 +155,7 @@ void TImport_Form::loadFile(const QString& path) {
     }
     try {
         m_questions = exchange::readQuestions(file.readAll(), &m_format);
-    } catch (const exchange::ExchangeError& e) {
+    } catch (const Failure& e) {
         plainMessage(e.text());
         return;
     }

@@ -44,15 +44,17 @@ void removeBankFile(const QString& path) {
 
 void validate(const MakeBankOptions& o) {
     if (o.dir.isEmpty())
-        throw UsageError(QStringLiteral("No data folder given."));
+        throw Failure(QStringLiteral("No data folder given."), Problem::Kind::Usage);
     if (o.adminName.trimmed().isEmpty())
-        throw UsageError(QStringLiteral("The administrator's name must not be empty."));
+        throw Failure(QStringLiteral("The administrator's name must not be empty."),
+                      Problem::Kind::Usage);
     // The login offers user names; one name for two users could never log in
     // as the second.
     if (o.demo && o.adminName.compare(demoLecturerName(), Qt::CaseInsensitive) == 0)
-        throw UsageError(QStringLiteral("The administrator cannot be called \"%1\" in a demo bank: "
-                                        "that is the demo lecturer's name.")
-                             .arg(demoLecturerName()));
+        throw Failure(QStringLiteral("The administrator cannot be called \"%1\" in a demo bank: "
+                                     "that is the demo lecturer's name.")
+                          .arg(demoLecturerName()),
+                      Problem::Kind::Usage);
 }
 
 // Writes the demo documents as Word files into `stageDir`; returns their paths.
@@ -71,8 +73,8 @@ QStringList stageDocuments(const MakeBankOptions& o, const QString& stageDir) {
         const QString source = srcDir + '/' + base + QStringLiteral(".html");
         QFile f(source);
         if (!f.open(QIODevice::WriteOnly) || f.write(d.html.toUtf8()) < 0)
-            throw MakeBankError(QStringLiteral("Could not write \"%1\": %2")
-                                    .arg(source, sentence(f.errorString())));
+            throw Failure(QStringLiteral("Could not write \"%1\": %2")
+                              .arg(source, sentence(f.errorString())));
         sources << source;
         staged << outDir + '/' + d.fileName;
     }
@@ -111,7 +113,7 @@ DemoSummary writeBankFile(const QString& path, const MakeBankOptions& o) {
     q.bindText(QStringLiteral("Name"), o.adminName);
     q.open();
     if (q.eof() || q.fieldInt(QStringLiteral("QXID")) != 1)
-        throw MakeBankError(QStringLiteral("The new bank does not read back its administrator."));
+        throw Failure(QStringLiteral("The new bank does not read back its administrator."));
     return summary;
 }
 
@@ -152,7 +154,7 @@ QList<QPair<QString, int>> copyFileBank(db::Connection& source, db::Connection& 
             if (into.contains(column, Qt::CaseInsensitive))
                 columns << column;
             else
-                throw MakeBankError(
+                throw Failure(
                     QStringLiteral("The column %1.%2 of the bank file has no place in the new "
                                    "bank; nothing was copied.")
                         .arg(table, column));
@@ -204,18 +206,22 @@ QString serverHint(const db::DbError& e) {
 
 MakeBankResult makeServerBank(const MakeBankOptions& o) {
     if (const QString problem = db::serverUriProblem(o.server); !problem.isEmpty())
-        throw MakeBankError(sentence(problem) + QStringLiteral(" Nothing was written."));
+        throw Failure(sentence(problem) + QStringLiteral(" Nothing was written."));
     if (!o.from.isEmpty() && o.demo)
-        throw UsageError(QStringLiteral("--from copies a bank; it cannot be given with --demo."));
+        throw Failure(QStringLiteral("--from copies a bank; it cannot be given with --demo."),
+                      Problem::Kind::Usage);
     if (!o.from.isEmpty() && (o.adminNameGiven || o.adminPasswordGiven))
-        throw UsageError(QStringLiteral("--from copies the users of the bank; --admin and "
-                                        "--password do not apply."));
+        throw Failure(QStringLiteral("--from copies the users of the bank; --admin and "
+                                     "--password do not apply."),
+                      Problem::Kind::Usage);
     if (o.adminName.trimmed().isEmpty())
-        throw UsageError(QStringLiteral("The administrator's name must not be empty."));
+        throw Failure(QStringLiteral("The administrator's name must not be empty."),
+                      Problem::Kind::Usage);
     if (o.demo && o.adminName.compare(demoLecturerName(), Qt::CaseInsensitive) == 0)
-        throw UsageError(QStringLiteral("The administrator cannot be called \"%1\" in a demo bank: "
-                                        "that is the demo lecturer's name.")
-                             .arg(demoLecturerName()));
+        throw Failure(QStringLiteral("The administrator cannot be called \"%1\" in a demo bank: "
+                                     "that is the demo lecturer's name.")
+                          .arg(demoLecturerName()),
+                      Problem::Kind::Usage);
 
     MakeBankResult result;
     result.server = true;
@@ -225,16 +231,15 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     QString sourceDocs;
     if (!o.from.isEmpty()) {
         if (!QFileInfo(o.from).isDir())
-            throw MakeBankError(QStringLiteral("The data folder \"%1\" does not exist.")
-                                    .arg(QDir::cleanPath(o.from)));
+            throw Failure(QStringLiteral("The data folder \"%1\" does not exist.")
+                              .arg(QDir::cleanPath(o.from)));
         const QString file =
             QDir::cleanPath(QDir(o.from).absoluteFilePath(QLatin1String(datafolder::kBankFile)));
         try {
             source.open(file);
         } catch (const db::DbError& e) {
-            throw MakeBankError(
-                QStringLiteral("Cannot read the bank to copy: %1 Nothing was written.")
-                    .arg(sentence(e.text())));
+            throw Failure(QStringLiteral("Cannot read the bank to copy: %1 Nothing was written.")
+                              .arg(sentence(e.text())));
         }
         sourceDocs =
             QDir::cleanPath(QDir(o.from).absoluteFilePath(QLatin1String(datafolder::kDocFolder)));
@@ -244,8 +249,8 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     if (o.demo) {
         stage = std::make_unique<QTemporaryDir>();
         if (!stage->isValid())
-            throw MakeBankError(QStringLiteral("Could not make a temporary folder: %1")
-                                    .arg(sentence(stage->errorString())));
+            throw Failure(QStringLiteral("Could not make a temporary folder: %1")
+                              .arg(sentence(stage->errorString())));
         if (o.onProgress)
             o.onProgress(
                 QStringLiteral("Writing the demo documents with %1...").arg(o.officeProgram));
@@ -253,8 +258,8 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
             const QStringList staged = stageDocuments(o, stage->path());
             if (!staged.isEmpty())
                 sourceDocs = QFileInfo(staged.first()).absolutePath();
-        } catch (const MakeBankError& e) {
-            throw MakeBankError(sentence(e.text()) + QStringLiteral(" No bank was written."));
+        } catch (const Failure& e) {
+            throw Failure(sentence(e.text()) + QStringLiteral(" No bank was written."));
         }
     }
 
@@ -262,15 +267,15 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     try {
         c.connectServer(o.server);
     } catch (const db::DbError& e) {
-        throw MakeBankError(serverHint(e) + QStringLiteral(" Nothing was written."));
+        throw Failure(serverHint(e) + QStringLiteral(" Nothing was written."));
     }
     result.bankPath = c.serverUri();
     const QString where = c.displayName();
     try {
         if (db::holdsBank(c) && !o.force)
-            throw MakeBankError(QStringLiteral("The database %1 already holds a question bank. It "
-                                               "was left as it is; give --force to replace it.")
-                                    .arg(where));
+            throw Failure(QStringLiteral("The database %1 already holds a question bank. It "
+                                         "was left as it is; give --force to replace it.")
+                              .arg(where));
         db::Transaction transaction(c);
         if (o.force)
             for (const QString& table : bankTables() + db::serverTableNames() +
@@ -294,12 +299,14 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
             result.documentsStored = o.storeServerDocuments(c, sourceDocs);
         }
         transaction.commit();
-    } catch (const MakeBankError&) {
-        throw;
     } catch (const std::exception& e) {
-        throw MakeBankError(QStringLiteral("Could not write the question bank into %1: %2 Nothing "
-                                           "was changed.")
-                                .arg(where, sentence(e.what())));
+        // The maker's own refusals go out as they are; anything else, the
+        // bank's own errors included, says where it failed.
+        if (dynamic_cast<const Failure*>(&e) && !dynamic_cast<const db::DbError*>(&e))
+            throw;
+        throw Failure(QStringLiteral("Could not write the question bank into %1: %2 Nothing "
+                                     "was changed.")
+                          .arg(where, sentence(e.what())));
     }
     result.docDir = sourceDocs;
     return result;
@@ -311,12 +318,13 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
     if (!o.server.isEmpty())
         return makeServerBank(o);
     if (!o.from.isEmpty())
-        throw UsageError(QStringLiteral("--from needs --server: it copies a bank file into a "
-                                        "server's database."));
+        throw Failure(QStringLiteral("--from needs --server: it copies a bank file into a "
+                                     "server's database."),
+                      Problem::Kind::Usage);
     validate(o);
     const QDir dir(o.dir);
     if (!QFileInfo(o.dir).isDir())
-        throw MakeBankError(
+        throw Failure(
             QStringLiteral("The data folder \"%1\" does not exist.").arg(QDir::cleanPath(o.dir)));
 
     MakeBankResult result;
@@ -325,12 +333,12 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
     result.demo = o.demo;
     const QFileInfo bankInfo(result.bankPath);
     if (bankInfo.exists() && !bankInfo.isFile())
-        throw MakeBankError(QStringLiteral("\"%1\" exists and is not a file; nothing was written.")
-                                .arg(result.bankPath));
+        throw Failure(QStringLiteral("\"%1\" exists and is not a file; nothing was written.")
+                          .arg(result.bankPath));
     if (bankInfo.exists() && !o.force)
-        throw MakeBankError(QStringLiteral("A question bank already exists at \"%1\". It was left "
-                                           "as it is; give --force to replace it.")
-                                .arg(result.bankPath));
+        throw Failure(QStringLiteral("A question bank already exists at \"%1\". It was left "
+                                     "as it is; give --force to replace it.")
+                          .arg(result.bankPath));
 
     const QList<DemoDocument> documents = o.demo ? demoDocuments() : QList<DemoDocument>();
     if (!o.force) {
@@ -339,9 +347,9 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
             if (QFileInfo::exists(result.docDir + '/' + d.fileName))
                 present << d.fileName;
         if (!present.isEmpty())
-            throw MakeBankError(QStringLiteral("These demo documents already exist in \"%1\": %2. "
-                                               "Nothing was written; give --force to replace them.")
-                                    .arg(result.docDir, present.join(QStringLiteral(", "))));
+            throw Failure(QStringLiteral("These demo documents already exist in \"%1\": %2. "
+                                         "Nothing was written; give --force to replace them.")
+                              .arg(result.docDir, present.join(QStringLiteral(", "))));
     }
 
     const QString keptOld =
@@ -356,23 +364,22 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
     if (o.demo) {
         stage = std::make_unique<QTemporaryDir>();
         if (!stage->isValid())
-            throw MakeBankError(QStringLiteral("Could not make a temporary folder: %1")
-                                    .arg(sentence(stage->errorString())));
+            throw Failure(QStringLiteral("Could not make a temporary folder: %1")
+                              .arg(sentence(stage->errorString())));
         try {
             if (o.onProgress)
                 o.onProgress(
                     QStringLiteral("Writing the demo documents with %1...").arg(o.officeProgram));
             staged = stageDocuments(o, stage->path());
-        } catch (const MakeBankError& e) {
-            throw MakeBankError(sentence(e.text()) + QStringLiteral(" No bank was written.") +
-                                keptOld);
+        } catch (const Failure& e) {
+            throw Failure(sentence(e.text()) + QStringLiteral(" No bank was written.") + keptOld);
         }
     }
 
     for (const char* sub : {datafolder::kBankFolder, datafolder::kDocFolder})
         if (!dir.mkpath(QLatin1String(sub)))
-            throw MakeBankError(QStringLiteral("Could not make the folder \"%1\".")
-                                    .arg(dir.absoluteFilePath(QLatin1String(sub))));
+            throw Failure(QStringLiteral("Could not make the folder \"%1\".")
+                              .arg(dir.absoluteFilePath(QLatin1String(sub))));
 
     const QString temp =
         QStringLiteral("%1.%2.new").arg(result.bankPath).arg(QCoreApplication::applicationPid());
@@ -381,8 +388,8 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
         result.summary = writeBankFile(temp, o);
     } catch (const std::exception& e) {
         removeBankFile(temp);
-        throw MakeBankError(QStringLiteral("Could not write the question bank: %1%2")
-                                .arg(sentence(e.what()), keptOld));
+        throw Failure(QStringLiteral("Could not write the question bank: %1%2")
+                          .arg(sentence(e.what()), keptOld));
     }
 
     for (int i = 0; i < staged.size(); ++i) {
@@ -394,10 +401,9 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
         if (!QFile::copy(staged[i], part) || !replaceFile(part, target, &error)) {
             QFile::remove(part);
             removeBankFile(temp);
-            throw MakeBankError(
-                QStringLiteral("Could not write the document \"%1\"%2. No bank was "
-                               "written.%3")
-                    .arg(target, error.isEmpty() ? QString() : ": " + error, keptOld));
+            throw Failure(QStringLiteral("Could not write the document \"%1\"%2. No bank was "
+                                         "written.%3")
+                              .arg(target, error.isEmpty() ? QString() : ": " + error, keptOld));
         }
         result.documents << documents[i].fileName;
     }
@@ -405,8 +411,8 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
     QString error;
     if (!replaceFile(temp, result.bankPath, &error)) {
         removeBankFile(temp);
-        throw MakeBankError(QStringLiteral("Could not put the new bank in place at \"%1\": %2.%3")
-                                .arg(result.bankPath, error, keptOld));
+        throw Failure(QStringLiteral("Could not put the new bank in place at \"%1\": %2.%3")
+                          .arg(result.bankPath, error, keptOld));
     }
     return result;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "bank/DemoCourse.h"
-#include "bank/MakeBankError.h"
+#include "core/Outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -57,7 +57,7 @@ struct MakeBankResult {
 // Writes a new bank. The bank is built in a temporary file beside its place
 // and renamed over it only when complete, and a demo's documents are made
 // before the bank, so a failure leaves an existing bank as it was and never
-// leaves a half-written one. Throws MakeBankError (UsageError for options
+// leaves a half-written one. Throws Failure (Failure for options
 // that contradict each other).
 //
 // A server bank is written in one transaction, the old bank (with --force)

@@ -53,31 +53,30 @@ void convertToWord(const QString& officeProgram, const QStringList& sources, con
     office.setChildProcessModifier([] { ::setpgid(0, 0); });
     office.start(officeProgram, args);
     if (!office.waitForStarted(30000))
-        throw MakeBankError(
-            QStringLiteral("Could not start the office program \"%1\" to write the "
-                           "demo documents (%2). Install LibreOffice Writer "
-                           "(Debian: libreoffice-writer-nogui) or leave out --demo.")
-                .arg(officeProgram, office.errorString()));
+        throw Failure(QStringLiteral("Could not start the office program \"%1\" to write the "
+                                     "demo documents (%2). Install LibreOffice Writer "
+                                     "(Debian: libreoffice-writer-nogui) or leave out --demo.")
+                          .arg(officeProgram, office.errorString()));
     const qint64 pid = office.processId();
     if (!office.waitForFinished(timeoutMs)) {
         // The group first, while the launcher still holds its id.
         endOfficeGroup(pid);
         office.kill();
         office.waitForFinished(5000);
-        throw MakeBankError(QStringLiteral("The office program \"%1\" did not finish writing the "
-                                           "demo documents within %2 seconds.")
-                                .arg(officeProgram)
-                                .arg(timeoutMs / 1000));
+        throw Failure(QStringLiteral("The office program \"%1\" did not finish writing the "
+                                     "demo documents within %2 seconds.")
+                          .arg(officeProgram)
+                          .arg(timeoutMs / 1000));
     }
     // An office that failed may have left its worker running.
     endOfficeGroup(pid);
     const QString output = QString::fromLocal8Bit(office.readAll()).trimmed();
     if (office.exitStatus() != QProcess::NormalExit || office.exitCode() != 0)
-        throw MakeBankError(QStringLiteral("The office program \"%1\" failed writing the demo "
-                                           "documents (exit code %2): %3")
-                                .arg(officeProgram)
-                                .arg(office.exitCode())
-                                .arg(output));
+        throw Failure(QStringLiteral("The office program \"%1\" failed writing the demo "
+                                     "documents (exit code %2): %3")
+                          .arg(officeProgram)
+                          .arg(office.exitCode())
+                          .arg(output));
 
     // The office reports some failures only on its output, with exit code 0.
     QStringList missing;
@@ -88,9 +87,9 @@ void convertToWord(const QString& officeProgram, const QStringList& sources, con
             missing << QFileInfo(doc).fileName();
     }
     if (!missing.isEmpty())
-        throw MakeBankError(QStringLiteral("The office program \"%1\" did not write these demo "
-                                           "documents as Word files: %2. Its output: %3")
-                                .arg(officeProgram, missing.join(QStringLiteral(", ")), output));
+        throw Failure(QStringLiteral("The office program \"%1\" did not write these demo "
+                                     "documents as Word files: %2. Its output: %3")
+                          .arg(officeProgram, missing.join(QStringLiteral(", ")), output));
 }
 
 } // namespace tolvane::bank

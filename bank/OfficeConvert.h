@@ -1,6 +1,6 @@
 #pragma once
 
-#include "bank/MakeBankError.h"
+#include "core/Outcome.h"
 
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@ namespace tolvane::bank {
 // base names in `outDir`, in one run of a headless LibreOffice with a private
 // profile under `profileDir`, so that an office the lecturer has open is
 // neither used nor disturbed. Every expected document is checked afterwards.
-// Throws MakeBankError when the office cannot be started, fails, takes longer
+// Throws Failure when the office cannot be started, fails, takes longer
 // than `timeoutMs` or leaves a document out.
 void convertToWord(const QString& officeProgram, const QStringList& sources, const QString& outDir,
                    const QString& profileDir, int timeoutMs);

@@ -2,8 +2,8 @@
 
 #include "db/DataModule.h"
 
+#include "core/Outcome.h"
 #include <algorithm>
-#include <stdexcept>
 
 namespace tolvane::bank {
 
@@ -30,8 +30,7 @@ int toInteger(const QString& text) {
     bool ok = false;
     const int n = text.trimmed().toInt(&ok, 10);
     if (!ok)
-        throw std::runtime_error(
-            QStringLiteral("'%1' is not a valid integer value").arg(text).toStdString());
+        throw Failure(QStringLiteral("'%1' is not a valid integer value").arg(text));
     return n;
 }
 
@@ -42,11 +41,10 @@ std::optional<int> firstMissingAnswer(int count, const QStringList& answers) {
         if (answers.at(i).isEmpty())
             return i;
     if (count > boxes)
-        throw std::runtime_error(QStringLiteral("A question holds at most %1 answers: the count "
-                                                "%2 is too large.")
-                                     .arg(boxes)
-                                     .arg(count)
-                                     .toStdString());
+        throw Failure(QStringLiteral("A question holds at most %1 answers: the count "
+                                     "%2 is too large.")
+                          .arg(boxes)
+                          .arg(count));
     return std::nullopt;
 }
 

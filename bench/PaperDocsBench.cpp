@@ -210,8 +210,9 @@ void FourVersionsAsPdf(benchmark::State& state) {
         request.answers = true;
         request.key = true;
         request.folder = out.path();
-        files =
-            int(writePaperFiles(office, progress, s.connection, request, s.docDir).paths.size());
+        files = int(writePaperFiles(office, progress, s.connection, request, s.docDir)
+                        .value()
+                        .paths.size());
         office.disconnect();
     }
     state.counters["files"] = files;

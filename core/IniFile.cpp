@@ -101,7 +101,7 @@ void IniFile::write(const QList<Entry>& entries) {
         // its own.
         for (const QString& part : {e.section, e.key, e.value})
             if (part.contains('\n') || part.contains('\r'))
-                throw SettingsError(
+                throw Failure(
                     QStringLiteral("Error: \"%1\" cannot be kept in the settings file \"%2\": it "
                                    "holds a line break.")
                         .arg(part.simplified(), where));
@@ -147,15 +147,15 @@ void IniFile::write(const QList<Entry>& entries) {
 
     QSaveFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
-        throw SettingsError(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
-                                .arg(where, sentence(file.errorString())));
+        throw Failure(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
+                          .arg(where, sentence(file.errorString())));
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + m_lineEnd).toUtf8();
     // QSaveFile flushes to disk before it renames the new file into place.
     if (file.write(bytes) != bytes.size() || !file.commit())
-        throw SettingsError(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
-                                .arg(where, sentence(file.errorString())));
+        throw Failure(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
+                          .arg(where, sentence(file.errorString())));
     m_lines = lines;
 }
 

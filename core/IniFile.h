@@ -1,20 +1,12 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace tolvane {
-
-// A settings file that could not be written; what() is the text shown to the
-// user.
-class SettingsError : public std::runtime_error {
-public:
-    explicit SettingsError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // A settings file of sections in brackets and key=value lines, read and
 // written key by key as the backup program and this program share it.
@@ -45,7 +37,7 @@ public:
     // Sets the keys in the file as it is on disk now and writes it whole, all
     // keys at once: written beside, flushed to disk and renamed over the old
     // one, so a failure or a kill leaves the file as it was. Every other line
-    // (keys, sections, comments) keeps its place. Throws SettingsError.
+    // (keys, sections, comments) keeps its place. Throws Failure.
     void write(const QList<Entry>& entries);
     void write(const QString& section, const QString& key, const QString& value);
 

@@ -10,6 +10,8 @@
 #include <QString>
 
 #include <optional>
+#include <stdexcept>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
@@ -77,5 +79,37 @@ private:
 };
 
 using Done = Outcome<void>;
+
+// The one exception plain code throws to unwind several calls at once; the
+// entry point a window or a program calls catches it and returns (or shows)
+// its Problem. what() is the message, for code that only logs it.
+class Failure : public std::runtime_error {
+public:
+    explicit Failure(Problem problem)
+        : std::runtime_error(problem.message.toStdString()), m_problem(std::move(problem)) {}
+    explicit Failure(const QString& text, Problem::Kind kind = Problem::Kind::Failed)
+        : Failure(Problem(text, kind)) {}
+
+    const Problem& problem() const { return m_problem; }
+    Problem::Kind kind() const { return m_problem.kind; }
+    const QString& text() const { return m_problem.message; }
+
+private:
+    Problem m_problem;
+};
+
+// Runs work, returning its value, or the Problem of a Failure it threw.
+template <typename Work> auto outcomeOf(Work&& work) -> Outcome<decltype(work())> {
+    try {
+        if constexpr (std::is_void_v<decltype(work())>) {
+            work();
+            return Done::done();
+        } else {
+            return work();
+        }
+    } catch (const Failure& failure) {
+        return failure.problem();
+    }
+}
 
 } // namespace tolvane

@@ -3,8 +3,8 @@
 #include "db/Query.h"
 #include "db/Schema.h"
 
+#include "core/Outcome.h"
 #include <cmath>
-#include <stdexcept>
 #include <utility>
 
 namespace tolvane::db {
@@ -17,11 +17,10 @@ double chapterNumber(const QString& code, const QLocale& locale) {
     const double number = strict.toDouble(code, &ok);
     if (!ok || !std::isfinite(number)) {
         const QString example = QStringLiteral("3") + locale.decimalPoint() + QStringLiteral("1");
-        throw std::runtime_error(
+        throw Failure(
             QStringLiteral("'%1' is not a valid chapter code: a chapter code is a decimal number "
                            "such as 3 or %2.")
-                .arg(code, example)
-                .toStdString());
+                .arg(code, example));
     }
     return number == 0.0 ? 0.0 : number; // no "-0"
 }

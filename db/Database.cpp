@@ -43,6 +43,24 @@ void sqlLeft(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 
 } // namespace
 
+Problem::Kind DbError::kindOf(Reason reason) {
+    switch (reason) {
+    case Reason::PasswordNeeded:
+        return Problem::Kind::PasswordNeeded;
+    case Reason::ConnectionLost:
+        return Problem::Kind::ConnectionLost;
+    case Reason::StaleRow:
+        return Problem::Kind::StaleRow;
+    case Reason::NoBank:
+        return Problem::Kind::NoBank;
+    case Reason::NewerBank:
+        return Problem::Kind::NewerBank;
+    case Reason::Other:
+        break;
+    }
+    return Problem::Kind::Failed;
+}
+
 DbError DbError::fromSqlite(const QString& text, int extendedCode) {
     DbError error(text);
     error.m_sqliteCode = extendedCode;

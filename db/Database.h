@@ -4,15 +4,17 @@
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
+#include "core/Outcome.h"
 
 struct sqlite3;
 struct pg_conn;
 
 namespace tolvane::db {
 
-// An error of the database layer; what() is the text shown to the user.
-class DbError : public std::runtime_error {
+// An error of the database layer; what() is the text shown to the user. It
+// is a Failure like every other, its reason told as the Problem's kind, so
+// one catch of Failure catches it too.
+class DbError : public Failure {
 public:
     // What a caller may do about it beyond showing the text.
     enum class Reason {
@@ -30,9 +32,10 @@ public:
         NewerBank,
     };
     explicit DbError(const QString& text, Reason reason = Reason::Other)
-        : std::runtime_error(text.toStdString()), m_reason(reason) {}
-    QString text() const { return QString::fromUtf8(what()); }
+        : Failure(text, kindOf(reason)), m_reason(reason) {}
+    QString text() const { return problem().message; }
     Reason reason() const { return m_reason; }
+    static Problem::Kind kindOf(Reason reason);
 
     // What the database said, by its code, never by its words (a server
     // translates its messages): SQLite's extended result code for a bank

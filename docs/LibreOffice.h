@@ -88,7 +88,7 @@ private:
 // The office driven through UNO. connect attaches to the office listening on
 // the pipe, or starts one that listens there and waits until it answers;
 // disconnect drops every reference and leaves the office and its documents
-// open. Every failure raises WordError with the office's own message; where
+// open. Every failure raises Failure with the office's own message; where
 // the UNO module cannot be loaded (no office installed), connect's message
 // names the module and why.
 class LibreOfficeApplication : public WordApplication {
@@ -161,7 +161,7 @@ public:
     // file, or the files cannot be read or name no version.
     bool create() override;
     // The version in the year.month scheme (yearMonthVersion), with the
-    // locale's decimal separator. Raises WordError before create succeeded.
+    // locale's decimal separator. Raises Failure before create succeeded.
     QString version() override;
     void quit() override;
     void release() override;

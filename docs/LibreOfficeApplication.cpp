@@ -60,7 +60,7 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
             if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
                 return office;
             break;
-        } catch (const WordError&) {
+        } catch (const Failure&) {
             if (ending.elapsed() > kEndingOfficeMs)
                 throw;
             QThread::msleep(200);
@@ -89,17 +89,17 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
         try {
             if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
                 return office;
-        } catch (const WordError& e) {
+        } catch (const Failure& e) {
             lastError = e.text();
         }
         // A launcher that hands its arguments to an office already running
         // exits at once with 0 and that office opens the pipe; any other exit
         // means no office is coming.
         if (process->hasExited() && process->exitCode().value_or(-1) != 0)
-            throw WordError(QStringLiteral("The word processor (%1) ended with status %2 "
-                                           "before it answered.")
-                                .arg(options.program)
-                                .arg(process->exitCode().value_or(-1)));
+            throw Failure(QStringLiteral("The word processor (%1) ended with status %2 "
+                                         "before it answered.")
+                              .arg(options.program)
+                              .arg(process->exitCode().value_or(-1)));
         if (timer.elapsed() > options.startTimeoutMs) {
             QString text = QStringLiteral("The word processor (%1) did not answer on the pipe "
                                           "\"%2\" within %3 seconds.")
@@ -107,7 +107,7 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
                                .arg(options.startTimeoutMs / 1000.0);
             if (!lastError.isEmpty())
                 text += QLatin1Char(' ') + lastError;
-            throw WordError(text);
+            throw Failure(text);
         }
     }
 }
@@ -147,14 +147,14 @@ void LibreOfficeDocument::insertFileAfterLastSentence(const QString& path) {
     // The office inserts nothing, and says nothing, for a file it cannot
     // read.
     if (!file.isFile() || !file.isReadable())
-        throw WordError(QStringLiteral("The file %1 could not be found.").arg(absolute));
+        throw Failure(QStringLiteral("The file %1 could not be found.").arg(absolute));
     try {
         d->doc->insertFile(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded));
-    } catch (const WordError& e) {
+    } catch (const Failure& e) {
         // The office's message seldom names the file.
         if (e.text().contains(absolute))
             throw;
-        throw WordError(QStringLiteral("%1 (%2)").arg(e.text(), absolute));
+        throw Failure(QStringLiteral("%1 (%2)").arg(e.text(), absolute));
     }
 }
 
@@ -164,7 +164,7 @@ void LibreOfficeDocument::setLastSentenceFont(const WordFont& font) {
 
 void LibreOfficeDocument::insertPicture(const QString& path) {
     insertRun({WordPiece{WordPiece::Kind::Picture, path, false}},
-              [](qsizetype, const QString& why) -> QString { throw WordError(why); });
+              [](qsizetype, const QString& why) -> QString { throw Failure(why); });
 }
 
 void LibreOfficeDocument::beginUpdate() {
@@ -221,8 +221,8 @@ void LibreOfficeDocument::saveToFile(const QString& path, FileFormat format) {
     try {
         d->doc->storeTo(QUrl::fromLocalFile(absolute).toString(QUrl::FullyEncoded),
                         QLatin1String(filter));
-    } catch (const WordError& e) {
-        throw WordError(
+    } catch (const Failure& e) {
+        throw Failure(
             QStringLiteral("The word processor could not write %1: %2").arg(absolute, e.text()));
     }
 }
@@ -253,7 +253,7 @@ struct LibreOfficeApplication::Impl {
         if (!formulaSettings) {
             try {
                 formulaSettings = office->formulaSettings();
-            } catch (const WordError&) {
+            } catch (const Failure&) {
                 formulaSettings = QString();
             }
         }
@@ -320,7 +320,7 @@ struct LibreOfficeApplication::Impl {
         try {
             looks = formulaLooks(
                 office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
-        } catch (const WordError&) {
+        } catch (const Failure&) {
             return result;
         }
         for (qsizetype i = 0; i < mathml.size(); ++i)
@@ -331,8 +331,8 @@ struct LibreOfficeApplication::Impl {
 
     bridge::Office& require(const char* operation) const {
         if (!office)
-            throw WordError(QStringLiteral("%1: the word processor is not connected.")
-                                .arg(QLatin1String(operation)));
+            throw Failure(QStringLiteral("%1: the word processor is not connected.")
+                              .arg(QLatin1String(operation)));
         return *office;
     }
 };
@@ -419,7 +419,7 @@ void LibreOfficeApplication::recordVersionSeen() {
 
 void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
     insertRun({WordPiece{WordPiece::Kind::Formula, tex, displayed}},
-              [](qsizetype, const QString& why) -> QString { throw WordError(why); });
+              [](qsizetype, const QString& why) -> QString { throw Failure(why); });
 }
 
 void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
@@ -476,7 +476,7 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
             try {
                 size = d->doc->pictureSize(
                     QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
-            } catch (const WordError& e) {
+            } catch (const Failure& e) {
                 addText(replacement(i, e.text()));
                 break;
             }

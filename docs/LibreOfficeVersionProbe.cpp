@@ -22,7 +22,7 @@ bool LibreOfficeVersionProbe::create() {
 
 QString LibreOfficeVersionProbe::version() {
     if (m_officeVersion.isEmpty())
-        throw WordError(QStringLiteral("Version: no word processor was found."));
+        throw Failure(QStringLiteral("Version: no word processor was found."));
     return yearMonthVersion(m_officeVersion, QLocale().decimalPoint());
 }
 

@@ -357,9 +357,9 @@ QByteArray odfTextPackage(const OdfText& text) {
             files.append({f.path.toUtf8(), &f.bytes});
 
     const auto failed = [](const char* what) {
-        return WordError(QStringLiteral("The text for the word processor could not be packed "
-                                        "(%1).")
-                             .arg(QLatin1String(what)));
+        return Failure(QStringLiteral("The text for the word processor could not be packed "
+                                      "(%1).")
+                           .arg(QLatin1String(what)));
     };
     zip_error_t error;
     zip_error_init(&error);

@@ -5,7 +5,7 @@
 // UNO, so the program itself links no UNO library and starts, and can say
 // that the word processor is missing, on a machine without LibreOffice.
 //
-// Every call may raise WordError with the office's own message.
+// Every call may raise Failure with the office's own message.
 
 #include "docs/OdfText.h"
 #include "docs/OfficeProcess.h"
@@ -51,7 +51,7 @@ public:
     // ("writer_pdf_Export", "writer8", "MS Word 2007 XML").
     virtual void storeTo(const QString& url, const QString& filter) = 0;
     // The natural size of the picture file at `url` (1/100 mm): as the file
-    // states it, or its pixels at 96 to the inch. Raises WordError when the
+    // states it, or its pixels at 96 to the inch. Raises Failure when the
     // office cannot read it.
     virtual QSize pictureSize(const QString& url) = 0;
     // Appends the pieces in one go, as one inserted flat ODF text: text in
@@ -121,7 +121,7 @@ constexpr int kInterfaceVersion = 7;
 } // namespace bridge
 
 // The module's bridge, loaded on first use and kept for the life of the
-// process. Raises WordError naming the module and why it could not be
+// process. Raises Failure naming the module and why it could not be
 // loaded (missing, or its UNO libraries missing).
 bridge::Bridge& officeBridge();
 

@@ -57,18 +57,18 @@ bridge::Bridge& officeBridge() {
     // UNO's own libraries look up the module's type information by name.
     library.setLoadHints(QLibrary::ExportExternalSymbolsHint);
     if (!library.load())
-        throw WordError(failure.arg(path, library.errorString()));
+        throw Failure(failure.arg(path, library.errorString()));
     const auto entry =
         reinterpret_cast<TolvaneOfficeBridgeEntry>(library.resolve(TOLVANE_OFFICE_BRIDGE_ENTRY));
     if (!entry) {
         const QString why = library.errorString();
         library.unload();
-        throw WordError(failure.arg(path, why));
+        throw Failure(failure.arg(path, why));
     }
     bridge::Bridge* bridge = entry(bridge::kInterfaceVersion);
     if (!bridge) {
         library.unload();
-        throw WordError(
+        throw Failure(
             failure.arg(path, QStringLiteral("it was built for another version of this program")));
     }
     loaded.emplace(path, bridge);

@@ -87,8 +87,8 @@ void OfficeProcess::start() {
     posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0)
-        throw WordError(QStringLiteral("The word processor could not be started (%1): %2")
-                            .arg(m_program, QString::fromLocal8Bit(std::strerror(rc))));
+        throw Failure(QStringLiteral("The word processor could not be started (%1): %2")
+                          .arg(m_program, QString::fromLocal8Bit(std::strerror(rc))));
     m_pid = pid;
     m_exited = false;
     m_exitCode.reset();

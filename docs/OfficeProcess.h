@@ -20,7 +20,7 @@ public:
     OfficeProcess& operator=(const OfficeProcess&) = delete;
     ~OfficeProcess();
 
-    // Raises WordError when the program cannot be started.
+    // Raises Failure when the program cannot be started.
     void start();
     qint64 pid() const { return m_pid; }
     QString commandLine() const;

@@ -69,10 +69,10 @@ public:
     void insertQuoted(const QString& name) {
         const QString path = findInFolder(m_docDir, name);
         if (path.isEmpty())
-            throw RenderError(QStringLiteral("The quoted document \"%1\" is missing from the "
-                                             "folder %2. The document written so far stays "
-                                             "open in the word processor.")
-                                  .arg(name, m_docDir));
+            throw Failure(QStringLiteral("The quoted document \"%1\" is missing from the "
+                                         "folder %2. The document written so far stays "
+                                         "open in the word processor.")
+                              .arg(name, m_docDir));
         m_doc->insertFile(path);
     }
 
@@ -137,12 +137,12 @@ private:
 void requireValue(const db::Question& q, int position, db::QuestionField field, int index = 0) {
     if (db::holdsValue(q, field, index))
         return;
-    throw RenderError(QStringLiteral("Question %1 of the %2 questions (table %3) has no value in "
-                                     "field %4.")
-                          .arg(q.number)
-                          .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label),
-                               QLatin1String(db::kQuestionTypes[size_t(position)].table),
-                               db::storedFieldName(field, index)));
+    throw Failure(QStringLiteral("Question %1 of the %2 questions (table %3) has no value in "
+                                 "field %4.")
+                      .arg(q.number)
+                      .arg(QLatin1String(db::kQuestionTypes[size_t(position)].label),
+                           QLatin1String(db::kQuestionTypes[size_t(position)].table),
+                           db::storedFieldName(field, index)));
 }
 
 // The blanks of a fill-in-blank question joined into one answer: each

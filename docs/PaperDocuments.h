@@ -22,13 +22,6 @@
 
 namespace tolvane::docs {
 
-// A rendering that cannot go on for a reason of its own (a quoted document
-// missing, a field without a value); what() is the text for the lecturer.
-class RenderError : public std::runtime_error {
-public:
-    explicit RenderError(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
 // One line of the answers a preview collects for the answer document. Its
 // kind is decided by the code that adds it, never read from its text, so an
 // answer prints as it was typed whatever it begins with or contains

@@ -123,21 +123,21 @@ QList<PlannedFile> plannedFiles(const PaperFilesRequest& request) {
 void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format, bool overwrite) {
     const QFileInfo target(path);
     if (!overwrite && target.exists())
-        throw FilesError(QStringLiteral("The file %1 already exists; it was left as it is.")
-                             .arg(target.absoluteFilePath()));
+        throw Failure(QStringLiteral("The file %1 already exists; it was left as it is.")
+                          .arg(target.absoluteFilePath()));
     // Hidden, in the same folder (a rename never crosses file systems),
     // and reserved, so no other writer takes the name meanwhile.
     QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                         QStringLiteral(".part-XXXXXX"));
     if (!part.open())
-        throw FilesError(QStringLiteral("Cannot write in the folder %1: %2")
-                             .arg(target.absolutePath(), part.errorString()));
+        throw Failure(QStringLiteral("Cannot write in the folder %1: %2")
+                          .arg(target.absolutePath(), part.errorString()));
     part.close();
     const QString partPath = part.fileName();
     doc.saveToFile(partPath, format);
     if (QFileInfo(partPath).size() == 0)
-        throw FilesError(QStringLiteral("The word processor wrote nothing to %1.")
-                             .arg(target.absoluteFilePath()));
+        throw Failure(QStringLiteral("The word processor wrote nothing to %1.")
+                          .arg(target.absoluteFilePath()));
     // A temporary file is private to its owner; the file written is not.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -146,57 +146,59 @@ void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format
     const QByteArray to = QFile::encodeName(target.absoluteFilePath());
     if (overwrite) {
         if (std::rename(from.constData(), to.constData()) != 0)
-            throw FilesError(
+            throw Failure(
                 QStringLiteral("Cannot write %1: %2").arg(target.absoluteFilePath(), errnoText()));
     } else if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(),
                            RENAME_NOREPLACE) != 0) {
         // A file that appeared meanwhile stays; so does one on a file
         // system that cannot rename without replacing, unless it is free.
         if (errno == EEXIST)
-            throw FilesError(QStringLiteral("The file %1 already exists; it was left as it is.")
-                                 .arg(target.absoluteFilePath()));
+            throw Failure(QStringLiteral("The file %1 already exists; it was left as it is.")
+                              .arg(target.absoluteFilePath()));
         if (errno != EINVAL || QFileInfo::exists(target.absoluteFilePath()) ||
             std::rename(from.constData(), to.constData()) != 0)
-            throw FilesError(
+            throw Failure(
                 QStringLiteral("Cannot write %1: %2").arg(target.absoluteFilePath(), errnoText()));
     }
     part.setAutoRemove(false);
 }
 
-void checkFilesRequest(const PaperFilesRequest& request) {
-    if (const QString problem = versionCountProblem(request.versions); !problem.isEmpty())
-        throw FilesError(problem);
+Done checkFilesRequest(const PaperFilesRequest& request) {
+    if (const std::optional<Problem> problem = versionCountProblem(request.versions))
+        return *problem;
     if (request.formats.isEmpty())
-        throw FilesError(QStringLiteral("Choose at least one format (PDF, ODT or DOCX)."));
+        return Problem(QStringLiteral("Choose at least one format (PDF, ODT or DOCX)."));
     if (!request.paper && !request.answers && !request.key)
-        throw FilesError(QStringLiteral("Choose what to write: the paper, its answers or the "
-                                        "key."));
+        return Problem(QStringLiteral("Choose what to write: the paper, its answers or the "
+                                      "key."));
     if (!request.stem.isEmpty() && request.stem != fileStem(request.stem))
-        throw FilesError(QStringLiteral("The name \"%1\" cannot be a file name; try \"%2\".")
-                             .arg(request.stem, fileStem(request.stem)));
+        return Problem(QStringLiteral("The name \"%1\" cannot be a file name; try \"%2\".")
+                           .arg(request.stem, fileStem(request.stem)));
     const QFileInfo folder(request.folder);
     if (!folder.isDir())
-        throw FilesError(
+        return Problem(
             QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
     if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
-        throw FilesError(
+        return Problem(
             QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
     const QList<PlannedFile> files = plannedFiles(request);
     if (!request.overwrite)
         for (const PlannedFile& f : files)
             if (QFileInfo::exists(f.path))
-                throw FilesError(QStringLiteral("The file %1 already exists; nothing was "
-                                                "written. Choose another name or folder, or "
-                                                "allow replacing files.")
-                                     .arg(QFileInfo(f.path).absoluteFilePath()));
+                return Problem(QStringLiteral("The file %1 already exists; nothing was "
+                                              "written. Choose another name or folder, or "
+                                              "allow replacing files.")
+                                   .arg(QFileInfo(f.path).absoluteFilePath()));
+    return Done::done();
 }
 
-WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
-                             const PaperFilesRequest& request, const QString& docDir) {
-    checkFilesRequest(request);
+namespace {
+
+// Writes the files of a request that has been checked; throws what stops it.
+WrittenFiles writeCheckedFiles(WordApplication& word, Progress& progress, db::Connection& bank,
+                               const PaperFilesRequest& request, const QString& docDir,
+                               const QList<PaperVersion>& versions) {
     const QList<PlannedFile> files = plannedFiles(request);
-    const QList<PaperVersion> versions =
-        paperVersions(bank, request.paperId, request.versions, request.shuffleChoices);
 
     // What the folder held before: an office that dies while it writes
     // leaves its lock and scratch files behind, which are then removed.
@@ -246,7 +248,7 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
             }
             Closing doc{hidden.take()};
             if (!rendered->ok() || !doc.doc)
-                throw FilesError(
+                throw Failure(
                     QStringLiteral("The document for %1 could not be made.").arg(first.path));
             if (const QStringList& lines = rendered->value().notationProblems; !lines.isEmpty())
                 result.notationProblems << lines;
@@ -279,6 +281,21 @@ WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Conn
     }
     progress.finish();
     return result;
+}
+
+} // namespace
+
+Outcome<WrittenFiles> writePaperFiles(WordApplication& word, Progress& progress,
+                                      db::Connection& bank, const PaperFilesRequest& request,
+                                      const QString& docDir) {
+    if (Done checked = checkFilesRequest(request); !checked)
+        return checked.problem();
+    const Outcome<QList<PaperVersion>> versions =
+        paperVersions(bank, request.paperId, request.versions, request.shuffleChoices);
+    if (!versions)
+        return versions.problem();
+    return outcomeOf(
+        [&] { return writeCheckedFiles(word, progress, bank, request, docDir, versions.value()); });
 }
 
 } // namespace tolvane::docs

@@ -5,6 +5,7 @@
 // Each file is written under a temporary name in its folder and renamed
 // once complete, so a file of the final name is always whole.
 
+#include "core/Outcome.h"
 #include "core/Progress.h"
 #include "db/Database.h"
 #include "docs/WordApi.h"
@@ -14,16 +15,8 @@
 #include <QStringList>
 
 #include <optional>
-#include <stdexcept>
 
 namespace tolvane::docs {
-
-// Files refused or not written; what() is the text for the lecturer.
-class FilesError : public std::runtime_error {
-public:
-    explicit FilesError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // "pdf", "odt", "docx".
 QString fileExtension(FileFormat format);
@@ -72,26 +65,27 @@ QList<PlannedFile> plannedFiles(const PaperFilesRequest& request);
 // stays behind.
 void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format, bool overwrite);
 
-// Refuses, with FilesError, a request that cannot be written: a version
+// Refuses, with its problem, a request that cannot be written: a version
 // count out of range, no format, nothing to write, a stem that is no file
 // name, a folder that does not exist or cannot be written, a file that
 // exists (unless overwrite). Reads nothing of the bank.
-void checkFilesRequest(const PaperFilesRequest& request);
+Done checkFilesRequest(const PaperFilesRequest& request);
 
 // Writes the files of `request` with `word` (connected by the caller; the
 // documents are made hidden, written and closed, never shown). Checks the
 // request, the folder and the names before anything is written or kept in
 // the bank; a failure part-way removes the files this call had written.
 // Returns the paths written, in order, and what of each document could not
-// print (it stands in the files as [not printed: ...]). Raises FilesError,
-// VersionError and the word processor's and the bank's errors.
+// print (it stands in the files as [not printed: ...]); or the problem that
+// stopped it: the request's, the word processor's or the bank's.
 struct WrittenFiles {
     QStringList paths;
     // One list of lines ("where: what was wrong") per document that has
     // any, in the order written (notationProblemsText makes the message).
     QList<QStringList> notationProblems;
 };
-WrittenFiles writePaperFiles(WordApplication& word, Progress& progress, db::Connection& bank,
-                             const PaperFilesRequest& request, const QString& docDir);
+Outcome<WrittenFiles> writePaperFiles(WordApplication& word, Progress& progress,
+                                      db::Connection& bank, const PaperFilesRequest& request,
+                                      const QString& docDir);
 
 } // namespace tolvane::docs

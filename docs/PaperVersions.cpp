@@ -46,21 +46,21 @@ QHash<qint64, QStringList> choiceTexts(db::Store& store, const QList<VersionQues
 
 } // namespace
 
-QString versionCountProblem(int count) {
+std::optional<Problem> versionCountProblem(int count) {
     if (count >= 1 && count <= kMaxVersions)
-        return QString();
-    return QStringLiteral("A paper has 1 to %1 versions (A to Z); %2 were asked for.")
-        .arg(kMaxVersions)
-        .arg(count);
+        return std::nullopt;
+    return Problem(QStringLiteral("A paper has 1 to %1 versions (A to Z); %2 were asked for.")
+                       .arg(kMaxVersions)
+                       .arg(count));
 }
 
-QList<VersionQuestion> savedQuestions(db::Connection& bank, const QString& paperId) {
+Outcome<QList<VersionQuestion>> savedQuestions(db::Connection& bank, const QString& paperId) {
     const auto store = db::Store::of(bank);
     if (!store->paper(paperId))
-        throw VersionError(QStringLiteral("There is no saved paper \"%1\".").arg(paperId));
+        return Problem(QStringLiteral("There is no saved paper \"%1\".").arg(paperId));
     const QList<VersionQuestion> questions = store->paperInSections(paperId);
     if (questions.isEmpty())
-        throw VersionError(QStringLiteral("The paper \"%1\" holds no question.").arg(paperId));
+        return Problem(QStringLiteral("The paper \"%1\" holds no question.").arg(paperId));
     return questions;
 }
 
@@ -89,18 +89,21 @@ PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool sh
     return v;
 }
 
-QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
-                                  bool shuffleChoices) {
+Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                           bool shuffleChoices) {
     std::random_device device;
     std::mt19937_64 random((quint64(device()) << 32) ^ device());
     return paperVersions(bank, paperId, count, shuffleChoices, random);
 }
 
-QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
-                                  bool shuffleChoices, std::mt19937_64& random) {
-    if (const QString problem = versionCountProblem(count); !problem.isEmpty())
-        throw VersionError(problem);
-    const QList<VersionQuestion> saved = savedQuestions(bank, paperId);
+Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                           bool shuffleChoices, std::mt19937_64& random) {
+    if (const std::optional<Problem> problem = versionCountProblem(count))
+        return *problem;
+    const Outcome<QList<VersionQuestion>> read = savedQuestions(bank, paperId);
+    if (!read)
+        return read.problem();
+    const QList<VersionQuestion>& saved = read.value();
     QList<PaperVersion> versions{makeVersion(saved, 0, false, {}, random)};
     if (count == 1)
         return versions;

@@ -10,35 +10,29 @@
 // restart, an upgrade, a change of the random generator) gives the same
 // papers and keys.
 
+#include "core/Outcome.h"
 #include "db/Database.h"
 #include "db/Paper.h"
 
 #include <QList>
 #include <QString>
 
+#include <optional>
 #include <random>
-#include <stdexcept>
 
 namespace tolvane::docs {
 
 // The most versions of one paper: one a letter.
 constexpr int kMaxVersions = 26;
 
-// Versions refused for a reason the lecturer can act on; what() says it.
-class VersionError : public std::runtime_error {
-public:
-    explicit VersionError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
-
 // The versions are the bank's model (db/Paper.h).
 using VersionQuestion = db::VersionQuestion;
 using PaperVersion = db::PaperVersion;
 
 // The saved paper's questions, sections in the paper's order and each
-// section in the order its rows were stored: version A. Raises
-// VersionError for a paper that does not exist or holds no question.
-QList<VersionQuestion> savedQuestions(db::Connection& bank, const QString& paperId);
+// section in the order its rows were stored: version A. A paper that does
+// not exist or holds no question is a problem.
+Outcome<QList<VersionQuestion>> savedQuestions(db::Connection& bank, const QString& paperId);
 
 // Version `index` (1 to 25) of `saved`: each section's questions shuffled,
 // and, with `shuffleChoices`, each multiple-choice question's choices
@@ -50,14 +44,15 @@ PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool sh
 // Versions A to the `count`-th of the paper: those kept in the bank as they
 // were kept, the others made now and kept, in one transaction. A kept
 // version made with the other choice setting, or no longer matching the
-// paper's questions, is made again. `count` must be 1 to 26.
-QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
-                                  bool shuffleChoices);
+// paper's questions, is made again. `count` out of 1 to 26 is a problem,
+// as is a paper savedQuestions refuses; the bank's own errors are thrown.
+Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                           bool shuffleChoices);
 // The same with the random source given (tests).
-QList<PaperVersion> paperVersions(db::Connection& bank, const QString& paperId, int count,
-                                  bool shuffleChoices, std::mt19937_64& random);
+Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& paperId, int count,
+                                           bool shuffleChoices, std::mt19937_64& random);
 
-// The message for a version count out of range, or an empty string.
-QString versionCountProblem(int count);
+// The problem of a version count out of range, if it is.
+std::optional<Problem> versionCountProblem(int count);
 
 } // namespace tolvane::docs

@@ -18,7 +18,7 @@ namespace tolvane::docs {
 QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& docDir) {
     QTemporaryDir dir;
     if (!dir.isValid())
-        throw WordError(QStringLiteral("No temporary folder for the preview."));
+        throw Failure(QStringLiteral("No temporary folder for the preview."));
     LibreOfficeApplication word;
     word.connect();
     LibreOfficeDocument& doc = word.addDocument();
@@ -42,8 +42,8 @@ QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& d
                       QStringLiteral("1"), QStringLiteral("-singlefile"), pdf,
                       dir.filePath(QStringLiteral("preview"))});
         if (!raster.waitForStarted(10000))
-            throw WordError(QStringLiteral("The preview needs pdftoppm: sudo apt install "
-                                           "poppler-utils"));
+            throw Failure(QStringLiteral("The preview needs pdftoppm: sudo apt install "
+                                         "poppler-utils"));
         raster.waitForFinished(60000);
         preview.page.load(dir.filePath(QStringLiteral("preview.png")));
     } catch (...) {
@@ -57,7 +57,7 @@ QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& d
     doc.close();
     word.disconnect();
     if (preview.page.isNull())
-        throw WordError(QStringLiteral("The office wrote no preview picture."));
+        throw Failure(QStringLiteral("The office wrote no preview picture."));
     return preview;
 }
 
@@ -87,7 +87,7 @@ void showQuestionPreview(QLabel* label, const QStringList& texts, const QString&
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
         preview = renderQuestionPreview(texts, docDir);
-    } catch (const WordError& e) {
+    } catch (const Failure& e) {
         QApplication::restoreOverrideCursor();
         showMessage(QStringLiteral("The preview needs the word processor: %1").arg(e.text()),
                     QStringLiteral("Preview"), MsgIcon::Warning);

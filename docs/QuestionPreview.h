@@ -25,7 +25,7 @@ struct QuestionPreview {
 
 // Writes each text on a paragraph of its own through the lecturer's office
 // (started hidden when none runs) and closes the document again. Raises
-// WordError when the office cannot be reached.
+// Failure when the office cannot be reached.
 QuestionPreview renderQuestionPreview(const QStringList& texts, const QString& docDir);
 
 // The texts of a question that print, in the order they print: the

@@ -46,7 +46,7 @@ void WordDocument::insertRun(const QList<WordPiece>& pieces, const Replacement& 
                 insertPicture(p.content);
             else
                 insertFormula(p.content, p.displayed);
-        } catch (const WordError& e) {
+        } catch (const Failure& e) {
             run += replacement(i, e.text());
         }
     }

@@ -1,21 +1,15 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 #include <memory>
-#include <stdexcept>
 
 namespace tolvane::docs {
-
-// A failure of the word processor; what() carries its own message.
-class WordError : public std::runtime_error {
-public:
-    explicit WordError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 // The font set on the last sentence; text appended afterwards carries it.
 struct WordFont {
@@ -40,7 +34,7 @@ struct WordPiece {
     bool displayed = false;
 };
 
-// One document of the word processor. Every operation raises WordError.
+// One document of the word processor. Every operation raises Failure.
 class WordDocument {
 public:
     virtual ~WordDocument() = default;
@@ -67,7 +61,7 @@ public:
     virtual void insertPicture(const QString& path) = 0;
     // Appends the TeX formula as an editable formula object: inline, on the
     // baseline of the text; displayed, centred on a paragraph of its own
-    // (the text goes on on the next one). Raises WordError, writing
+    // (the text goes on on the next one). Raises Failure, writing
     // nothing, when the formula cannot be converted.
     virtual void insertFormula(const QString& tex, bool displayed) = 0;
     // Appends a table of plain-text cells, one list of cells a row, the

@@ -1180,15 +1180,16 @@ QString chapterTextForCode(db::Connection& connection, const QString& code) {
     return chapterTextIn(db::Store::of(connection)->chapters(), code);
 }
 
-QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes) {
+Outcome<QStringList> chapterTextsForCodes(db::Connection& connection, const QStringList& codes) {
     const QList<db::ChapterRow> rows = db::Store::of(connection)->chapters();
     const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     QStringList texts;
     for (const QString& code : codes) {
         const QString text = chapterTextIn(rows, code);
         if (text.isEmpty())
-            throw ExchangeError(
-                QStringLiteral("The bank holds no chapter with the code \"%1\".").arg(code));
+            return Problem(
+                QStringLiteral("The bank holds no chapter with the code \"%1\".").arg(code),
+                Problem::Kind::Usage);
         texts << text;
         // A chapter takes its sections with it.
         bool inside = false;

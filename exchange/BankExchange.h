@@ -85,7 +85,7 @@ BankSnapshot readSnapshot(db::Connection& connection);
 // Imports a file of either format into the bank. The rows go in one
 // transaction; embedded documents are added to `documents` with them (a
 // server bank's in the same transaction, a bank file's put into Doc/ only
-// once the rows are committed). Throws ExchangeError for a file that cannot
+// once the rows are committed). Throws Failure for a file that cannot
 // be read (nothing is written then) and db::DbError for a bank that cannot
 // be written. The overloads with `docDir` take the documents of a bank file
 // from that folder.
@@ -129,9 +129,9 @@ ExportReport exportBank(db::Connection& connection, const QString& docDir,
                         const ExportOptions& options);
 
 // The chapter texts chapter codes select: a chapter's own text and those of all its
-// sections, or a section's text. Throws ExchangeError naming a code the bank
-// does not hold.
-QStringList chapterTextsForCodes(db::Connection& connection, const QStringList& codes);
+// sections, or a section's text; a code the bank does not hold is a Usage
+// problem naming it.
+Outcome<QStringList> chapterTextsForCodes(db::Connection& connection, const QStringList& codes);
 // The item text of the chapter or section with this code, or nothing.
 QString chapterTextForCode(db::Connection& connection, const QString& code);
 

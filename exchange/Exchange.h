@@ -1,21 +1,13 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-#include <stdexcept>
-
 namespace tolvane::exchange {
-
-// A file that cannot be read at all: ill-formed, truncated, not UTF-8. The
-// text names the line and column where there is one.
-class ExchangeError : public std::runtime_error {
-public:
-    explicit ExchangeError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 enum class Format { MoodleXml, Gift };
 
@@ -101,12 +93,12 @@ QString decodeEntities(const QString& text);
 // breaks) taken out.
 QString xmlSafe(const QString& text);
 
-// Throws ExchangeError naming the line and column of the first byte that is
+// Throws Failure naming the line and column of the first byte that is
 // not UTF-8.
 void requireUtf8(const QByteArray& data);
 
 // The readers. Both check that the bytes are UTF-8 first. Throw
-// ExchangeError for a file that cannot be read.
+// Failure for a file that cannot be read.
 QList<ExchangedQuestion> readMoodleXml(const QByteArray& data);
 QList<ExchangedQuestion> readGift(const QByteArray& data);
 // The format told from the content: a <quiz> root is Moodle XML.

@@ -52,7 +52,7 @@ constexpr int kDeepestElement = 64;
 
 std::unique_ptr<Node> readNode(QXmlStreamReader& xml, int depth = 1) {
     if (depth > kDeepestElement)
-        throw ExchangeError(
+        throw Failure(
             QStringLiteral("The file nests its elements more than %1 deep at line %2, column %3; "
                            "a Moodle XML question never does.")
                 .arg(kDeepestElement)
@@ -284,9 +284,9 @@ void requireUtf8(const QByteArray& data) {
                  (!s.contains(QChar::ReplacementCharacter) || bytes == "\xEF\xBF\xBD");
         }
         if (!ok)
-            throw ExchangeError(QStringLiteral("The file is not UTF-8 text: an invalid byte at %1. "
-                                               "Save it as UTF-8 and import it again.")
-                                    .arg(where(line, i - lineStart + 1)));
+            throw Failure(QStringLiteral("The file is not UTF-8 text: an invalid byte at %1. "
+                                         "Save it as UTF-8 and import it again.")
+                              .arg(where(line, i - lineStart + 1)));
         if (c == '\n') {
             ++line;
             lineStart = i + 1;
@@ -306,7 +306,7 @@ QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
             continue;
         if (!sawQuiz) {
             if (xml.name() != QLatin1String("quiz"))
-                throw ExchangeError(
+                throw Failure(
                     QStringLiteral(
                         "This is no Moodle XML file: its root element is <%1>, not <quiz>.")
                         .arg(xml.name().toString()));
@@ -324,11 +324,11 @@ QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
         }
     }
     if (xml.hasError())
-        throw ExchangeError(
+        throw Failure(
             QStringLiteral("The file is not well-formed XML at %1: %2")
                 .arg(where(xml.lineNumber(), xml.columnNumber()), sentence(xml.errorString())));
     if (!sawQuiz)
-        throw ExchangeError(QStringLiteral("The file holds no <quiz> element."));
+        throw Failure(QStringLiteral("The file holds no <quiz> element."));
     return questions;
 }
 

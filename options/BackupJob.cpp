@@ -75,13 +75,13 @@ void syncToDisk(const QString& path) {
     const QByteArray p = QFile::encodeName(path);
     const int fd = ::open(p.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" cannot be opened: %2").arg(native(path), systemError()));
     const int rc = ::fsync(fd);
     const QString error = rc != 0 ? systemError() : QString();
     ::close(fd);
     if (rc != 0)
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" cannot be written to the disk: %2").arg(native(path), error));
 }
 
@@ -117,38 +117,37 @@ QString kindOf(mode_t mode) {
 void copyFile(const QString& from, const QString& to) {
     const int fd = ::open(QFile::encodeName(from).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        throw BackupError(
-            QStringLiteral("\"%1\" cannot be read: %2").arg(native(from), systemError()));
+        throw Failure(QStringLiteral("\"%1\" cannot be read: %2").arg(native(from), systemError()));
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" is %2, not a document.").arg(native(from), kindOf(st.st_mode)));
     }
     QFile in;
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" cannot be read: %2").arg(native(from), in.errorString()));
     }
     QFile out(to);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" cannot be written: %2").arg(native(to), out.errorString()));
     for (;;) {
         const QByteArray chunk = in.read(1 << 20);
         if (chunk.isEmpty()) {
             if (in.error() != QFileDevice::NoError)
-                throw BackupError(QStringLiteral("\"%1\" cannot be read: %2")
-                                      .arg(native(from), in.errorString()));
+                throw Failure(QStringLiteral("\"%1\" cannot be read: %2")
+                                  .arg(native(from), in.errorString()));
             break;
         }
         if (out.write(chunk) != chunk.size())
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("\"%1\" cannot be written: %2").arg(native(to), out.errorString()));
     }
     if (!out.flush())
-        throw BackupError(
+        throw Failure(
             QStringLiteral("\"%1\" cannot be written: %2").arg(native(to), out.errorString()));
     out.close();
     syncToDisk(to);
@@ -173,21 +172,21 @@ void listDocuments(const QString& root, const QString& relative, QList<DocEntry>
         const QByteArray p = QFile::encodeName(path);
         struct stat st {};
         if (::lstat(p.constData(), &st) != 0)
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("\"%1\" cannot be read: %2").arg(native(path), systemError()));
         if (S_ISLNK(st.st_mode)) {
             // A link is kept as the document it leads to; what it cannot be
             // kept as is refused by name rather than left out.
             const QString target = QFile::symLinkTarget(path);
             if (::stat(p.constData(), &st) != 0)
-                throw BackupError(
+                throw Failure(
                     QStringLiteral("\"%1\" is a link to \"%2\", which does not exist. Remove the "
                                    "link or put the document it names back.")
                         .arg(native(path), native(target)));
             if (!S_ISREG(st.st_mode))
-                throw BackupError(QStringLiteral("\"%1\" is a link to \"%2\", which is %3, not a "
-                                                 "document. Put the document itself in Doc.")
-                                      .arg(native(path), native(target), kindOf(st.st_mode)));
+                throw Failure(QStringLiteral("\"%1\" is a link to \"%2\", which is %3, not a "
+                                             "document. Put the document itself in Doc.")
+                                  .arg(native(path), native(target), kindOf(st.st_mode)));
             out->append({rel, qint64(st.st_size)});
         } else if (S_ISDIR(st.st_mode)) {
             out->append({rel, -1});
@@ -195,8 +194,8 @@ void listDocuments(const QString& root, const QString& relative, QList<DocEntry>
         } else if (S_ISREG(st.st_mode)) {
             out->append({rel, qint64(st.st_size)});
         } else {
-            throw BackupError(QStringLiteral("\"%1\" is %2, not a document: move it out of Doc.")
-                                  .arg(native(path), kindOf(st.st_mode)));
+            throw Failure(QStringLiteral("\"%1\" is %2, not a document: move it out of Doc.")
+                              .arg(native(path), kindOf(st.st_mode)));
         }
     }
 }
@@ -215,13 +214,13 @@ QList<DocEntry> documentsUnder(const QString& dir) {
 void copyTree(const QString& from, const QString& to) {
     const QList<DocEntry> entries = documentsUnder(from);
     if (!QDir().mkpath(to))
-        throw BackupError(QStringLiteral("The folder \"%1\" cannot be made.").arg(native(to)));
+        throw Failure(QStringLiteral("The folder \"%1\" cannot be made.").arg(native(to)));
     QStringList folders{to};
     for (const DocEntry& e : entries) {
         const QString target = withSlash(to) + e.relative;
         if (e.size < 0) {
             if (!QDir().mkpath(target))
-                throw BackupError(
+                throw Failure(
                     QStringLiteral("The folder \"%1\" cannot be made.").arg(native(target)));
             folders << target;
         } else {
@@ -231,7 +230,7 @@ void copyTree(const QString& from, const QString& to) {
     for (const QString& folder : folders)
         syncToDisk(folder);
     if (documentsUnder(to) != entries)
-        throw BackupError(QStringLiteral("The copy of \"%1\" is not complete.").arg(native(from)));
+        throw Failure(QStringLiteral("The copy of \"%1\" is not complete.").arg(native(from)));
 }
 
 void removePath(const QString& path) {
@@ -263,17 +262,17 @@ void copyBank(const QString& from, const QString& to) {
     try {
         source.open(from);
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
     db::Connection target;
     try {
         target.create(to);
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
     sqlite3_backup* copy = sqlite3_backup_init(target.handle(), "main", source.handle(), "main");
     if (!copy)
-        throw BackupError(
+        throw Failure(
             QStringLiteral("The question bank cannot be copied: %1").arg(target.lastErrorText()));
     int rc = SQLITE_OK;
     QElapsedTimer waited;
@@ -288,11 +287,11 @@ void copyBank(const QString& from, const QString& to) {
     }
     sqlite3_backup_finish(copy);
     if (rc != SQLITE_DONE)
-        throw BackupError(QStringLiteral("The question bank cannot be copied: %1")
-                              .arg(QString::fromUtf8(sqlite3_errstr(rc))));
+        throw Failure(QStringLiteral("The question bank cannot be copied: %1")
+                          .arg(QString::fromUtf8(sqlite3_errstr(rc))));
     const int finished = sqlite3_errcode(target.handle());
     if (finished != SQLITE_OK)
-        throw BackupError(
+        throw Failure(
             QStringLiteral("The question bank cannot be copied: %1").arg(target.lastErrorText()));
 }
 
@@ -310,7 +309,7 @@ void waitForRelease(const JobOptions& options, const QString& bank) {
             QStringList ids;
             for (qint64 id : holders)
                 ids << QString::number(id);
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The question bank \"%1\" is still in use by another programme "
                                "(process %2) after %3 seconds. Close Tolvane and try again.")
                     .arg(native(bank), ids.join(QStringLiteral(", ")))
@@ -335,8 +334,8 @@ QString freeName(const QString& path) {
 void renameOrThrow(const QString& from, const QString& to) {
     step(QStringLiteral("rename \"%1\" to \"%2\"").arg(native(from), native(to)));
     if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        throw BackupError(QStringLiteral("\"%1\" cannot be renamed to \"%2\": %3")
-                              .arg(native(from), native(to), systemError()));
+        throw Failure(QStringLiteral("\"%1\" cannot be renamed to \"%2\": %3")
+                          .arg(native(from), native(to), systemError()));
 }
 
 QString timeStamp() {
@@ -369,17 +368,17 @@ QString serverOf(const QString& dataDir) {
     try {
         return db::bankLocationOf(dataDir).serverUri;
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
 }
 
 // A watch on the sessions of the bank's server, or a failure to reach it as
-// a BackupError.
+// a Failure.
 std::unique_ptr<db::SessionWatch> watchServer(const QString& uri) {
     try {
         return std::make_unique<db::SessionWatch>(uri);
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
 }
 
@@ -391,7 +390,7 @@ QList<db::ServerSession> tolvaneSessions(db::SessionWatch& watch) {
             if (db::tolvaneUserOf(s.application))
                 tolvane << s;
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
     return tolvane;
 }
@@ -421,11 +420,11 @@ void waitForTolvaneToLeave(const JobOptions& options, db::SessionWatch& watch) {
         if (sessions.isEmpty())
             return;
         if (waited.elapsed() >= qint64(options.waitSeconds) * 1000)
-            throw BackupError(QStringLiteral("Other copies of Tolvane are still connected to the "
-                                             "bank after %1 seconds: %2. Ask them to close "
-                                             "Tolvane, then restore again.")
-                                  .arg(options.waitSeconds)
-                                  .arg(describeSessions(sessions)));
+            throw Failure(QStringLiteral("Other copies of Tolvane are still connected to the "
+                                         "bank after %1 seconds: %2. Ask them to close "
+                                         "Tolvane, then restore again.")
+                              .arg(options.waitSeconds)
+                              .arg(describeSessions(sessions)));
         if (!told) {
             tell(options, QStringLiteral("Waiting for the copies of Tolvane connected to the "
                                          "bank to close..."));
@@ -437,9 +436,9 @@ void waitForTolvaneToLeave(const JobOptions& options, db::SessionWatch& watch) {
 
 // One of the server's tools is not installed: said as it is, never taken
 // for a fault of the bank or of a backup.
-class ToolMissing : public BackupError {
+class ToolMissing : public Failure {
 public:
-    using BackupError::BackupError;
+    using Failure::Failure;
 };
 
 // The URI a tool connects with, its session named `name`: a parameter
@@ -450,7 +449,7 @@ QString dbnameArgument(const QString& uri, const QString& name) {
 }
 
 // Runs one of the server's tools (pg_dump, pg_restore) and returns what it
-// printed; a failure is a BackupError with what the tool said. The password
+// printed; a failure is a Failure with what the tool said. The password
 // reaches it the client library's way (~/.pgpass, PGPASSWORD); it never
 // asks for one, which would wait for ever behind a window.
 QByteArray runServerTool(const QString& tool, const QStringList& arguments,
@@ -467,8 +466,8 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
             throw ToolMissing(QStringLiteral("The server's tool %1 was not found: install the "
                                              "package %2 (apt-get install %2), then try again.")
                                   .arg(tool, QLatin1String(kClientPackage)));
-        throw BackupError(QStringLiteral("The server's tool %1 cannot be started: %2")
-                              .arg(tool, p.errorString()));
+        throw Failure(QStringLiteral("The server's tool %1 cannot be started: %2")
+                          .arg(tool, p.errorString()));
     }
     p.closeWriteChannel();
     while (p.state() != QProcess::NotRunning && !p.waitForFinished(300))
@@ -477,10 +476,10 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
     const QByteArray out = p.readAllStandardOutput();
     const QString err = QString::fromLocal8Bit(p.readAllStandardError()).trimmed();
     if (p.exitStatus() != QProcess::NormalExit)
-        throw BackupError(sentence(QStringLiteral("%1 ended abnormally. %2").arg(tool, err)));
+        throw Failure(sentence(QStringLiteral("%1 ended abnormally. %2").arg(tool, err)));
     if (p.exitCode() != 0)
-        throw BackupError(
-            err.isEmpty() ? QStringLiteral("%1 failed (exit code %2).").arg(tool).arg(p.exitCode())
+        throw Failure(err.isEmpty()
+                          ? QStringLiteral("%1 failed (exit code %2).").arg(tool).arg(p.exitCode())
                           : err);
     return out;
 }
@@ -489,7 +488,7 @@ QByteArray runServerTool(const QString& tool, const QStringList& arguments,
 // its table of contents, which lists every table of a bank.
 void verifyDump(const QString& path) {
     if (!QFileInfo(path).isFile())
-        throw BackupError(QStringLiteral("\"%1\" does not exist.").arg(native(path)));
+        throw Failure(QStringLiteral("\"%1\" does not exist.").arg(native(path)));
     const QByteArray listing =
         runServerTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), path});
     // "id; catalog oid TABLE schema name owner", one line per entry.
@@ -506,9 +505,9 @@ void verifyDump(const QString& path) {
         if (!tables.contains(name.toLower()))
             missing << name;
     if (!missing.isEmpty())
-        throw BackupError(QStringLiteral("\"%1\" holds no question bank: the tables %2 are "
-                                         "missing from it.")
-                              .arg(native(path), missing.join(QStringLiteral(", "))));
+        throw Failure(QStringLiteral("\"%1\" holds no question bank: the tables %2 are "
+                                     "missing from it.")
+                          .arg(native(path), missing.join(QStringLiteral(", "))));
 }
 
 // The server's dump of the bank, written into the folder of a backup being
@@ -537,21 +536,21 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
         tell(options, QStringLiteral("Checking the backup \"%1\"...").arg(label));
         if (!QFileInfo(dump).isFile()) {
             if (QFileInfo(folder + '/' + QLatin1String(kBankFile)).isFile())
-                throw BackupError(QStringLiteral("The backup \"%1\" is of a bank file, and the "
-                                                 "bank is now on the server \"%2\". Move it there "
-                                                 "with tolvane-makebank --from instead.")
-                                      .arg(label, uri));
-            throw BackupError(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
-                                  .arg(label, native(dump)));
+                throw Failure(QStringLiteral("The backup \"%1\" is of a bank file, and the "
+                                             "bank is now on the server \"%2\". Move it there "
+                                             "with tolvane-makebank --from instead.")
+                                  .arg(label, uri));
+            throw Failure(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
+                              .arg(label, native(dump)));
         }
         try {
             verifyDump(dump);
         } catch (const ToolMissing&) {
             throw;
-        } catch (const BackupError& e) {
-            throw BackupError(QStringLiteral("The backup \"%1\" is damaged or is not a question "
-                                             "bank of this programme: %2")
-                                  .arg(label, e.text()));
+        } catch (const Failure& e) {
+            throw Failure(QStringLiteral("The backup \"%1\" is damaged or is not a question "
+                                         "bank of this programme: %2")
+                              .arg(label, e.text()));
         }
         watch = watchServer(uri);
         waitForTolvaneToLeave(options, *watch);
@@ -691,8 +690,8 @@ void writeJournal(const Journal& j) {
     const QByteArray bytes = QJsonDocument(o).toJson();
     // QSaveFile flushes to the disk before it renames the new file into place.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw BackupError(QStringLiteral("The restore journal \"%1\" cannot be written: %2")
-                              .arg(native(path), file.errorString()));
+        throw Failure(QStringLiteral("The restore journal \"%1\" cannot be written: %2")
+                          .arg(native(path), file.errorString()));
     syncToDisk(j.dir);
 }
 
@@ -700,8 +699,8 @@ Journal readJournal(const QString& dir) {
     const QString path = journalPath(dir);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw BackupError(QStringLiteral("The restore journal \"%1\" cannot be read: %2")
-                              .arg(native(path), file.errorString()));
+        throw Failure(QStringLiteral("The restore journal \"%1\" cannot be read: %2")
+                          .arg(native(path), file.errorString()));
     QJsonParseError error{};
     const QJsonObject o = QJsonDocument::fromJson(file.readAll(), &error).object();
     Journal j;
@@ -722,9 +721,8 @@ Journal readJournal(const QString& dir) {
         !j.bankAside.contains(QLatin1String("/..")) &&
         j.docAside.startsWith(QLatin1String("Doc.before-restore-")) && !j.docAside.contains('/');
     if (!sound)
-        throw BackupError(
-            QStringLiteral("The restore journal \"%1\" is not one this programme wrote.")
-                .arg(native(path)));
+        throw Failure(QStringLiteral("The restore journal \"%1\" is not one this programme wrote.")
+                          .arg(native(path)));
     return j;
 }
 
@@ -734,7 +732,7 @@ void removeJournal(const Journal& j) {
         return;
     step(QStringLiteral("remove the restore journal"));
     if (!QFile::remove(path))
-        throw BackupError(
+        throw Failure(
             QStringLiteral("The restore journal \"%1\" cannot be removed.").arg(native(path)));
     syncToDisk(j.dir);
 }
@@ -769,14 +767,14 @@ void finishRestore(const Journal& j) {
 
     if (j.withDocs && fileId(doc) != j.newDocId) {
         if (fileId(newDoc) != j.newDocId)
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The documents of the backup prepared in \"%1\" are missing.")
                     .arg(native(newDoc)));
         if (present(doc)) {
             if (present(docAside))
-                throw BackupError(QStringLiteral("\"%1\" is in the way of the documents being "
-                                                 "replaced.")
-                                      .arg(native(docAside)));
+                throw Failure(QStringLiteral("\"%1\" is in the way of the documents being "
+                                             "replaced.")
+                                  .arg(native(docAside)));
             renameOrThrow(doc, docAside);
         }
         renameOrThrow(newDoc, doc);
@@ -785,7 +783,7 @@ void finishRestore(const Journal& j) {
 
     if (!bankDone) {
         if (fileId(newBank) != j.newBankId)
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The question bank of the backup prepared as \"%1\" is missing.")
                     .arg(native(newBank)));
         renameOrThrow(newBank, bank);
@@ -806,7 +804,7 @@ void undoRestore(const Journal& j) {
             renameOrThrow(bankAside, bank);
         } else if (bankIsNew) {
             if (j.bankExisted)
-                throw BackupError(
+                throw Failure(
                     QStringLiteral("The question bank the restore replaced, \"%1\", is missing.")
                         .arg(native(bankAside)));
             step(QStringLiteral("remove \"%1\"").arg(native(bank)));
@@ -817,7 +815,7 @@ void undoRestore(const Journal& j) {
         // copy of it.
         step(QStringLiteral("remove \"%1\"").arg(native(bankAside)));
         if (!QFile::remove(bankAside))
-            throw BackupError(QStringLiteral("\"%1\" cannot be removed.").arg(native(bankAside)));
+            throw Failure(QStringLiteral("\"%1\" cannot be removed.").arg(native(bankAside)));
     }
     for (const char* suffix : kBankCompanions)
         if (present(bankAside + QLatin1String(suffix)) && !present(bank + QLatin1String(suffix)))
@@ -827,7 +825,7 @@ void undoRestore(const Journal& j) {
     if (j.withDocs) {
         if (!j.newDocId.isEmpty() && fileId(doc) == j.newDocId) {
             if (present(newDoc))
-                throw BackupError(
+                throw Failure(
                     QStringLiteral("\"%1\" is in the way of the restored documents being taken "
                                    "back.")
                         .arg(native(newDoc)));
@@ -944,7 +942,7 @@ QString folderNameOf(const QString& label) {
 
 void verifyBank(const QString& path) {
     if (!QFileInfo(path).isFile())
-        throw BackupError(QStringLiteral("\"%1\" does not exist.").arg(native(path)));
+        throw Failure(QStringLiteral("\"%1\" does not exist.").arg(native(path)));
     db::Connection c;
     try {
         c.open(path);
@@ -953,10 +951,10 @@ void verifyBank(const QString& path) {
         check.open();
         const QString answer = check.eof() ? QString() : db::Query::displayText(check.value(0, 0));
         if (answer != QLatin1String("ok"))
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("\"%1\" fails the integrity check: %2").arg(native(path), answer));
     } catch (const db::DbError& e) {
-        throw BackupError(e.text());
+        throw Failure(e.text());
     }
 }
 
@@ -1003,7 +1001,7 @@ JobResult makeBackup(const JobOptions& options) {
             watchServer(server);
         } else {
             if (!QFileInfo(bank).isFile())
-                throw BackupError(
+                throw Failure(
                     QStringLiteral("The question bank \"%1\" does not exist.").arg(native(bank)));
             documentsUnder(doc); // refuses what cannot be copied, before anything is made
             waitForRelease(options, bank);
@@ -1016,16 +1014,16 @@ JobResult makeBackup(const JobOptions& options) {
                                            ? QFileInfo(backupDir).canonicalFilePath()
                                            : backupDir;
             if ((backupReal + '/').startsWith(docReal + '/'))
-                throw BackupError(QStringLiteral("The backup folder \"%1\" lies inside Doc, which "
-                                                 "the backup copies. Choose another backup "
-                                                 "folder.")
-                                      .arg(native(backupDir)));
+                throw Failure(QStringLiteral("The backup folder \"%1\" lies inside Doc, which "
+                                             "the backup copies. Choose another backup "
+                                             "folder.")
+                                  .arg(native(backupDir)));
         }
 
         tell(options,
              QStringLiteral("Preparing the backup folder \"%1\"...").arg(native(backupDir)));
         if (!QDir().mkpath(backupDir) || !QFileInfo(backupDir).isDir())
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The backup folder \"%1\" cannot be made.").arg(native(backupDir)));
 
         // A readable local date and time; a second backup in the same second
@@ -1049,14 +1047,14 @@ JobResult makeBackup(const JobOptions& options) {
 
         if (!server.isEmpty()) {
             if (!QDir().mkpath(partial))
-                throw BackupError(QStringLiteral("The backup folder \"%1\" cannot be written.")
-                                      .arg(native(backupDir)));
+                throw Failure(QStringLiteral("The backup folder \"%1\" cannot be written.")
+                                  .arg(native(backupDir)));
             dumpServerBank(options, server, partial);
         } else {
             tell(options, QStringLiteral("Copying the question bank..."));
             if (!QDir().mkpath(partial + QStringLiteral("/DB")))
-                throw BackupError(QStringLiteral("The backup folder \"%1\" cannot be written.")
-                                      .arg(native(backupDir)));
+                throw Failure(QStringLiteral("The backup folder \"%1\" cannot be written.")
+                                  .arg(native(backupDir)));
             copyBank(bank, partial + '/' + QLatin1String(kBankFile));
             tell(options, QStringLiteral("Copying the documents of Doc..."));
             copyTree(doc, partial + '/' + QLatin1String(kDocFolder));
@@ -1079,9 +1077,9 @@ JobResult makeBackup(const JobOptions& options) {
             settings.write({{ini::kSection, ini::kCount, QString::number(number)},
                             {ini::kLabelSection, ini::backupKey(number), label},
                             {ini::kFolderSection, ini::backupKey(number), target}});
-        } catch (const options::SettingsError& e) {
+        } catch (const Failure& e) {
             removePath(target);
-            throw BackupError(e.text());
+            throw Failure(e.text());
         }
 
         JobResult r;
@@ -1113,7 +1111,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         IniFile settings(AppPaths::settingsFileIn(dir));
         const int index = ini::labels(settings).indexOf(label);
         if (label.isEmpty() || index < 0)
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The backup \"%1\" is not recorded in set.ini.").arg(label));
         folder = settings.value(ini::kFolderSection, ini::backupKey(index + 1));
         if (folder.isEmpty()) {
@@ -1134,18 +1132,18 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         tell(options, QStringLiteral("Checking the backup \"%1\"...").arg(label));
         if (!QFileInfo(savedBank).isFile()) {
             if (QFileInfo(folder + '/' + QLatin1String(kServerDump)).isFile())
-                throw BackupError(QStringLiteral("The backup \"%1\" is of a bank on a server, "
-                                                 "and the bank is now the file \"%2\".")
-                                      .arg(label, native(bank)));
-            throw BackupError(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
-                                  .arg(label, native(savedBank)));
+                throw Failure(QStringLiteral("The backup \"%1\" is of a bank on a server, "
+                                             "and the bank is now the file \"%2\".")
+                                  .arg(label, native(bank)));
+            throw Failure(QStringLiteral("The backup \"%1\" is missing: \"%2\" does not exist.")
+                              .arg(label, native(savedBank)));
         }
         try {
             verifyBank(savedBank);
-        } catch (const BackupError& e) {
-            throw BackupError(QStringLiteral("The backup \"%1\" is damaged or is not a question "
-                                             "bank of this programme: %2")
-                                  .arg(label, e.text()));
+        } catch (const Failure& e) {
+            throw Failure(QStringLiteral("The backup \"%1\" is damaged or is not a question "
+                                         "bank of this programme: %2")
+                              .arg(label, e.text()));
         }
         // A backup without a Doc folder (not made by this program) says
         // nothing about the documents: they are left as they are.
@@ -1156,7 +1154,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         // A folder of this name may hold the documents of a restore that an
         // older version left half-done: it is not ours to remove.
         if (present(newDoc))
-            throw BackupError(
+            throw Failure(
                 QStringLiteral("The folder \"%1\" left by an earlier restore is in the way. It "
                                "may hold documents: keep what you need from it elsewhere, "
                                "remove it and restore again.")
@@ -1180,8 +1178,8 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
         tell(options, QStringLiteral("Copying the backup beside the question bank..."));
         writeJournal(j);
         if (!QDir().mkpath(dir + QLatin1String(datafolder::kBankFolder)))
-            throw BackupError(QStringLiteral("The folder \"%1\" cannot be made.")
-                                  .arg(native(dir + QLatin1String(datafolder::kBankFolder))));
+            throw Failure(QStringLiteral("The folder \"%1\" cannot be made.")
+                              .arg(native(dir + QLatin1String(datafolder::kBankFolder))));
         step(QStringLiteral("copy the backup's question bank"));
         if (present(newBank))
             QFile::remove(newBank); // a copy of a backup, never anything else
@@ -1353,7 +1351,7 @@ JobResult runJob(const JobOptions& options, const Request& request) {
                 try {
                     settings.write({{ini::kSection, ini::kOperation, QStringLiteral("0")},
                                     {ini::kSection, ini::kRestoreLabel, QString()}});
-                } catch (const options::SettingsError& e) {
+                } catch (const Failure& e) {
                     return failed(QStringLiteral("%1 The request in it was not carried out, so "
                                                  "that no later run carries it out again.")
                                       .arg(sentence(e.text())));

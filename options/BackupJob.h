@@ -1,20 +1,14 @@
 #pragma once
 
+#include "core/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
-#include <stdexcept>
 
 namespace tolvane::backup {
-
-// A failure of the backup program; what() is the text shown to the user.
-class BackupError : public std::runtime_error {
-public:
-    explicit BackupError(const QString& text) : std::runtime_error(text.toStdString()) {}
-    QString text() const { return QString::fromUtf8(what()); }
-};
 
 struct JobOptions {
     QString programDir;   // where set.ini, DB/TiKu.mdb and Doc/ are
@@ -73,7 +67,7 @@ Recovery recoverRestore(const QString& programDir);
 Recovery recoverRestoreAtStart(const QString& programDir);
 
 // Checks that a file is a question bank of this program: it opens with the
-// bank's key and passes SQLite's integrity check. Throws BackupError.
+// bank's key and passes SQLite's integrity check. Throws Failure.
 void verifyBank(const QString& path);
 
 // The processes other than this one that have `file` open.
@@ -85,7 +79,7 @@ QString folderNameOf(const QString& label);
 
 // Test seam: called with a description before each step of a restore that
 // changes a file (journal, copies, renames, removals). It may throw
-// BackupError to make the step fail, or end the process. An empty function
+// Failure to make the step fail, or end the process. An empty function
 // removes it.
 void setStepHook(std::function<void(const QString& step)> hook);
 

@@ -8,7 +8,6 @@
 namespace tolvane::options {
 
 using tolvane::IniFile;
-using tolvane::SettingsError;
 
 // The settings of the backup, in set.ini beside the executable.
 namespace backupini {

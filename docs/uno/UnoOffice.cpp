@@ -351,9 +351,9 @@ public:
             dispatcher->executeDispatch(provider, ".uno:SpellOnline", "", 0, {});
         });
         if (spellOnline() != on)
-            throw WordError(QStringLiteral("The document's view did not switch its spell checking "
-                                           "%1.")
-                                .arg(on ? QStringLiteral("on") : QStringLiteral("off")));
+            throw Failure(QStringLiteral("The document's view did not switch its spell checking "
+                                         "%1.")
+                              .arg(on ? QStringLiteral("on") : QStringLiteral("off")));
     }
 
     bool spellOnline() const override {
@@ -364,14 +364,14 @@ public:
             Ref<css::frame::XDispatchProvider> provider(m_frame, UNO_QUERY_THROW);
             Ref<css::frame::XDispatch> dispatch = provider->queryDispatch(url, "", 0);
             if (!dispatch.is())
-                throw WordError(QStringLiteral("The document's view has no spell checking."));
+                throw Failure(QStringLiteral("The document's view has no spell checking."));
             // A new listener is told the current state at once.
             rtl::Reference<StateListener> listener(new StateListener);
             const Ref<css::frame::XStatusListener> asListener(listener.get());
             dispatch->addStatusListener(asListener, url);
             dispatch->removeStatusListener(asListener, url);
             if (!listener->state)
-                throw WordError(
+                throw Failure(
                     QStringLiteral("The document's view did not say whether it checks spelling."));
             return *listener->state;
         });
@@ -397,7 +397,7 @@ public:
             if (info.is())
                 info->getPropertyValue("GraphicType") >>= type;
             if (!info.is() || type == 0)
-                throw WordError(QStringLiteral("The office cannot read the picture %1.").arg(url));
+                throw Failure(QStringLiteral("The office cannot read the picture %1.").arg(url));
             css::awt::Size size;
             info->getPropertyValue("Size100thMM") >>= size;
             if (size.Width <= 0 || size.Height <= 0) {
@@ -734,7 +734,7 @@ public:
     QByteArray rewritten(const QByteArray& odf) override {
         QTemporaryDir dir;
         if (!dir.isValid())
-            throw WordError(
+            throw Failure(
                 QStringLiteral("No temporary folder could be made: %1").arg(dir.errorString()));
         const QString path = dir.filePath(QStringLiteral("rewritten.odt"));
         call([&] {
@@ -765,8 +765,8 @@ public:
         });
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
-            throw WordError(QStringLiteral("The office wrote no document to %1: %2")
-                                .arg(path, file.errorString()));
+            throw Failure(QStringLiteral("The office wrote no document to %1: %2")
+                              .arg(path, file.errorString()));
         return file.readAll();
     }
 

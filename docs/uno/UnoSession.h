@@ -34,14 +34,14 @@ QString caughtMessage(const css::uno::Exception& e);
 // office was quit, ended or killed, or closed its end of the pipe.
 QString lostConnectionMessage(const QString& officeMessage);
 
-// Runs f and turns every UNO exception into a WordError.
+// Runs f and turns every UNO exception into a Failure.
 template <class F> auto call(F&& f) -> decltype(f()) {
     try {
         return f();
     } catch (const css::lang::DisposedException& e) {
-        throw WordError(lostConnectionMessage(caughtMessage(e)));
+        throw Failure(lostConnectionMessage(caughtMessage(e)));
     } catch (const css::uno::Exception& e) {
-        throw WordError(caughtMessage(e));
+        throw Failure(caughtMessage(e));
     }
 }
 

@@ -51,7 +51,7 @@ TEST(OfficeConvert, AFailedOrTimedOutRunLeavesNoOfficeProcessBehind) {
             bank::convertToWord(program, {dir.filePath("in/a.txt")}, dir.filePath("out"),
                                 dir.filePath("profile"), 1500);
             ADD_FAILURE() << "the run should fail";
-        } catch (const bank::MakeBankError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(QString::fromUtf8(e.what()).contains(c.message)) << e.what();
         }
         const qint64 worker = test::readFile(dir.filePath("worker.pid")).trimmed().toLongLong();

@@ -62,6 +62,28 @@ TEST_P(QueryOnBank, IntegerAndNullFieldsAndAMissingParameter) {
     EXPECT_THROW(q.fieldInt("T"), DbError);
 }
 
+// One catch of Failure catches the bank's errors too, with the bank's text
+// as the problem's message and its reason as the kind.
+TEST_P(QueryOnBank, ABankErrorIsCaughtAsAFailureCarryingItsText) {
+    test::TestBank bank(GetParam());
+    Query q(&bank.connection());
+    q.setSql("SELECT Nope FROM YH");
+    try {
+        q.open();
+        ADD_FAILURE() << "a column that does not exist was read";
+    } catch (const Failure& e) {
+        ASSERT_NE(dynamic_cast<const DbError*>(&e), nullptr);
+        EXPECT_EQ(e.problem().message, static_cast<const DbError&>(e).text());
+        EXPECT_EQ(e.problem().message, QString::fromUtf8(e.what()));
+        EXPECT_FALSE(e.problem().message.isEmpty());
+        EXPECT_EQ(e.kind(), Problem::Kind::Failed);
+    }
+    const Done done = outcomeOf([&] { bank.exec("UPDATE Nope SET X = 1"); });
+    ASSERT_FALSE(done.ok());
+    EXPECT_TRUE(done.message().contains("Nope", Qt::CaseInsensitive))
+        << done.message().toStdString();
+}
+
 TEST_P(QueryOnBank, JetFunctionsAndCaseInsensitiveText) {
     test::TestBank bank(GetParam());
     bank.exec("INSERT INTO JianDaTi (TypeID, TM, DA, NY, CZ) VALUES "

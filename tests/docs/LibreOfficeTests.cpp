@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::Failure;
 using tolvane::test::pngBytes;
 using tolvane::test::runProgram;
 using tolvane::test::ToolRun;
@@ -199,7 +200,7 @@ TEST_F(LibreOffice, PicturesAndFormulasAreEmbeddedObjectsAndConvertedFormulasAre
         doc.insertAfter("Next line ");
         doc.insertPicture(smallPath);
         doc.insertPicture(widePath);
-        EXPECT_THROW(doc.insertFormula(tex[2], false), WordError);
+        EXPECT_THROW(doc.insertFormula(tex[2], false), Failure);
         doc.insertFormula(tex[3], false);
 
         const QStringList objects = doc.objects();
@@ -274,8 +275,7 @@ TEST_F(LibreOffice, FormulasReadBackAsWrittenWhenNewAndWhenDrawnBefore) {
         for (const QString& t : tex)
             pieces << WordPiece{WordPiece::Kind::Formula, t, false}
                    << WordPiece{WordPiece::Kind::Text, " and ", false};
-        doc.insertRun(pieces,
-                      [](qsizetype, const QString& why) -> QString { throw WordError(why); });
+        doc.insertRun(pieces, [](qsizetype, const QString& why) -> QString { throw Failure(why); });
         EXPECT_EQ(doc.objects().join(" | ").toStdString(), expected.join(" | ").toStdString())
             << "run " << run;
         // Each formula was drawn once, and kept.
@@ -356,7 +356,7 @@ TEST_F(LibreOffice, AMissingFileIsAnErrorNotASilentGap) {
     try {
         doc.insertFileAfterLastSentence(missing);
         FAIL() << "a missing file cannot be inserted";
-    } catch (const WordError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(e.text().contains(missing)) << e.what();
     }
     doc.insertAfter("still usable\r");
@@ -410,7 +410,7 @@ TEST_F(LibreOffice, AnOfficeThatWentAwayFailsLoudlyAndTheNextConnectStartsAnothe
     try {
         doc.insertAfter("after\r");
         FAIL() << "the office is gone";
-    } catch (const WordError& e) {
+    } catch (const Failure& e) {
         EXPECT_FALSE(e.text().trimmed().isEmpty());
         std::cout << "office gone: " << e.what() << '\n';
     }
@@ -440,13 +440,13 @@ TEST_F(LibreOffice, AWriteToAKilledOfficeIsAClearErrorNotTheProgramsEnd) {
         try {
             doc.insertAfter(QString("after %1\r").arg(i));
             FAIL() << "the office is gone";
-        } catch (const WordError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(e.text().startsWith("The connection to the word processor was lost: it "
                                             "was closed or has ended while Tolvane was using it"))
                 << e.what();
         }
     }
-    EXPECT_THROW(app.setVisible(true), WordError);
+    EXPECT_THROW(app.setVisible(true), Failure);
     app.disconnect();
 
     // The next connect starts another office.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::Failure;
 using tolvane::test::FakeOffice;
 
 namespace {
@@ -62,12 +63,12 @@ TEST(OfficeStart, AnOfficeThatCannotStartOrNeverAnswersIsAClearError) {
         try {
             app.connect();
             ADD_FAILURE() << c.program << ": connect should fail";
-        } catch (const WordError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(e.text().contains(c.message)) << e.what();
         }
         EXPECT_LT(timer.elapsed(), 10000) << c.program;
         EXPECT_FALSE(app.isConnected());
-        EXPECT_THROW(app.addDocument(), WordError);
+        EXPECT_THROW(app.addDocument(), Failure);
     }
 }
 
@@ -94,12 +95,12 @@ TEST(OfficeStart, TheCheckReadsTheInstallationAndStartsNothing) {
             EXPECT_EQ(probe.programDir(), QDir(office.programDir()).canonicalPath());
             EXPECT_EQ(probe.version(), yearMonthVersion("7.4", QLocale().decimalPoint()));
         } else {
-            EXPECT_THROW(probe.version(), WordError);
+            EXPECT_THROW(probe.version(), Failure);
         }
         probe.quit();
         probe.release();
         EXPECT_TRUE(probe.officeVersion().isEmpty());
-        EXPECT_THROW(probe.version(), WordError);
+        EXPECT_THROW(probe.version(), Failure);
     }
     EXPECT_FALSE(office.wasStarted());
     EXPECT_FALSE(noVersion.wasStarted());
@@ -135,14 +136,13 @@ TEST(OfficeStart, AModuleThatCannotBeLoadedMeansNoOffice) {
         try {
             app.connect();
             ADD_FAILURE() << "connect should fail";
-        } catch (const WordError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(e.text().contains("could not be loaded")) << e.what();
             EXPECT_TRUE(e.text().contains(c.path)) << e.what();
         }
         EXPECT_FALSE(app.isConnected());
         EXPECT_EQ(app.startedOffice(), nullptr);
-        EXPECT_THROW(LibreOfficeApplication::terminateOffice(optionsFor("soffice", 1500)),
-                     WordError);
+        EXPECT_THROW(LibreOfficeApplication::terminateOffice(optionsFor("soffice", 1500)), Failure);
     }
     setUnoModulePath(QString());
     EXPECT_EQ(unoModulePath(), defaultPath);

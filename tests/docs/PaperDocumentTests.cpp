@@ -383,7 +383,7 @@ TEST(SavedPaperDocument, AFieldWithoutValueEndsTheRenderingWithItsName) {
     try {
         (void)f.renderPaper("P", 1);
         FAIL();
-    } catch (const RenderError& e) {
+    } catch (const Failure& e) {
         EXPECT_STREQ(e.what(),
                      "Question 1 of the Multiple-choice questions (table XuanZeTi) has no value "
                      "in field TM.");

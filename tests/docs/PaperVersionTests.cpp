@@ -157,7 +157,8 @@ QList<QPair<int, qint64>> questionKeys(const PaperVersion& v) {
 TEST(PaperVersions, EachVersionPermutesItsSectionsAndIsReadBackUnchanged) {
     VersionBank f;
     f.paper();
-    const QList<PaperVersion> made = paperVersions(f.bank.connection(), "P1", 4, true, f.random);
+    const QList<PaperVersion> made =
+        paperVersions(f.bank.connection(), "P1", 4, true, f.random).value();
     ASSERT_EQ(made.size(), 4);
     const QList<QPair<int, qint64>> saved = questionKeys(made[0]);
     // Version A is the saved order with the stored choices.
@@ -185,7 +186,8 @@ TEST(PaperVersions, EachVersionPermutesItsSectionsAndIsReadBackUnchanged) {
     // Another random source, as after a restart or an upgrade: the kept
     // versions come back as they were; a fifth one is added.
     std::mt19937_64 other(99);
-    const QList<PaperVersion> again = paperVersions(f.bank.connection(), "P1", 5, true, other);
+    const QList<PaperVersion> again =
+        paperVersions(f.bank.connection(), "P1", 5, true, other).value();
     ASSERT_EQ(again.size(), 5);
     for (int v = 0; v < 4; ++v) {
         EXPECT_EQ(questionKeys(again[v]), questionKeys(made[v]));
@@ -195,7 +197,8 @@ TEST(PaperVersions, EachVersionPermutesItsSectionsAndIsReadBackUnchanged) {
         }
     }
     // Choice shuffling turned off: the versions are made again without it.
-    const QList<PaperVersion> plain = paperVersions(f.bank.connection(), "P1", 3, false, other);
+    const QList<PaperVersion> plain =
+        paperVersions(f.bank.connection(), "P1", 3, false, other).value();
     for (const VersionQuestion& q : plain[1].questions) {
         if (q.typeId == 1) {
             EXPECT_EQ(q.choiceOrder, identityOrder(4));
@@ -206,14 +209,16 @@ TEST(PaperVersions, EachVersionPermutesItsSectionsAndIsReadBackUnchanged) {
 TEST(PaperVersions, RefusesBadCountsAndUnknownPapersWithoutWriting) {
     VersionBank f;
     f.paper();
-    for (int count : {0, 27, -1})
-        EXPECT_THROW(paperVersions(f.bank.connection(), "P1", count, true, f.random), VersionError);
-    try {
-        paperVersions(f.bank.connection(), "nope", 2, true, f.random);
-        FAIL();
-    } catch (const VersionError& e) {
-        EXPECT_EQ(e.text(), "There is no saved paper \"nope\".");
+    for (int count : {0, 27, -1}) {
+        const auto refused = paperVersions(f.bank.connection(), "P1", count, true, f.random);
+        ASSERT_FALSE(refused.ok()) << count;
+        EXPECT_EQ(
+            refused.message(),
+            QStringLiteral("A paper has 1 to 26 versions (A to Z); %1 were asked for.").arg(count));
     }
+    const auto unknown = paperVersions(f.bank.connection(), "nope", 2, true, f.random);
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.message(), "There is no saved paper \"nope\".");
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
 }
 
@@ -221,7 +226,7 @@ TEST(PaperVersions, EachVersionsAnswersMatchTheKey) {
     VersionBank f;
     f.paper();
     const QList<PaperVersion> versions =
-        paperVersions(f.bank.connection(), "P1", 3, true, f.random);
+        paperVersions(f.bank.connection(), "P1", 3, true, f.random).value();
     RecordingWordApplication word;
     NullProgress progress;
     const auto store = db::Store::of(f.bank.connection());
@@ -321,7 +326,7 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     request.key = true;
     request.folder = out.path();
     const QStringList written =
-        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).paths;
+        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).value().paths;
     QStringList names;
     for (const QString& path : written)
         names << QFileInfo(path).fileName();
@@ -337,24 +342,22 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     EXPECT_FALSE(word.isVisible());
 
     // Again: refused before anything is written.
-    try {
-        (void)writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
-        FAIL();
-    } catch (const FilesError& e) {
-        EXPECT_TRUE(e.text().contains("already exists")) << e.what();
-    }
+    const auto again = writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+    ASSERT_FALSE(again.ok());
+    EXPECT_TRUE(again.message().contains("already exists")) << again.message().toStdString();
     // Allowed to replace: written again.
     request.overwrite = true;
-    EXPECT_EQ(
-        writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).paths.size(), 5);
+    EXPECT_EQ(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir())
+                  .value()
+                  .paths.size(),
+              5);
 
     // A disk that fills on the third file: no half file, none of this run's.
     QTemporaryDir full;
     request.folder = full.path();
     request.overwrite = false;
     word.failFilesAfter(word.filesSaved() + 2);
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()),
-                 WordError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).ok());
     EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     word.failFilesAfter(-1);
 
@@ -365,8 +368,7 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     f.paperRow("P2", 4, 1, 5);
     PaperFilesRequest broken = request;
     broken.paperId = "P2";
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), broken, f.docDir()),
-                 RenderError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), broken, f.docDir()).ok());
     EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     for (int i = 0; i < word.documentCount(); ++i)
         EXPECT_TRUE(word.document(i).isClosed()) << i;
@@ -375,17 +377,16 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     const qint64 kept = f.bank.count("SELECT COUNT(*) FROM SJBB");
     PaperFilesRequest bad = request;
     bad.folder = out.filePath("missing");
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()).ok());
     bad = request;
     bad.versions = 27;
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()).ok());
     bad = request;
     bad.stem = "a/b";
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()), FilesError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()).ok());
     bad = request;
     bad.paperId = "unknown";
     bad.folder = full.path();
-    EXPECT_THROW(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()),
-                 VersionError);
+    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()).ok());
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), kept);
 }

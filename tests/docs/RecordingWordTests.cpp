@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 using namespace tolvane::docs;
+using tolvane::Failure;
 
 namespace {
 
@@ -81,18 +82,18 @@ TEST(RecordingWord, InsertedFileStandsInTheTextAndAMissingOneFails) {
     EXPECT_EQ(doc.text(), " \r" + RecordingWordDocument::fileMarker(path) + "\rText\r" +
                               RecordingWordDocument::fileMarker(path) + "After");
 
-    EXPECT_THROW(doc.insertFileAfterLastSentence(dir.filePath("missing.doc")), WordError);
+    EXPECT_THROW(doc.insertFileAfterLastSentence(dir.filePath("missing.doc")), Failure);
     EXPECT_EQ(doc.insertedFiles(), (QStringList{path, path}));
 }
 
 TEST(RecordingWord, ConnectFailureAndCallsWhileDisconnected) {
     RecordingWordApplication app;
-    EXPECT_THROW(app.addDocument(), WordError) << "nothing works before connect";
+    EXPECT_THROW(app.addDocument(), Failure) << "nothing works before connect";
     app.setConnectFailure("Word is gone");
     try {
         app.connect();
         FAIL() << "connect should fail";
-    } catch (const WordError& e) {
+    } catch (const Failure& e) {
         EXPECT_EQ(e.text(), "Word is gone");
     }
     EXPECT_FALSE(app.isConnected());
@@ -103,8 +104,8 @@ TEST(RecordingWord, ConnectFailureAndCallsWhileDisconnected) {
     RecordingWordDocument& doc = app.addDocument();
     doc.insertAfter("kept\r");
     app.disconnect();
-    EXPECT_THROW(doc.insertAfter("late"), WordError);
-    EXPECT_THROW(app.setVisible(true), WordError);
+    EXPECT_THROW(doc.insertAfter("late"), Failure);
+    EXPECT_THROW(app.setVisible(true), Failure);
     EXPECT_EQ(doc.text(), "kept\r") << "the document stays readable";
     EXPECT_EQ(app.connectCount(), 1);
     EXPECT_EQ(app.disconnectCount(), 1);

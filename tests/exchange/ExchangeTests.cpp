@@ -518,7 +518,7 @@ TEST(ExchangeImport, BadFilesLeaveTheBankExactlyAsItWas) {
         try {
             target.import(c.data);
             ADD_FAILURE() << c.what << ": no error";
-        } catch (const ExchangeError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message)))
                 << c.what << ": " << e.text().toStdString();
             // The XML reader's own text ends with a full stop already.
@@ -535,7 +535,7 @@ TEST(ExchangeImport, Utf8IsCheckedByTheBytesNotByTheReplacementCharacter) {
     EXPECT_NO_THROW(requireUtf8(QByteArray("caf\xc3\xa9 \xef\xbf\xbd end")));
     for (const QByteArray& bad : {QByteArray("over\xc0\xaflong"), QByteArray("sur\xed\xa0\x80gate"),
                                   QByteArray("cut\xe2\x82")})
-        EXPECT_THROW(requireUtf8(bad), ExchangeError) << bad.toStdString();
+        EXPECT_THROW(requireUtf8(bad), Failure) << bad.toStdString();
 }
 
 TEST_P(ImportOnBank, DryRunReportsWithoutWriting) {
@@ -609,7 +609,7 @@ TEST(ExchangeImport, HostileNestingAndGapLengthsAreBounded) {
     try {
         bank.import(quiz("<question type=\"essay\">" + open + close + "</question>"));
         ADD_FAILURE() << "no error";
-    } catch (const ExchangeError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(e.text().contains("more than 64 deep at line 3")) << e.text().toStdString();
     }
     EXPECT_EQ(bank.import(quiz(open + close + essay("After the deep part"))).total(), 1);
@@ -715,7 +715,7 @@ TEST(ExchangeImport, ADocumentThatCannotBePutInPlaceIsReportedByName) {
 TEST_P(ExportOnBank, ChaptersSelectQuestionsAndDocumentsMayStayOut) {
     Bank bank(GetParam());
     fillDemo(bank);
-    const QStringList texts = chapterTextsForCodes(bank.c, {"1"});
+    const QStringList texts = chapterTextsForCodes(bank.c, {"1"}).value();
     ASSERT_GT(texts.size(), 1);
     ExportOptions options;
     options.chapters = texts;
@@ -726,7 +726,10 @@ TEST_P(ExportOnBank, ChaptersSelectQuestionsAndDocumentsMayStayOut) {
     target.import(r.data);
     for (const QString& cz : target.rows("SELECT CZ FROM XuanZeTi UNION SELECT CZ FROM TianKong"))
         EXPECT_TRUE(texts.contains(cz)) << cz.toStdString();
-    EXPECT_THROW(chapterTextsForCodes(bank.c, {"97"}), ExchangeError);
+    const Outcome<QStringList> unknown = chapterTextsForCodes(bank.c, {"97"});
+    ASSERT_FALSE(unknown.ok());
+    EXPECT_EQ(unknown.problem().kind, Problem::Kind::Usage);
+    EXPECT_EQ(unknown.message(), QStringLiteral("The bank holds no chapter with the code \"97\"."));
 }
 
 namespace {

@@ -16,7 +16,7 @@ inline void exerciseImport(const uint8_t* bytes, size_t size, exchange::Format f
     try {
         questions = format == exchange::Format::Gift ? exchange::readGift(data)
                                                      : exchange::readMoodleXml(data);
-    } catch (const exchange::ExchangeError&) {
+    } catch (const Failure&) {
         return; // refused with a message: what a bad file should get
     }
     exchange::ImportOptions options;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 using namespace tolvane::autogen;
+using tolvane::Failure;
 
 // A request file is written by hand: whatever it holds, it is either refused
 // with a message or read into a request the drawing can be given as it is.
@@ -13,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DrawRequest r;
     try {
         r = parseRequestFile(text);
-    } catch (const RequestFileError& e) {
+    } catch (const Failure& e) {
         if (e.text().isEmpty())
             __builtin_trap(); // refused without saying why
         return 0;

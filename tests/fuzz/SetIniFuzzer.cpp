@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 using namespace tolvane::options;
+using tolvane::Failure;
 
 // set.ini as the options window and the backup program read it: the backup
 // folder, the count and labels of the backups, the request; then a key set
@@ -30,7 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
         ini.write({{backupini::kSection, backupini::kOperation, QStringLiteral("1")},
                    {backupini::kSection, backupini::kRestoreLabel, QStringLiteral("2026-12-13")}});
-    } catch (const SettingsError&) {
+    } catch (const Failure&) {
         return 0;
     }
     IniFile again(path);

@@ -60,13 +60,12 @@ TEST(IniFile, AValueThatCannotBeKeptLeavesTheFileAsItWas) {
     const QString path = dir.filePath("set.ini");
     writeFile(path, "[bakup]\nCZ=0\n");
     IniFile ini(path);
-    EXPECT_THROW(ini.write({{"bakup", "CZ", "1"}, {"bakup", "RQ", "a\nCZ=0"}}),
-                 options::SettingsError);
+    EXPECT_THROW(ini.write({{"bakup", "CZ", "1"}, {"bakup", "RQ", "a\nCZ=0"}}), Failure);
     EXPECT_EQ(readFile(path), "[bakup]\nCZ=0\n");
     // A file that cannot be replaced: nothing half-written beside it either.
     QDir(dir.path()).mkdir("locked.ini");
     IniFile locked(dir.filePath("locked.ini"));
-    EXPECT_THROW(locked.write("bakup", "CZ", "1"), options::SettingsError);
+    EXPECT_THROW(locked.write("bakup", "CZ", "1"), Failure);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"set.ini"}));
 }
 

@@ -61,7 +61,7 @@ void RecordingWordDocument::insertFileAfterLastSentence(const QString& path) {
     check(QStringLiteral("InsertFile"));
     m_app->m_log << QStringLiteral("insertFile ") + path;
     if (!QFileInfo(path).isFile())
-        throw WordError(QStringLiteral("The file %1 could not be found.").arg(path));
+        throw Failure(QStringLiteral("The file %1 could not be found.").arg(path));
     m_files << path;
     // The office begins the file's content on a paragraph of its own; what
     // is appended next continues its last paragraph.
@@ -76,16 +76,16 @@ void RecordingWordDocument::saveToFile(const QString& path, FileFormat format) {
     m_app->m_log << QStringLiteral("save %1 %2").arg(QLatin1String(kFormats[int(format)]), path);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw WordError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     QString content = text();
     content.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     const QByteArray bytes = content.toUtf8();
     if (m_app->m_failFilesAfter >= 0 && m_app->m_filesSaved >= m_app->m_failFilesAfter) {
         file.write(bytes.left(bytes.size() / 2));
-        throw WordError(QStringLiteral("Cannot write %1: No space left on device").arg(path));
+        throw Failure(QStringLiteral("Cannot write %1: No space left on device").arg(path));
     }
     if (file.write(bytes) != bytes.size())
-        throw WordError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        throw Failure(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     ++m_app->m_filesSaved;
 }
 
@@ -118,7 +118,7 @@ void RecordingWordDocument::insertPicture(const QString& path) {
     check(QStringLiteral("InsertPicture"));
     m_app->m_log << QStringLiteral("picture ") + path;
     if (!QFileInfo(path).isFile())
-        throw WordError(QStringLiteral("The file %1 could not be found.").arg(path));
+        throw Failure(QStringLiteral("The file %1 could not be found.").arg(path));
     append(pictureMarker(path));
 }
 
@@ -129,7 +129,7 @@ void RecordingWordDocument::insertFormula(const QString& tex, bool displayed) {
                         tex;
     if (const auto it = m_app->m_formulaFailures.constFind(tex);
         it != m_app->m_formulaFailures.constEnd())
-        throw WordError(it.value());
+        throw Failure(it.value());
     if (!displayed) {
         append(formulaMarker(tex));
         return;
@@ -176,7 +176,7 @@ void RecordingWordDocument::endUpdate() {
     check(QStringLiteral("EndUpdate"));
     m_app->m_log << QStringLiteral("end update");
     if (m_updateDepth == 0)
-        throw WordError(QStringLiteral("An update was ended that had not begun."));
+        throw Failure(QStringLiteral("An update was ended that had not begun."));
     --m_updateDepth;
 }
 
@@ -185,13 +185,13 @@ RecordingWordApplication::~RecordingWordApplication() = default;
 
 void RecordingWordApplication::requireConnected(const QString& operation) const {
     if (!m_connected)
-        throw WordError(QStringLiteral("%1: the word processor is not connected.").arg(operation));
+        throw Failure(QStringLiteral("%1: the word processor is not connected.").arg(operation));
 }
 
 void RecordingWordApplication::connect() {
     if (!m_connectFailure.isEmpty()) {
         m_log << QStringLiteral("connect failed");
-        throw WordError(m_connectFailure);
+        throw Failure(m_connectFailure);
     }
     ++m_connects;
     m_connected = true;
@@ -251,7 +251,7 @@ void RecordingWordApplication::setConnectFailure(const QString& message) {
 
 RecordingWordDocument& RecordingWordApplication::document(int index) const {
     if (index < 0 || index >= documentCount())
-        throw WordError(QStringLiteral("There is no document %1.").arg(index));
+        throw Failure(QStringLiteral("There is no document %1.").arg(index));
     return *m_documents[size_t(index)];
 }
 

@@ -41,7 +41,7 @@ public:
     void insertPicture(const QString& path) override;
     // A formula stands in the text as formulaMarker(tex); a displayed one on
     // a paragraph of its own. A formula the application was told to refuse
-    // raises WordError and writes nothing.
+    // raises Failure and writes nothing.
     void insertFormula(const QString& tex, bool displayed) override;
     // A table stands in the text as one paragraph a row, its cells joined by
     // tabs (the header row bold), and is kept whole in tables().
@@ -86,7 +86,7 @@ private:
 };
 
 // A stand-in for the office that records what a renderer asks of it. Calls
-// on a disconnected application, or on its documents, raise WordError, as
+// on a disconnected application, or on its documents, raise Failure, as
 // they would against the real office; the documents themselves stay
 // readable after disconnect, as the real ones stay open.
 class RecordingWordApplication : public WordApplication {

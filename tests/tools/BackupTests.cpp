@@ -457,7 +457,7 @@ TEST_F(Restore, AFailingStepPutsEverythingBackAndSaysSo) {
         backup::setStepHook([&](const QString& what) {
             if (++count == k) {
                 failedStep = what;
-                throw backup::BackupError("The disk is full.");
+                throw Failure("The disk is full.");
             }
             if (what.contains("(swapping)"))
                 prepared = true;
@@ -491,7 +491,7 @@ TEST_F(Restore, WhenPuttingBackFailsTooTheMessageSaysWhereThingsAreAndTheNextSta
         if (what.contains("Doc.restoring\" to"))
             failing = true;
         if (failing && what.startsWith("rename"))
-            throw backup::BackupError("The disk is gone.");
+            throw Failure("The disk is gone.");
     });
     const JobResult r = backup::restoreBackup({dir(), 1, {}}, label);
     backup::setStepHook({});

@@ -13,8 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 using namespace tolvane;
-using bank::MakeBankError;
 using bank::MakeBankOptions;
 
 namespace {
@@ -97,7 +98,7 @@ TEST_F(MakeBankTest, RefusesAnExistingBankAndReplacesItOnlyWithForce) {
     try {
         bank::makeBank(again);
         FAIL() << "an existing bank was overwritten";
-    } catch (const MakeBankError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("already exists"))) << e.what();
         EXPECT_TRUE(e.text().contains(QStringLiteral("--force"))) << e.what();
     }
@@ -118,7 +119,7 @@ TEST_F(MakeBankTest, DemoWithoutAWorkingOfficeMakesNoBankAndKeepsTheOldOne) {
     try {
         bank::makeBank(demo);
         FAIL() << "no error without an office";
-    } catch (const MakeBankError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("No bank was written"))) << e.what();
     }
     EXPECT_FALSE(QFileInfo::exists(bank()));
@@ -127,7 +128,7 @@ TEST_F(MakeBankTest, DemoWithoutAWorkingOfficeMakesNoBankAndKeepsTheOldOne) {
     bank::makeBank(options());
     const QByteArray before = readFile(bank());
     demo.force = true;
-    EXPECT_THROW(bank::makeBank(demo), MakeBankError);
+    EXPECT_THROW(bank::makeBank(demo), Failure);
     EXPECT_EQ(readFile(bank()), before);
     EXPECT_EQ(entries(QStringLiteral("DB")), QStringList({"TiKu.mdb"}));
     EXPECT_TRUE(entries(QStringLiteral("Doc")).isEmpty());
@@ -146,7 +147,7 @@ TEST_F(MakeBankTest, DemoRefusesToReplaceDocumentsWithoutForce) {
     try {
         bank::makeBank(demo);
         FAIL() << "a document in Doc/ would have been replaced";
-    } catch (const MakeBankError& e) {
+    } catch (const Failure& e) {
         EXPECT_TRUE(e.text().contains(QStringLiteral("sonnet18.doc"))) << e.what();
     }
     EXPECT_EQ(readFile(own.fileName()), QByteArray("the lecturer's own file"));
@@ -156,16 +157,26 @@ TEST_F(MakeBankTest, DemoRefusesToReplaceDocumentsWithoutForce) {
 TEST_F(MakeBankTest, RejectsOptionsThatCannotMakeAUsableBank) {
     MakeBankOptions blank = options();
     blank.adminName = QStringLiteral("  ");
-    EXPECT_THROW(bank::makeBank(blank), bank::UsageError);
+    // Options that make no sense are a usage problem (exit 2 from the
+    // command line); a folder that is not there is a plain failure.
+    const auto kindOf = [](const MakeBankOptions& o) {
+        try {
+            bank::makeBank(o);
+        } catch (const Failure& e) {
+            return std::optional<Problem::Kind>(e.kind());
+        }
+        return std::optional<Problem::Kind>();
+    };
+    EXPECT_EQ(kindOf(blank), Problem::Kind::Usage);
 
     MakeBankOptions clash = options();
     clash.demo = true;
     clash.adminName = QStringLiteral("Lecturer");
-    EXPECT_THROW(bank::makeBank(clash), bank::UsageError);
+    EXPECT_EQ(kindOf(clash), Problem::Kind::Usage);
 
     MakeBankOptions missing = options();
     missing.dir = dir() + QStringLiteral("/not/there");
-    EXPECT_THROW(bank::makeBank(missing), MakeBankError);
+    EXPECT_EQ(kindOf(missing), Problem::Kind::Failed);
     EXPECT_FALSE(QFileInfo::exists(missing.dir));
     EXPECT_FALSE(QFileInfo::exists(bank()));
 }
@@ -209,7 +220,8 @@ TEST(MakeBankCommandLine, ReadsOptionsAndRejectsBadArguments) {
         try {
             tools::parseCommandLine(b.args, def);
             ADD_FAILURE() << "accepted " << b.args.join(' ').toStdString();
-        } catch (const bank::UsageError& e) {
+        } catch (const Failure& e) {
+            EXPECT_EQ(e.kind(), Problem::Kind::Usage);
             EXPECT_TRUE(e.text().contains(QLatin1String(b.says)))
                 << b.args.join(' ').toStdString() << ": " << e.what();
         }

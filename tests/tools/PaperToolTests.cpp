@@ -104,7 +104,7 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
         try {
             autogen::parseRequestFile(QString::fromUtf8(c.text));
             ADD_FAILURE() << c.text;
-        } catch (const autogen::RequestFileError& e) {
+        } catch (const Failure& e) {
             EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.message))) << e.what();
         }
     }

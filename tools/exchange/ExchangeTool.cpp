@@ -23,11 +23,6 @@ namespace {
 const char* const kMe = "tolvane-exchange";
 constexpr qint64 kLargestFile = 256ll * 1024 * 1024;
 
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
 struct Command {
     QString action; // "import" or "export"
     QString dir;
@@ -51,23 +46,25 @@ Command parse(const QStringList& arguments) {
                       {{"no-documents"}},
                       {{"output", "o"}, "FILE"}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
-        throw UsageError(error->message());
+        throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
     QStringList positional = line.positional();
     if (!positional.isEmpty()) {
         c.action = positional.takeFirst();
         if (c.action != QLatin1String("import") && c.action != QLatin1String("export"))
-            throw UsageError(
-                QStringLiteral("Unknown command \"%1\": use import or export.").arg(c.action));
+            throw Failure(
+                QStringLiteral("Unknown command \"%1\": use import or export.").arg(c.action),
+                Problem::Kind::Usage);
     }
     if (!positional.isEmpty())
         c.file = positional.takeFirst();
     if (!positional.isEmpty())
-        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()));
+        throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()),
+                      Problem::Kind::Usage);
     c.help = line.isSet(QStringLiteral("help"));
     c.dir = line.value(QStringLiteral("dir"));
     if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
-        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
     c.chapters = line.values(QStringLiteral("chapter"));
     c.difficulty = line.value(QStringLiteral("difficulty")).toLower();
     c.dryRun = line.isSet(QStringLiteral("dry-run"));
@@ -80,29 +77,33 @@ Command parse(const QStringList& arguments) {
     if (c.help)
         return c;
     if (c.action.isEmpty())
-        throw UsageError(QStringLiteral("Say import or export."));
+        throw Failure(QStringLiteral("Say import or export."), Problem::Kind::Usage);
     if (c.action == QLatin1String("import")) {
         if (c.file.isEmpty())
-            throw UsageError(QStringLiteral("Name the file to import."));
+            throw Failure(QStringLiteral("Name the file to import."), Problem::Kind::Usage);
         if (c.chapters.size() > 1)
-            throw UsageError(QStringLiteral("An import takes one --chapter."));
+            throw Failure(QStringLiteral("An import takes one --chapter."), Problem::Kind::Usage);
         if (!c.difficulty.isEmpty() && c.difficulty != QLatin1String("easy") &&
             c.difficulty != QLatin1String("medium") && c.difficulty != QLatin1String("hard"))
-            throw UsageError(QStringLiteral("--difficulty is easy, medium or hard."));
+            throw Failure(QStringLiteral("--difficulty is easy, medium or hard."),
+                          Problem::Kind::Usage);
         if (formatGiven || outputGiven || c.noDocuments)
-            throw UsageError(
-                QStringLiteral("--format, -o and --no-documents belong to an export."));
+            throw Failure(QStringLiteral("--format, -o and --no-documents belong to an export."),
+                          Problem::Kind::Usage);
     } else {
         if (!c.file.isEmpty())
-            throw UsageError(QStringLiteral("Unexpected argument \"%1\": an export writes the "
-                                            "file named by -o.")
-                                 .arg(c.file));
+            throw Failure(QStringLiteral("Unexpected argument \"%1\": an export writes the "
+                                         "file named by -o.")
+                              .arg(c.file),
+                          Problem::Kind::Usage);
         if (c.format != QLatin1String("moodle") && c.format != QLatin1String("gift"))
-            throw UsageError(QStringLiteral("An export needs --format moodle or --format gift."));
+            throw Failure(QStringLiteral("An export needs --format moodle or --format gift."),
+                          Problem::Kind::Usage);
         if (c.output.isEmpty())
-            throw UsageError(QStringLiteral("An export needs -o FILE."));
+            throw Failure(QStringLiteral("An export needs -o FILE."), Problem::Kind::Usage);
         if (c.dryRun || difficultyGiven)
-            throw UsageError(QStringLiteral("--dry-run and --difficulty belong to an import."));
+            throw Failure(QStringLiteral("--dry-run and --difficulty belong to an import."),
+                          Problem::Kind::Usage);
     }
     return c;
 }
@@ -143,7 +144,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     Command c;
     try {
         c = parse(arguments);
-    } catch (const UsageError& e) {
+    } catch (const Failure& e) {
         err << kMe << ": " << e.what() << "\nTry \"" << kMe << " --help\".\n";
         err.flush();
         return 2;
@@ -194,18 +195,17 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
             }
             QFile file(c.file);
             if (!file.open(QIODevice::ReadOnly))
-                throw exchange::ExchangeError(QStringLiteral("Cannot read \"%1\": %2")
-                                                  .arg(c.file, sentence(file.errorString())));
+                throw Failure(QStringLiteral("Cannot read \"%1\": %2")
+                                  .arg(c.file, sentence(file.errorString())));
             if (file.size() > kLargestFile)
-                throw exchange::ExchangeError(
+                throw Failure(
                     QStringLiteral("\"%1\" is larger than %2 MB; split it and import the parts.")
                         .arg(c.file)
                         .arg(kLargestFile / (1024 * 1024)));
             const exchange::ImportReport report =
                 exchange::importFile(bank, documents, file.readAll(), options);
             if (report.total() == 0 && report.leftOut.isEmpty())
-                throw exchange::ExchangeError(
-                    QStringLiteral("\"%1\" holds no questions.").arg(c.file));
+                throw Failure(QStringLiteral("\"%1\" holds no questions.").arg(c.file));
             for (const QString& line : report.lines())
                 out << line << "\n";
             if (!report.newChapters.isEmpty())
@@ -225,20 +225,21 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                                                                : exchange::Format::MoodleXml;
             options.embedDocuments = !c.noDocuments;
             if (!c.chapters.isEmpty()) {
-                try {
-                    options.chapters = exchange::chapterTextsForCodes(bank, c.chapters);
-                } catch (const exchange::ExchangeError& e) {
-                    err << kMe << ": " << sentence(e.text()) << "\n";
+                const Outcome<QStringList> chapters =
+                    exchange::chapterTextsForCodes(bank, c.chapters);
+                if (!chapters) {
+                    err << kMe << ": " << sentence(chapters.message()) << "\n";
                     err.flush();
                     return 2;
                 }
+                options.chapters = chapters.value();
             }
             const exchange::ExportReport report = exchange::exportBank(bank, documents, options);
             QSaveFile file(c.output);
             if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
                 !file.commit())
-                throw exchange::ExchangeError(QStringLiteral("Cannot write \"%1\": %2")
-                                                  .arg(c.output, sentence(file.errorString())));
+                throw Failure(QStringLiteral("Cannot write \"%1\": %2")
+                                  .arg(c.output, sentence(file.errorString())));
             for (const QString& line : report.lines())
                 out << line << "\n";
             out << "Written: " << c.output << "\n";

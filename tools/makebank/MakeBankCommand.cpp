@@ -66,15 +66,16 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
                                {{"demo"}},
                                {{"force"}}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
-        throw UsageError(error->message());
+        throw Failure(error->message(), Problem::Kind::Usage);
     if (const QStringList stray = line.positional(); !stray.isEmpty())
-        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(stray.first()));
+        throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(stray.first()),
+                      Problem::Kind::Usage);
     CommandLine cl;
     cl.help = line.isSet(QStringLiteral("help"));
     cl.dirGiven = line.isSet(QStringLiteral("dir"));
     cl.options.dir = cl.dirGiven ? line.value(QStringLiteral("dir")) : defaultDir;
     if (cl.dirGiven && cl.options.dir.isEmpty())
-        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
     // An empty password is a password; only its absence means the default.
     cl.options.adminNameGiven = line.isSet(QStringLiteral("admin"));
     if (cl.options.adminNameGiven)
@@ -85,23 +86,27 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     if (line.isSet(QStringLiteral("server"))) {
         cl.options.server = line.value(QStringLiteral("server"));
         if (cl.options.server.trimmed().isEmpty())
-            throw UsageError(QStringLiteral("The option --server needs a connection URI."));
+            throw Failure(QStringLiteral("The option --server needs a connection URI."),
+                          Problem::Kind::Usage);
     }
     if (line.isSet(QStringLiteral("from"))) {
         cl.options.from = line.value(QStringLiteral("from"));
         if (cl.options.from.isEmpty())
-            throw UsageError(QStringLiteral("The option --from needs a folder."));
+            throw Failure(QStringLiteral("The option --from needs a folder."),
+                          Problem::Kind::Usage);
     }
     if (line.isSet(QStringLiteral("office")))
         cl.options.officeProgram = line.value(QStringLiteral("office"));
     cl.options.demo = line.isSet(QStringLiteral("demo"));
     cl.options.force = line.isSet(QStringLiteral("force"));
     if (!cl.options.from.isEmpty() && cl.options.server.isEmpty())
-        throw UsageError(QStringLiteral("--from needs --server: it copies a bank file into a "
-                                        "server's database."));
+        throw Failure(QStringLiteral("--from needs --server: it copies a bank file into a "
+                                     "server's database."),
+                      Problem::Kind::Usage);
     if (!cl.options.server.isEmpty() && cl.dirGiven)
-        throw UsageError(QStringLiteral("--dir and --server name two places for the bank; give "
-                                        "one of them."));
+        throw Failure(QStringLiteral("--dir and --server name two places for the bank; give "
+                                     "one of them."),
+                      Problem::Kind::Usage);
     return cl;
 }
 
@@ -111,7 +116,7 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
     CommandLine cl;
     try {
         cl = parseCommandLine(arguments, defaultDir);
-    } catch (const UsageError& e) {
+    } catch (const Failure& e) {
         err << me << ": " << e.text() << "\n"
             << "Try \"" << me << " --help\".\n";
         err.flush();
@@ -138,10 +143,10 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
             out.flush();
         };
         r = makeBank(cl.options);
-    } catch (const UsageError& e) {
+    } catch (const Failure& e) {
         err << me << ": " << sentence(e.text()) << "\n";
         err.flush();
-        return 2;
+        return e.kind() == Problem::Kind::Usage ? 2 : 1;
     } catch (const std::exception& e) {
         err << me << ": " << sentence(e.what()) << "\n";
         err.flush();

@@ -8,10 +8,8 @@
 
 namespace tolvane::tools {
 
-using bank::MakeBankError;
 using bank::MakeBankOptions;
 using bank::MakeBankResult;
-using bank::UsageError;
 
 struct CommandLine {
     MakeBankOptions options;
@@ -20,7 +18,7 @@ struct CommandLine {
 };
 
 // Reads the arguments (without the program name). `defaultDir` is the
-// data folder used without --dir. Throws UsageError.
+// data folder used without --dir. Throws Failure.
 CommandLine parseCommandLine(const QStringList& arguments, const QString& defaultDir);
 QString usageText();
 

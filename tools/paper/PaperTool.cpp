@@ -38,17 +38,6 @@ constexpr qint64 kLargestRequest = 1024 * 1024;
 // How long the office may take to end once asked before it is killed.
 constexpr int kOfficeExitMs = 10000;
 
-class UsageError : public std::runtime_error {
-public:
-    explicit UsageError(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
-// A failure to report and exit 1 with.
-class Failure : public std::runtime_error {
-public:
-    explicit Failure(const QString& text) : std::runtime_error(text.toStdString()) {}
-};
-
 struct Command {
     QString action; // list, render, draw
     QString dir;
@@ -86,41 +75,44 @@ Command parse(const QStringList& arguments) {
                       {{"save"}},
                       {{"allow-short"}}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
-        throw UsageError(error->message());
+        throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
     QStringList positional = line.positional();
     if (!positional.isEmpty()) {
         c.action = positional.takeFirst();
         if (c.action != QLatin1String("list") && c.action != QLatin1String("render") &&
             c.action != QLatin1String("draw"))
-            throw UsageError(
-                QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(c.action));
+            throw Failure(
+                QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(c.action),
+                Problem::Kind::Usage);
     }
     if (c.action == QLatin1String("render") && !positional.isEmpty())
         c.paper = positional.takeFirst();
     if (!positional.isEmpty())
-        throw UsageError(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()));
+        throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()),
+                      Problem::Kind::Usage);
     c.help = line.isSet(QStringLiteral("help"));
     c.dir = line.value(QStringLiteral("dir"));
     if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
-        throw UsageError(QStringLiteral("The option --dir needs a folder."));
+        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
     if (line.isSet(QStringLiteral("versions"))) {
         const QString value = line.value(QStringLiteral("versions"));
         bool ok = false;
         c.versions = value.toInt(&ok);
         if (!ok)
-            throw UsageError(
-                QStringLiteral("--versions takes a number from 1 to 26, not \"%1\".").arg(value));
-        if (const QString problem = docs::versionCountProblem(c.versions); !problem.isEmpty())
-            throw UsageError(problem);
+            throw Failure(
+                QStringLiteral("--versions takes a number from 1 to 26, not \"%1\".").arg(value),
+                Problem::Kind::Usage);
+        if (const std::optional<Problem> problem = docs::versionCountProblem(c.versions))
+            throw Failure(problem->message, Problem::Kind::Usage);
     }
     // Repeated or a list: "--format pdf --format docx" or "--format pdf,docx".
     for (const QString& given : line.values(QStringLiteral("format")))
         for (const QString& name : given.split(QLatin1Char(','))) {
             const std::optional<docs::FileFormat> format = docs::formatOfName(name.trimmed());
             if (!format)
-                throw UsageError(
-                    QStringLiteral("--format is pdf, odt or docx, not \"%1\".").arg(name));
+                throw Failure(QStringLiteral("--format is pdf, odt or docx, not \"%1\".").arg(name),
+                              Problem::Kind::Usage);
             if (!c.formats.contains(*format))
                 c.formats << *format;
         }
@@ -137,12 +129,12 @@ Command parse(const QStringList& arguments) {
     if (c.help)
         return c;
     if (c.action.isEmpty())
-        throw UsageError(QStringLiteral("Say list, render or draw."));
+        throw Failure(QStringLiteral("Say list, render or draw."), Problem::Kind::Usage);
     // The first option of another command, as it was given.
     const auto refuseOptions = [&](const QStringList& names, const char* belongs) {
         if (const QString given = line.firstGiven(names); !given.isEmpty())
-            throw UsageError(
-                QStringLiteral("%1 belongs to %2.").arg(given, QLatin1String(belongs)));
+            throw Failure(QStringLiteral("%1 belongs to %2.").arg(given, QLatin1String(belongs)),
+                          Problem::Kind::Usage);
     };
     if (c.action != QLatin1String("render"))
         refuseOptions({QStringLiteral("versions"), QStringLiteral("format"),
@@ -156,17 +148,18 @@ Command parse(const QStringList& arguments) {
                       "draw");
     if (c.action == QLatin1String("render")) {
         if (c.paper.isEmpty())
-            throw UsageError(QStringLiteral("Name the paper to render (its identifier, as "
-                                            "\"tolvane-paper list\" prints it)."));
+            throw Failure(QStringLiteral("Name the paper to render (its identifier, as "
+                                         "\"tolvane-paper list\" prints it)."),
+                          Problem::Kind::Usage);
         if (c.output.isEmpty())
-            throw UsageError(QStringLiteral("render needs -o FOLDER."));
+            throw Failure(QStringLiteral("render needs -o FOLDER."), Problem::Kind::Usage);
         if (c.formats.isEmpty())
             c.formats << docs::FileFormat::Pdf;
     } else if (c.action == QLatin1String("draw")) {
         if (c.request.isEmpty())
-            throw UsageError(QStringLiteral("draw needs --request FILE."));
+            throw Failure(QStringLiteral("draw needs --request FILE."), Problem::Kind::Usage);
         if (line.isSet(QStringLiteral("creator")) && !c.save)
-            throw UsageError(QStringLiteral("--creator belongs to --save."));
+            throw Failure(QStringLiteral("--creator belongs to --save."), Problem::Kind::Usage);
     }
     return c;
 }
@@ -208,14 +201,14 @@ public:
         m_word = std::make_unique<docs::LibreOfficeApplication>(options);
         try {
             m_word->connect();
-        } catch (const docs::WordError& e) {
+        } catch (const Failure& e) {
             stop();
             throw Failure(QStringLiteral("The word processor could not be started: %1")
                               .arg(sentence(e.text())));
         }
         try {
             m_word->recordVersionSeen();
-        } catch (const docs::WordError&) {
+        } catch (const Failure&) {
         }
     }
     ~PrivateOffice() { stop(); }
@@ -275,13 +268,18 @@ int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents
     request.stem = c.stem;
     request.overwrite = c.force;
     // Everything that can be refused is refused before the office starts.
-    docs::checkFilesRequest(request);
-    docs::savedQuestions(bank, c.paper);
+    if (Done checked = docs::checkFilesRequest(request); !checked)
+        throw Failure(checked.problem());
+    if (const auto saved = docs::savedQuestions(bank, c.paper); !saved)
+        throw Failure(saved.problem());
     const QString docDir = documents.folder();
     PrivateOffice word(office);
     NullProgress progress;
-    const docs::WrittenFiles files =
+    const Outcome<docs::WrittenFiles> wrote =
         docs::writePaperFiles(word.word(), progress, bank, request, docDir);
+    if (!wrote)
+        throw Failure(wrote.problem());
+    const docs::WrittenFiles& files = wrote.value();
     for (const QString& path : files.paths)
         out << path << '\n';
     // The files are whole and stand as written, marks and all: a warning,
@@ -308,14 +306,14 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
     autogen::DrawRequest request;
     try {
         request = autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
-    } catch (const autogen::RequestFileError& e) {
+    } catch (const Failure& e) {
         throw Failure(QStringLiteral("%1: %2").arg(c.request, e.text()));
     }
     db::Query table(&bank);
     QStringList sections;
     try {
         sections = autogen::sectionsForCodes(table, request.chapters);
-    } catch (const autogen::UnknownChapterError& e) {
+    } catch (const Failure& e) {
         throw Failure(e.text());
     }
     db::Query range(&bank);
@@ -440,7 +438,7 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
     Command c;
     try {
         c = parse(arguments);
-    } catch (const UsageError& e) {
+    } catch (const Failure& e) {
         err << kMe << ": " << e.what() << "\nTry \"" << kMe << " --help\".\n";
         err.flush();
         return 2;
