@@ -97,6 +97,7 @@ TEST_P(QueryOnBank, AppendPostFailureCancelAndEdit) {
     test::TestBank bank(GetParam());
     Query q(&bank.connection());
     q.setSql("SELECT * FROM SJ Where SJDH = :D");
+    q.setUpdatable("SJ");
     q.bindText("D", "2026-12-10 10:00:00");
     q.open();
     ASSERT_TRUE(q.isUpdatable());
@@ -279,6 +280,7 @@ TEST_P(QueryOnBank, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {
               "('3', 'Reading')");
     Query q(&bank.connection());
     q.setSql("SELECT * FROM ZhangJie WHERE ID >= :ID");
+    q.setUpdatable("ZhangJie");
     q.setMaxRows(1);
     for (int id : {2, 1, 3}) {
         q.bindInt("ID", id);
@@ -336,6 +338,7 @@ TEST(Query, ABlockReadingQueryReadsOnDemandAndCommitsItsWritesAtOnce) {
     Query q(&bank.connection());
     q.setFetchBlock(3);
     q.setSql("Select * from JianDaTi");
+    q.setUpdatable("JianDaTi");
     q.open();
     db::ResultModel model(&q);
     EXPECT_EQ(q.recordCount(), 3);
@@ -377,6 +380,7 @@ TEST(Query, ABlockReadingQueryHoldsNoReadBetweenBlocks) {
     Query q(&bank.connection());
     q.setFetchBlock(3);
     q.setSql("Select * from JianDaTi");
+    q.setUpdatable("JianDaTi");
     q.open();
     ASSERT_TRUE(q.canFetchMore());
 
