@@ -257,7 +257,7 @@ void Query::readServerRows(bool firstIsRowid) {
             const QString& statement = m_written ? m_serverSql : m_sql;
             if (server::isHiddenRowid(name, statement))
                 continue;
-            m_serverColumns << server::columnSpelling(name, statement);
+            m_serverColumns << server::columnSpelling(name);
             m_serverColumnIndexes.push_back(c);
         }
     }

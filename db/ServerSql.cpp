@@ -29,54 +29,21 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == '_';
 }
 
-// The words of a statement outside literals, with their spelling, and
-// whether each follows AS.
-struct Word {
-    QString text;
-    bool alias;
-};
-
-std::vector<Word> wordsOf(const QString& sql) {
-    std::vector<Word> words;
+// The words of one of the schema's statements, as spelled (it holds no
+// literals or quoted names).
+QStringList wordsOf(const QString& sql) {
+    QStringList words;
     const int n = sql.size();
-    bool afterAs = false;
     for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == '\'') {
-            int j = i + 1;
-            while (j < n && !(sql[j] == '\'' && (j + 1 >= n || sql[j + 1] != '\'')))
-                j += sql[j] == '\'' ? 2 : 1;
-            i = j + 1;
-            afterAs = false;
+        if (!isWordStart(sql[i])) {
+            ++i;
             continue;
         }
-        if (c == '"' || c == '[') {
-            const QChar close = c == '[' ? QChar(']') : c;
-            int j = i + 1;
-            while (j < n && sql[j] != close)
-                ++j;
-            words.push_back({sql.mid(i + 1, j - i - 1), afterAs});
-            afterAs = false;
-            i = j + 1;
-            continue;
-        }
-        if (isWordStart(c) && (i == 0 || sql[i - 1] != ':')) {
-            int j = i;
-            while (j < n && isWordChar(sql[j]))
-                ++j;
-            const QString word = sql.mid(i, j - i);
-            if (word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
-                afterAs = true;
-            } else {
-                words.push_back({word, afterAs});
-                afterAs = false;
-            }
-            i = j;
-            continue;
-        }
-        if (!c.isSpace())
-            afterAs = false;
-        ++i;
+        int j = i;
+        while (j < n && isWordChar(sql[j]))
+            ++j;
+        words << sql.mid(i, j - i);
+        i = j;
     }
     return words;
 }
@@ -88,14 +55,13 @@ const QHash<QString, QString>& schemaSpellings() {
         QHash<QString, QString> map;
         for (const QString& statement :
              schemaStatements() + addedTableStatements() + addedColumnStatements())
-            for (const Word& w : wordsOf(statement))
-                if (!map.contains(w.text.toLower()) && w.text != w.text.toUpper() &&
-                    w.text != w.text.toLower())
-                    map.insert(w.text.toLower(), w.text);
+            for (const QString& w : wordsOf(statement))
+                if (!map.contains(w.toLower()) && w != w.toUpper() && w != w.toLower())
+                    map.insert(w.toLower(), w);
         // Names all in capitals (BH, TM, ...) are not keywords of the schema
         // statements except these.
         for (const QString& statement : schemaStatements() + addedTableStatements())
-            for (const Word& w : wordsOf(statement)) {
+            for (const QString& w : wordsOf(statement)) {
                 static const QStringList keywords = {
                     QStringLiteral("CREATE"),  QStringLiteral("TABLE"),
                     QStringLiteral("INTEGER"), QStringLiteral("PRIMARY"),
@@ -105,8 +71,8 @@ const QHash<QString, QString>& schemaSpellings() {
                     QStringLiteral("IF"),      QStringLiteral("NOT"),
                     QStringLiteral("EXISTS"),  QStringLiteral("INDEX"),
                     QStringLiteral("ON"),      QStringLiteral("BLOB")};
-                if (!keywords.contains(w.text) && !map.contains(w.text.toLower()))
-                    map.insert(w.text.toLower(), w.text);
+                if (!keywords.contains(w) && !map.contains(w.toLower()))
+                    map.insert(w.toLower(), w);
             }
         return map;
     }();
@@ -375,21 +341,9 @@ Statement numberParameters(const QString& sql) {
     return out;
 }
 
-QString columnSpelling(const QString& serverName, const QString& sql) {
-    const QString lower = serverName.toLower();
-    QString fromStatement;
-    for (const Word& w : wordsOf(sql)) {
-        if (w.text.toLower() != lower)
-            continue;
-        if (w.alias)
-            return w.text;
-        if (fromStatement.isEmpty())
-            fromStatement = w.text;
-    }
-    const auto it = schemaSpellings().constFind(lower);
-    if (it != schemaSpellings().constEnd())
-        return it.value();
-    return fromStatement.isEmpty() ? serverName : fromStatement;
+QString columnSpelling(const QString& serverName) {
+    const auto it = schemaSpellings().constFind(serverName);
+    return it != schemaSpellings().constEnd() ? it.value() : serverName;
 }
 
 bool isHiddenRowid(const QString& serverName, const QString& sql) {

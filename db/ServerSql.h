@@ -51,10 +51,12 @@ Statement translate(const QString& sql);
 // they are.
 Statement numberParameters(const QString& sql);
 
-// The spelling a result column's name has in the statement or the schema:
-// the server folds unquoted names to lower case ("SELECT BH AS ID" gives
-// "id"), and grids show these names as headers.
-QString columnSpelling(const QString& serverName, const QString& sql);
+// The spelling a result column's name has in the schema: the server folds
+// the unquoted names the tables were made with to lower case ("bh" is
+// "BH"), and grids show these names as headers. Any other name is the
+// server's: an alias whose spelling is shown is quoted ("SELECT BH AS
+// \"ID\""), for an unquoted one comes folded.
+QString columnSpelling(const QString& serverName);
 // Whether result column `name` is the hidden rowid coming from a "*".
 bool isHiddenRowid(const QString& serverName, const QString& sql);
 

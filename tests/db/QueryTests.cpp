@@ -21,12 +21,12 @@ TEST_P(QueryOnBank, NamedParametersMultiLineStatementsAndNavigation) {
               "('2', 'Grammar')");
     Query q(&bank.connection());
     // A parameter used twice is bound once; lines are joined with line breaks.
-    q.setSql(QStringList{"SELECT ZJ, ZJName AS Name FROM ZhangJie",
+    q.setSql(QStringList{"SELECT ZJ, ZJName AS \"Name\" FROM ZhangJie",
                          "WHERE ZJ = :Code OR ZJName = :Name OR ZJ = :Code order by ID asc"});
     q.bindText("Code", "1.1");
     q.bindText("name", "Grammar");
     q.open();
-    EXPECT_EQ(q.sql(), "SELECT ZJ, ZJName AS Name FROM ZhangJie\nWHERE ZJ = :Code OR ZJName = "
+    EXPECT_EQ(q.sql(), "SELECT ZJ, ZJName AS \"Name\" FROM ZhangJie\nWHERE ZJ = :Code OR ZJName = "
                        ":Name OR ZJ = :Code order by ID asc");
     ASSERT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.columnNames(), (QStringList{"ZJ", "Name"}));
@@ -236,7 +236,8 @@ TEST_P(QueryOnBank, ResultModelFollowsTheQuery) {
     test::TestBank bank(GetParam());
     Query q(&bank.connection());
     db::ResultModel model(&q);
-    q.setSql("SELECT BH AS Number, NYD AS Difficulty FROM NYD order by BH asc");
+    // A header's spelling is quoted: a server folds an unquoted alias.
+    q.setSql("SELECT BH AS Number, NYD AS \"Difficulty\" FROM NYD order by BH asc");
     q.open();
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 2);

@@ -218,17 +218,20 @@ TEST_F(ServerBank, AStatementRunsAsWrittenWithItsParametersNumbered) {
     p.open();
     EXPECT_EQ(p.recordCount(), 2);
 
-    // Result columns keep the spelling of the statement, else the schema's;
+    // Result columns keep the spelling of the schema or of a quoted alias;
     // the hidden rowid is not among them.
     Query q(&bank.connection());
     struct Names {
         const char* sql;
         QStringList expected;
     } names[] = {
-        {"SELECT ID AS Number, zjname FROM ZhangJie", {"Number", "ZJName"}},
+        {"SELECT ID AS \"Number\", zjname FROM ZhangJie", {"Number", "ZJName"}},
+        // An unquoted alias comes as the server folds it, whatever the text.
+        {"SELECT ID AS Number FROM ZhangJie", {"number"}},
         {"SELECT * FROM ZhangJie", {"ID", "ZJ", "ZJName"}},
         {"SELECT Z.* FROM ZhangJie Z", {"ID", "ZJ", "ZJName"}},
-        {"SELECT rowid AS Saved, ZJ AS \"Chapter code\" FROM ZhangJie", {"Saved", "Chapter code"}},
+        {"SELECT rowid AS \"Saved\", ZJ AS \"Chapter code\" FROM ZhangJie",
+         {"Saved", "Chapter code"}},
     };
     for (const auto& n : names) {
         q.setSql(n.sql);
