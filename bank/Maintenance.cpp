@@ -332,8 +332,12 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
 void openPage(db::Query& rows, int page) {
     rows.close();
     rows.clearParams();
-    rows.setSql(page == kChapterPage ? QString::fromLatin1(kChapterSelect)
-                                     : QString::fromLatin1(questionPage(page).select));
+    // The rows as they were stored, edited and deleted in place.
+    const bool chapters = page == kChapterPage;
+    rows.setSql(db::Sql::storedOrder(
+        QString::fromLatin1(chapters ? kChapterSelect : questionPage(page).select)));
+    rows.setUpdatable(chapters ? QStringLiteral("ZhangJie")
+                               : QString::fromLatin1(questionPage(page).table));
     rows.open();
 }
 
@@ -341,7 +345,8 @@ void searchPage(db::Query& rows, int page, const QString& chapter) {
     const QuestionPage& info = questionPage(page);
     rows.close();
     rows.clearParams();
-    rows.setSql(QString::fromLatin1(info.search));
+    rows.setSql(db::Sql::storedOrder(QString::fromLatin1(info.search)));
+    rows.setUpdatable(QString::fromLatin1(info.table));
     rows.bindText(QStringLiteral("temp"), chapter);
     rows.open();
 }
@@ -467,7 +472,8 @@ QString showStoredRow(db::Query& rows, int page, StaleWrite write) {
 void searchChapters(db::Query& rows, const QString& code) {
     rows.close();
     rows.clearParams();
-    rows.setSql(QString::fromLatin1(kChapterSearch));
+    rows.setSql(db::Sql::storedOrder(QString::fromLatin1(kChapterSearch)));
+    rows.setUpdatable(QStringLiteral("ZhangJie"));
     rows.bindText(QStringLiteral("temp"), code);
     rows.open();
 }

@@ -490,13 +490,13 @@ void TForm1::FormShow() {
     QStringList typeNames, levels, chapters;
     ADOQuery2->close();
     ADOQuery2->clearParams();
-    ADOQuery2->setSql(QStringLiteral("Select TypeName From Type"));
+    ADOQuery2->setSql(db::Sql::storedOrder(QStringLiteral("Select TypeName From Type")));
     for (ADOQuery2->open(); !ADOQuery2->eof(); ADOQuery2->next())
         typeNames << ADOQuery2->fieldText(QStringLiteral("TypeName"));
-    ADOQuery2->setSql(QStringLiteral("Select NYD From NYD"));
+    ADOQuery2->setSql(db::Sql::storedOrder(QStringLiteral("Select NYD From NYD")));
     for (ADOQuery2->open(); !ADOQuery2->eof(); ADOQuery2->next())
         levels << ADOQuery2->fieldText(QStringLiteral("NYD"));
-    ADOQuery2->setSql(QStringLiteral("Select ZJ,ZJName From ZhangJie"));
+    ADOQuery2->setSql(db::Sql::storedOrder(QStringLiteral("Select ZJ,ZJName From ZhangJie")));
     for (ADOQuery2->open(); !ADOQuery2->eof(); ADOQuery2->next())
         chapters << db::chapterItemText(ADOQuery2->fieldText(QStringLiteral("ZJ")),
                                         ADOQuery2->fieldText(QStringLiteral("ZJName")));

@@ -259,7 +259,7 @@ void TTIMuLuRu::keyPressEvent(QKeyEvent* event) {
 
 void TTIMuLuRu::FormShow() {
     ADOQuery1->clearParams();
-    ADOQuery1->setSql(QStringLiteral("select ZJ,ZJName from ZhangJie"));
+    ADOQuery1->setSql(db::Sql::storedOrder(QStringLiteral("select ZJ,ZJName from ZhangJie")));
     ADOQuery1->open();
     QStringList chapters;
     for (; !ADOQuery1->eof(); ADOQuery1->next())
@@ -271,7 +271,7 @@ void TTIMuLuRu::FormShow() {
         appendItems(box, chapters);
 
     ADOQuery2->clearParams();
-    ADOQuery2->setSql(QStringLiteral("Select NYD from NYD"));
+    ADOQuery2->setSql(db::Sql::storedOrder(QStringLiteral("Select NYD from NYD")));
     ADOQuery2->open();
     QStringList levels;
     for (; !ADOQuery2->eof(); ADOQuery2->next())

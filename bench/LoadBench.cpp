@@ -327,6 +327,7 @@ private:
                                   : ownQuestionsStart(m_index) + int(m_random() % kOwnQuestions);
         edit.close();
         edit.setSql(QStringLiteral("SELECT * FROM XuanZeTi WHERE BH=:BH"));
+        edit.setUpdatable(QStringLiteral("XuanZeTi"));
         edit.bindInt(QStringLiteral("BH"), number);
         edit.open();
         if (edit.isEmpty()) {

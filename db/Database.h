@@ -57,9 +57,9 @@ private:
 };
 
 // One connection to a question bank: an encrypted bank file, or a
-// department's bank in a PostgreSQL database. Statements are written once,
-// in the bank file's dialect (named ":params", LEFT(...), rowid, the
-// schema's names); the server's differences are translated inside db/.
+// department's bank in a PostgreSQL database. A statement both kinds read
+// alike is written once (named ":params", LEFT(...), rowid, the schema's
+// names); where they differ, each kind is given its own text (db::Sql).
 class Connection {
 public:
     // The key every bank of this program is encrypted with.
@@ -106,8 +106,8 @@ public:
     QString sessionUser() const { return m_sessionUser; }
 
     // Runs statements without parameters or results (schema, pragmas).
-    // On a server they are first translated from the bank file's dialect,
-    // as long as statements not yet written for both kinds rely on it.
+    // On a server each runs as written; a shape of the bank file's dialect
+    // is refused (see server::translate).
     void execScript(const QString& sql);
     // Runs one statement without parameters or results exactly as written:
     // the caller wrote it in the dialect of the connection's kind.

@@ -83,15 +83,6 @@ QString withRowid(const QString& sql, const QString& table) {
     return QStringLiteral("SELECT rowid AS \"__rowid__\", * FROM ") + m.captured(1) + m.captured(2);
 }
 
-// The table of a statement that selects "*" from one table, else empty.
-QString legacyUpdatableTable(const QString& sql) {
-    static const QRegularExpression multiTable(QStringLiteral("^\\s*(,|\\w+\\s*,)|\\bjoin\\b"),
-                                               QRegularExpression::CaseInsensitiveOption);
-    const auto m = selectAllFrom().match(sql);
-    if (!m.hasMatch() || multiTable.match(m.captured(2)).hasMatch())
-        return QString();
-    return m.captured(1);
-}
 } // namespace
 
 Query::Query(Connection* connection, QObject* parent) : QObject(parent), m_connection(connection) {}
@@ -249,17 +240,8 @@ void Query::readServerRows(bool firstIsRowid) {
     const QString planned =
         m_plannedServerStatement + (m_written ? QStringLiteral("\1") : QString());
     if (m_serverFor != planned || m_serverFor.isNull()) {
-        server::Statement s;
-        if (m_written) {
-            m_serverConstants.clear();
-            s = server::numberParameters(m_plannedServerStatement);
-        } else {
-            m_serverConstants = firstIsRowid ? QStringList() : server::constantColumns(m_sql);
-            s = server::translate(m_serverConstants.isEmpty()
-                                      ? m_plannedServerStatement
-                                      : QStringLiteral("SELECT COUNT(*) FROM (%1) AS counted")
-                                            .arg(m_plannedServerStatement));
-        }
+        const server::Statement s = m_written ? server::numberParameters(m_plannedServerStatement)
+                                              : server::translate(m_plannedServerStatement);
         m_serverText = s.text;
         m_serverParams = s.params;
         m_serverFor = planned;
@@ -268,25 +250,6 @@ void Query::readServerRows(bool firstIsRowid) {
     }
     PGresult* r = server::exec(*m_connection, m_serverText, serverValues(m_serverParams));
     ResultGuard guard{r};
-    if (!m_serverConstants.isEmpty()) {
-        // Rows of constants, all alike: the server counted them.
-        qint64 count = QByteArray(PQgetvalue(r, 0, 0)).toLongLong();
-        if (m_maxRows > 0 && count > m_maxRows)
-            count = m_maxRows;
-        std::vector<QVariant> row;
-        for (const QString& v : m_serverConstants)
-            row.push_back(QVariant(v.toLongLong()));
-        emit aboutToReset();
-        m_columns = m_serverConstants;
-        m_rows.assign(static_cast<size_t>(count), row);
-        m_rowids.clear();
-        m_current = 0;
-        m_open = true;
-        m_state = State::Browse;
-        m_pending.clear();
-        emit resetDone();
-        return;
-    }
     const int n = PQnfields(r);
     if (m_serverColumnIndexes.empty()) {
         for (int c = firstIsRowid ? 1 : 0; c < n; ++c) {
@@ -294,7 +257,7 @@ void Query::readServerRows(bool firstIsRowid) {
             const QString& statement = m_written ? m_serverSql : m_sql;
             if (server::isHiddenRowid(name, statement))
                 continue;
-            m_serverColumns << server::columnSpelling(name, statement);
+            m_serverColumns << server::columnSpelling(name);
             m_serverColumnIndexes.push_back(c);
         }
     }
@@ -520,11 +483,6 @@ void Query::open() {
         m_plannedTable = m_updatableTable;
         m_plannedStatement = m_sql;
         m_plannedServerStatement = m_written ? m_serverSql : m_sql;
-        // A statement not yet written for both kinds that reads
-        // "SELECT * FROM <table> ..." over one table is taken as updatable,
-        // as long as callers not yet declaring it rely on that.
-        if (m_plannedTable.isEmpty() && !m_written)
-            m_plannedTable = legacyUpdatableTable(m_sql);
         if (!m_plannedTable.isEmpty()) {
             m_plannedStatement = withRowid(m_sql, m_plannedTable);
             m_plannedServerStatement = withRowid(m_plannedServerStatement, m_plannedTable);

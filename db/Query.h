@@ -23,6 +23,11 @@ struct Sql {
     QString serverText;
     // A statement both dialects read alike.
     static Sql same(const QString& text) { return {text, text}; }
+    // A select of one table's rows as they were stored: a bank file gives
+    // them in that order unasked, a server in none unless told.
+    static Sql storedOrder(const QString& select) {
+        return {select, select + QStringLiteral(" ORDER BY rowid")};
+    }
 };
 
 // A statement with named parameters and, once opened, its result set: the
@@ -42,16 +47,16 @@ public:
     // The statement; several lines are joined with line breaks. Setting it
     // closes the result set and makes it read-only (see setUpdatable);
     // parameters bound so far are kept.
-    // Given as one text in the bank file's dialect, a server is given it
-    // translated (see db/ServerSql.h): only for statements not yet written
-    // for both kinds.
+    // Given as one text, both kinds run it as written (a server with its
+    // parameters numbered); a shape of the bank file's dialect is refused on
+    // a server (see server::translate in db/ServerSql.h).
     void setSql(const QString& sql);
     void setSql(const QStringList& lines);
     // Written for both kinds: each is given its own text as written.
     void setSql(const Sql& sql);
     // The bank file's text.
     QString sql() const { return m_sql; }
-    // Whether the statement was written for both kinds (setSql(Sql)).
+    // Whether the statement was given a text for each kind (setSql(Sql)).
     bool isWrittenForBoth() const { return m_written; }
 
     // Declares the result of the statement, which selects "*" from `table`
@@ -183,7 +188,7 @@ private:
     void requireCurrent() const;
     QString columnFor(const QString& name) const; // the stored column name
     std::vector<QVariant> readRow(qint64 rowid);
-    // The server kind: the values of a translated statement's parameters,
+    // The server kind: the values of a numbered statement's parameters,
     // and the rows of the planned statement.
     std::vector<QVariant> serverValues(const QStringList& names) const;
     void readServerRows(bool firstIsRowid);
@@ -198,7 +203,7 @@ private:
     Connection* m_connection;
     QString m_sql;
     QString m_serverSql;              // the server's text, when written for both
-    bool m_written = false;           // setSql(Sql): no translation beyond parameters
+    bool m_written = false;           // setSql(Sql): the server has its own text
     QString m_updatableTable;         // declared by setUpdatable()
     QMap<QString, QVariant> m_params; // keyed by lower-case name
     bool m_open = false;
@@ -226,12 +231,11 @@ private:
     bool m_readingRowid = false;
     qint64 m_readCount = 0;                // rows the statement has given so far
     std::optional<qint64> m_lastReadRowid; // the last of them, when updatable
-    // On a server: the planned statement translated, and its result's
+    // On a server: the planned statement numbered, and its result's
     // columns (their spelling, and which of the server's columns they are).
     QString m_serverFor;
     QString m_serverText;
     QStringList m_serverParams;
-    QStringList m_serverConstants; // a statement of constant rows: their values
     QStringList m_serverColumns;
     std::vector<int> m_serverColumnIndexes;
 };

@@ -135,14 +135,15 @@ QString blankColumn(int number) {
     return QStringLiteral("K%1").arg(number);
 }
 
-QStringList addedColumnStatements() {
+QStringList addedColumnStatements(bool server) {
+    const QString type = server ? QStringLiteral("citext") : QStringLiteral("TEXT COLLATE NOCASE");
     QStringList statements;
     for (int i = 4; i < kMaxChoices; ++i)
-        statements << QStringLiteral("ALTER TABLE XuanZeTi ADD COLUMN %1 TEXT COLLATE NOCASE")
-                          .arg(choiceLetter(i));
+        statements
+            << QStringLiteral("ALTER TABLE XuanZeTi ADD COLUMN %1 %2").arg(choiceLetter(i), type);
     for (int k = 6; k <= kMaxBlanks; ++k)
-        statements << QStringLiteral("ALTER TABLE TianKong ADD COLUMN %1 TEXT COLLATE NOCASE")
-                          .arg(blankColumn(k));
+        statements
+            << QStringLiteral("ALTER TABLE TianKong ADD COLUMN %1 %2").arg(blankColumn(k), type);
     return statements;
 }
 
@@ -154,7 +155,7 @@ void ensureQuestionColumns(Connection& connection) {
         return false;
     };
     QStringList missing;
-    const QStringList statements = addedColumnStatements();
+    const QStringList statements = addedColumnStatements(connection.isServer());
     for (const QString& statement : statements) {
         const QStringList words = statement.split(' ');
         // ALTER TABLE <table> ADD COLUMN <column> ...
@@ -166,7 +167,7 @@ void ensureQuestionColumns(Connection& connection) {
     try {
         Transaction transaction(connection);
         for (const QString& statement : missing)
-            connection.execScript(statement);
+            connection.execLiteral(statement);
         transaction.commit();
     } catch (const DbError&) {
     }

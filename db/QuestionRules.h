@@ -34,7 +34,9 @@ QString blankColumn(int number);
 // their rows, so that a bank made earlier and one made now have the same
 // column positions, and an earlier copy of the program, which names the
 // columns it reads, still reads every question.
-QStringList addedColumnStatements();
+// On a server the column's type is citext, which compares as a file's
+// TEXT COLLATE NOCASE does.
+QStringList addedColumnStatements(bool server = false);
 // Adds the columns a bank made earlier lacks, all in one transaction. A bank
 // that cannot be written is left as it is: it still reads as before, and a
 // question with more choices or blanks cannot be stored in it.

@@ -16,7 +16,6 @@ namespace tolvane::db::server {
 namespace {
 
 constexpr unsigned kByteaOid = 17;
-constexpr unsigned kTextOid = 25;
 
 struct ResultGuard {
     PGresult* result;
@@ -30,54 +29,21 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == '_';
 }
 
-// The words of a statement outside literals, with their spelling, and
-// whether each follows AS.
-struct Word {
-    QString text;
-    bool alias;
-};
-
-std::vector<Word> wordsOf(const QString& sql) {
-    std::vector<Word> words;
+// The words of one of the schema's statements, as spelled (it holds no
+// literals or quoted names).
+QStringList wordsOf(const QString& sql) {
+    QStringList words;
     const int n = sql.size();
-    bool afterAs = false;
     for (int i = 0; i < n;) {
-        const QChar c = sql[i];
-        if (c == '\'') {
-            int j = i + 1;
-            while (j < n && !(sql[j] == '\'' && (j + 1 >= n || sql[j + 1] != '\'')))
-                j += sql[j] == '\'' ? 2 : 1;
-            i = j + 1;
-            afterAs = false;
+        if (!isWordStart(sql[i])) {
+            ++i;
             continue;
         }
-        if (c == '"' || c == '[') {
-            const QChar close = c == '[' ? QChar(']') : c;
-            int j = i + 1;
-            while (j < n && sql[j] != close)
-                ++j;
-            words.push_back({sql.mid(i + 1, j - i - 1), afterAs});
-            afterAs = false;
-            i = j + 1;
-            continue;
-        }
-        if (isWordStart(c) && (i == 0 || sql[i - 1] != ':')) {
-            int j = i;
-            while (j < n && isWordChar(sql[j]))
-                ++j;
-            const QString word = sql.mid(i, j - i);
-            if (word.compare(QLatin1String("AS"), Qt::CaseInsensitive) == 0) {
-                afterAs = true;
-            } else {
-                words.push_back({word, afterAs});
-                afterAs = false;
-            }
-            i = j;
-            continue;
-        }
-        if (!c.isSpace())
-            afterAs = false;
-        ++i;
+        int j = i;
+        while (j < n && isWordChar(sql[j]))
+            ++j;
+        words << sql.mid(i, j - i);
+        i = j;
     }
     return words;
 }
@@ -89,14 +55,13 @@ const QHash<QString, QString>& schemaSpellings() {
         QHash<QString, QString> map;
         for (const QString& statement :
              schemaStatements() + addedTableStatements() + addedColumnStatements())
-            for (const Word& w : wordsOf(statement))
-                if (!map.contains(w.text.toLower()) && w.text != w.text.toUpper() &&
-                    w.text != w.text.toLower())
-                    map.insert(w.text.toLower(), w.text);
+            for (const QString& w : wordsOf(statement))
+                if (!map.contains(w.toLower()) && w != w.toUpper() && w != w.toLower())
+                    map.insert(w.toLower(), w);
         // Names all in capitals (BH, TM, ...) are not keywords of the schema
         // statements except these.
         for (const QString& statement : schemaStatements() + addedTableStatements())
-            for (const Word& w : wordsOf(statement)) {
+            for (const QString& w : wordsOf(statement)) {
                 static const QStringList keywords = {
                     QStringLiteral("CREATE"),  QStringLiteral("TABLE"),
                     QStringLiteral("INTEGER"), QStringLiteral("PRIMARY"),
@@ -106,8 +71,8 @@ const QHash<QString, QString>& schemaSpellings() {
                     QStringLiteral("IF"),      QStringLiteral("NOT"),
                     QStringLiteral("EXISTS"),  QStringLiteral("INDEX"),
                     QStringLiteral("ON"),      QStringLiteral("BLOB")};
-                if (!keywords.contains(w.text) && !map.contains(w.text.toLower()))
-                    map.insert(w.text.toLower(), w.text);
+                if (!keywords.contains(w) && !map.contains(w.toLower()))
+                    map.insert(w.toLower(), w);
             }
         return map;
     }();
@@ -120,73 +85,6 @@ QString withoutPassword(const QString& uri) {
         return uri;
     url.setPassword(QString());
     return url.toString();
-}
-
-// The statement with the text of its literals blanked, so that patterns
-// match only its words.
-QString shapeOf(const QString& sql) {
-    QString shape = sql;
-    bool inLiteral = false;
-    for (QChar& c : shape) {
-        if (c == '\'') {
-            inLiteral = !inLiteral;
-            continue;
-        }
-        if (inLiteral)
-            c = ' ';
-    }
-    return shape;
-}
-
-// A bank file gives the rows of one table in the order they were stored
-// when a statement asks for no order, and the program relies on it (the
-// users of the login, the questions of a difficulty); the server gives no
-// order at all. A plain SELECT from one table gets ORDER BY rowid.
-void keepStoredOrder(QString& t) {
-    const QString shape = shapeOf(t);
-    static const QRegularExpression select(QStringLiteral("^\\s*SELECT\\b"),
-                                           QRegularExpression::CaseInsensitiveOption);
-    if (!select.match(shape).hasMatch())
-        return;
-    static const QRegularExpression selects(QStringLiteral("\\bSELECT\\b"),
-                                            QRegularExpression::CaseInsensitiveOption);
-    if (shape.count(selects) != 1)
-        return;
-    static const QRegularExpression unordered(
-        QStringLiteral("\\b(ORDER|GROUP|DISTINCT|UNION|JOIN|INTERSECT|EXCEPT|HAVING|COUNT|SUM|"
-                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (unordered.match(shape).hasMatch())
-        return;
-    // Rows of constants only ("SELECT 1 FROM ... WHERE ...", counted by
-    // their number) are alike in any order: no sort for them.
-    static const QRegularExpression constants(
-        QStringLiteral("^\\s*SELECT\\s+\\d+(\\s*,\\s*\\d+)*\\s+FROM\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (constants.match(shape).hasMatch())
-        return;
-    // FROM one table, with or without an alias, then WHERE, LIMIT or the end.
-    static const QRegularExpression oneTable(
-        QStringLiteral("\\bFROM\\s+\\w+(\\s+(AS\\s+)?(?!WHERE\\b|LIMIT\\b)\\w+)?\\s*"
-                       "(\\bWHERE\\b|\\bLIMIT\\b|;?\\s*$)"),
-        QRegularExpression::CaseInsensitiveOption);
-    // Every table the program makes has the rowid; the server's own views
-    // (pg_...) do not.
-    const auto from = oneTable.match(shape);
-    if (!from.hasMatch() ||
-        from.captured(0).mid(4).trimmed().startsWith(QLatin1String("pg_"), Qt::CaseInsensitive))
-        return;
-    static const QRegularExpression limit(QStringLiteral("\\bLIMIT\\b"),
-                                          QRegularExpression::CaseInsensitiveOption);
-    const auto m = limit.match(shape);
-    if (m.hasMatch()) {
-        t.insert(m.capturedStart(), QStringLiteral("ORDER BY rowid "));
-        return;
-    }
-    int end = t.size();
-    while (end > 0 && (t[end - 1].isSpace() || t[end - 1] == ';'))
-        --end;
-    t.insert(end, QStringLiteral(" ORDER BY rowid"));
 }
 
 bool isRetrySafe(const QString& text) {
@@ -263,9 +161,12 @@ pg_conn* connect(const QString& uri, const QString& password) {
         if (needsPassword)
             throw DbError(QStringLiteral("The bank on %1 asks for a password.").arg(where),
                           DbError::Reason::PasswordNeeded);
-        if (usedPassword && detail.contains(QLatin1String("password authentication failed")))
-            throw DbError(QStringLiteral("The bank on %1 did not accept the password: %2")
-                              .arg(where, detail));
+        // The client library says whether the server asked for the password
+        // given; the server's words, translated, are only shown, never read.
+        if (usedPassword)
+            throw DbError(
+                QStringLiteral("The bank on %1 refused the connection with the password given: %2")
+                    .arg(where, detail));
         throw DbError(QStringLiteral("Cannot connect to the bank on %1: %2").arg(where, detail));
     }
     return conn;
@@ -328,74 +229,82 @@ QStringList markerStatements() {
 }
 
 namespace {
-Statement translateWith(const QString& sql, bool dialect);
+
+// The shapes of the bank file's dialect a server would run otherwise or
+// not at all, each by the words that give it away (outside literals and
+// quoted names).
+QString fileDialectShape(const QString& sql) {
+    QStringList words;
+    const int n = sql.size();
+    for (int i = 0; i < n;) {
+        const QChar c = sql[i];
+        if (c == '\'' || c == '"') {
+            int j = i + 1;
+            while (j < n && sql[j] != c)
+                ++j;
+            i = j + 1;
+            words << QString();
+            continue;
+        }
+        if (c == '[' || c == '`')
+            return QStringLiteral("a name quoted with %1").arg(c);
+        if (isWordStart(c)) {
+            int j = i;
+            while (j < n && isWordChar(sql[j]))
+                ++j;
+            words << sql.mid(i, j - i).toUpper();
+            i = j;
+            continue;
+        }
+        ++i;
+    }
+    auto at = [&](int k) { return k >= 0 && k < words.size() ? words[k] : QString(); };
+    for (int k = 0; k < words.size(); ++k) {
+        const QString& w = words[k];
+        if (w == QLatin1String("COLLATE") && at(k + 1) == QLatin1String("NOCASE"))
+            return QStringLiteral("COLLATE NOCASE");
+        if (w == QLatin1String("AUTOINCREMENT") || w == QLatin1String("LAST_INSERT_ROWID") ||
+            w == QLatin1String("PRAGMA"))
+            return w;
+        if (w.startsWith(QLatin1String("SQLITE_")))
+            return QStringLiteral("the bank file's own table %1").arg(w.toLower());
+        if (w == QLatin1String("BEGIN") &&
+            (at(k + 1) == QLatin1String("IMMEDIATE") || at(k + 1) == QLatin1String("EXCLUSIVE") ||
+             at(k + 1) == QLatin1String("DEFERRED")))
+            return QStringLiteral("BEGIN ") + at(k + 1);
+        if (w == QLatin1String("INSERT") && at(k + 1) == QLatin1String("OR"))
+            return QStringLiteral("INSERT OR ") + at(k + 2);
+        if (w == QLatin1String("CREATE") && at(k + 1) == QLatin1String("TABLE"))
+            return QStringLiteral("a table's definition in the bank file's types");
+    }
+    return QString();
+}
+
 } // namespace
 
 Statement translate(const QString& sql) {
-    return translateWith(sql, true);
+    const QString shape = fileDialectShape(sql);
+    if (!shape.isEmpty())
+        throw DbError(QStringLiteral("A statement written for a bank file cannot run on a server "
+                                     "bank (%1): %2")
+                          .arg(shape, sql.simplified()));
+    return numberParameters(sql);
 }
 
 Statement numberParameters(const QString& sql) {
-    return translateWith(sql, false);
-}
-
-namespace {
-Statement translateWith(const QString& sql, bool dialect) {
     Statement out;
     QString& t = out.text;
-    t.reserve(sql.size() + 16);
-    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\b"),
-                                                QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression alterAdd(QStringLiteral("^\\s*ALTER\\s+TABLE\\b"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    const bool isCreate = dialect && createTable.match(sql).hasMatch();
-    const bool isDdl = isCreate || (dialect && alterAdd.match(sql).hasMatch());
+    t.reserve(sql.size() + 8);
     const int n = sql.size();
-    // The last words copied, to recognise the phrases that change.
-    QStringList recent;
-    auto upperAt = [&](int back) {
-        return back < recent.size() ? recent[recent.size() - 1 - back].toUpper() : QString();
-    };
-    int depth = 0, tableClose = -1;
     for (int i = 0; i < n;) {
         const QChar c = sql[i];
-        if (c == '\'') {
+        if (c == '\'' || c == '"') {
+            // A literal ('it''s' is two in a row) or a quoted name, as written.
             int j = i + 1;
-            while (j < n) {
-                if (sql[j] == '\'') {
-                    if (j + 1 < n && sql[j + 1] == '\'') {
-                        j += 2;
-                        continue;
-                    }
-                    break;
-                }
-                ++j;
-            }
-            t += sql.mid(i, j + 1 - i);
-            i = j + 1;
-            recent << QString();
-            continue;
-        }
-        if (!dialect && c == '"') {
-            // A name the server's text quotes is spelled as written.
-            int j = i + 1;
-            while (j < n && sql[j] != '"')
+            while (j < n && sql[j] != c)
                 ++j;
             t += sql.mid(i, j + 1 - i);
             i = j + 1;
-            recent << QString();
-            continue;
-        }
-        if (c == '"' || c == '[' || c == '`') {
-            const QChar close = c == '[' ? QChar(']') : c;
-            int j = i + 1;
-            while (j < n && sql[j] != close)
-                ++j;
-            QString name = sql.mid(i + 1, j - i - 1).toLower();
-            name.replace('"', QStringLiteral("\"\""));
-            t += '"' + name + '"';
-            i = j + 1;
-            recent << name;
             continue;
         }
         if (c == ':' && i + 1 < n && sql[i + 1] == ':') {
@@ -415,124 +324,26 @@ Statement translateWith(const QString& sql, bool dialect) {
             }
             t += '$' + QString::number(index + 1);
             i = j;
-            recent << QString();
             continue;
         }
         if (isWordStart(c)) {
+            // A word as a whole, so that "a:b" inside one is no parameter.
             int j = i;
             while (j < n && isWordChar(sql[j]))
                 ++j;
-            const QString word = sql.mid(i, j - i);
-            const QString upper = word.toUpper();
+            t += sql.mid(i, j - i);
             i = j;
-            if (!dialect) {
-                t += word;
-                recent << word;
-                continue;
-            }
-            if (upper == QLatin1String("NOCASE") && upperAt(0) == QLatin1String("COLLATE")) {
-                if (isDdl && upperAt(1) == QLatin1String("TEXT")) {
-                    // "TEXT COLLATE " written: make it "citext".
-                    const int at = t.lastIndexOf(recent[recent.size() - 2]);
-                    t.truncate(at);
-                    t += QStringLiteral("citext");
-                    recent.removeLast();
-                    recent.last() = QStringLiteral("citext");
-                } else {
-                    t += QStringLiteral("nocase");
-                    recent << word;
-                }
-                continue;
-            }
-            if (isDdl && upper == QLatin1String("AUTOINCREMENT") &&
-                upperAt(0) == QLatin1String("KEY") && upperAt(1) == QLatin1String("PRIMARY") &&
-                (upperAt(2) == QLatin1String("BIGINT") || upperAt(2) == QLatin1String("INTEGER"))) {
-                const int at = t.lastIndexOf(recent[recent.size() - 3]);
-                t.truncate(at);
-                t += QStringLiteral("BIGINT GENERATED BY DEFAULT AS IDENTITY PRIMARY KEY");
-                recent << word;
-                continue;
-            }
-            if (isDdl && upper == QLatin1String("INTEGER")) {
-                t += QStringLiteral("BIGINT");
-                recent << QStringLiteral("BIGINT");
-                continue;
-            }
-            if (isDdl && upper == QLatin1String("BLOB")) {
-                t += QStringLiteral("BYTEA");
-                recent << word;
-                continue;
-            }
-            t += word;
-            recent << word;
             continue;
         }
-        if (c == '(')
-            ++depth;
-        if (c == ')' && --depth == 0 && isCreate && tableClose < 0)
-            tableClose = t.size();
         t += c;
         ++i;
     }
-    if (!dialect)
-        return out;
-    if (isCreate && tableClose >= 0) {
-        // A bank file's INTEGER PRIMARY KEY is the rowid itself: its rows
-        // come in the order of their keys (the question types, the
-        // difficulties). Any other table's rowid is the order rows were
-        // stored in. Either is unique and indexed: an updatable result finds
-        // its rows by it (the row read back after an append, the row an edit
-        // or a delete writes), which without an index reads the whole table
-        // each time.
-        static const QRegularExpression integerKey(
-            QStringLiteral("[(,]\\s*(\\w+)\\s+INTEGER\\s+PRIMARY\\s+KEY\\b"),
-            QRegularExpression::CaseInsensitiveOption);
-        const auto key = integerKey.match(shapeOf(sql));
-        t.insert(tableClose,
-                 key.hasMatch()
-                     ? QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS (%1) STORED UNIQUE")
-                           .arg(key.captured(1))
-                     : QStringLiteral(", rowid BIGINT GENERATED ALWAYS AS IDENTITY UNIQUE"));
-    } else
-        keepStoredOrder(t);
     return out;
 }
-} // namespace
 
-QString columnSpelling(const QString& serverName, const QString& sql) {
-    const QString lower = serverName.toLower();
-    QString fromStatement;
-    for (const Word& w : wordsOf(sql)) {
-        if (w.text.toLower() != lower)
-            continue;
-        if (w.alias)
-            return w.text;
-        if (fromStatement.isEmpty())
-            fromStatement = w.text;
-    }
-    const auto it = schemaSpellings().constFind(lower);
-    if (it != schemaSpellings().constEnd())
-        return it.value();
-    return fromStatement.isEmpty() ? serverName : fromStatement;
-}
-
-QStringList constantColumns(const QString& sql) {
-    static const QRegularExpression constants(
-        QStringLiteral("^\\s*SELECT\\s+(\\d+(?:\\s*,\\s*\\d+)*)\\s+FROM\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    const auto m = constants.match(shapeOf(sql));
-    if (!m.hasMatch())
-        return {};
-    static const QRegularExpression unsafe(
-        QStringLiteral("\\b(GROUP|DISTINCT|UNION|INTERSECT|EXCEPT|HAVING|LIMIT|OFFSET|COUNT|SUM|"
-                       "MIN|MAX|AVG|TOTAL|FOR)\\b"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (unsafe.match(shapeOf(sql)).hasMatch())
-        return {};
-    QStringList values;
-    for (const QString& v : m.captured(1).split(','))
-        values << v.trimmed();
-    return values;
+QString columnSpelling(const QString& serverName) {
+    const auto it = schemaSpellings().constFind(serverName);
+    return it != schemaSpellings().constEnd() ? it.value() : serverName;
 }
 
 bool isHiddenRowid(const QString& serverName, const QString& sql) {
@@ -590,29 +401,6 @@ PGresult* exec(Connection& connection, const QString& text, const std::vector<QV
         r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
                          lengths.data(), formats.data(), 0);
         status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    }
-    if (status == PGRES_FATAL_ERROR && r && PQstatus(conn) == CONNECTION_OK) {
-        // A parameter whose type nothing in the statement gives (":x IS
-        // NULL") is text, as a bank file would take it.
-        // Outside a transaction only: inside one, the failure has ended it.
-        for (int tries = 0; tries < count && PQtransactionStatus(conn) == PQTRANS_IDLE; ++tries) {
-            const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
-            if (!state || QByteArray(state) != "42P18")
-                break;
-            static const QRegularExpression number(QStringLiteral("parameter \\$(\\d+)"));
-            const auto m =
-                number.match(QString::fromUtf8(PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY)));
-            const int which = m.hasMatch() ? m.captured(1).toInt() - 1 : -1;
-            if (which < 0 || which >= count || types[which] != 0)
-                break;
-            types[which] = kTextOid;
-            PQclear(r);
-            r = PQexecParams(conn, statement.constData(), count, types.data(), pointers.data(),
-                             lengths.data(), formats.data(), 0);
-            status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-            if (status != PGRES_FATAL_ERROR)
-                break;
-        }
     }
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
         // Both are copied before the result is freed: the fields live in it.

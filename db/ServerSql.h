@@ -13,8 +13,8 @@ struct pg_conn;
 struct pg_result;
 
 // Everything in which a bank on a PostgreSQL server differs from a bank
-// file, each in one place: the connection, the translation of the bank
-// file's dialect, the values, the marker of a bank. Only db/ uses it.
+// file, each in one place: the connection, the statements it is given,
+// the values, the marker of a bank. Only db/ uses it.
 namespace tolvane::db::server {
 
 // The version of the server bank's layout this program writes. A bank
@@ -33,45 +33,36 @@ void checkBank(Connection& connection);
 QString describe(const QString& uri);
 QString lostText(const QString& uri, const QString& detail);
 
-// A statement of the bank file's dialect as the server is given it.
+// A statement as the server is given it.
 struct Statement {
     QString text;       // with $1, $2, ... for the named parameters
     QStringList params; // the lower-case parameter name of each $n
 };
-// The translation rules:
-// - ":name" becomes "$n" (one number per name); string literals, quoted
-//   names and "::" casts are left alone;
-// - quoted names ("x", [x]) are folded to lower case, as the server folds
-//   the unquoted names the tables were made with;
-// - in a table's definition, TEXT COLLATE NOCASE becomes citext, INTEGER
-//   PRIMARY KEY AUTOINCREMENT an identity (explicit numbers allowed),
-//   INTEGER bigint, BLOB bytea, and every CREATE TABLE gets the hidden
-//   column rowid: the table's INTEGER PRIMARY KEY where it has one (as in
-//   a bank file), else an identity (the order rows were stored in); unique,
-//   so indexed;
-// - elsewhere, COLLATE NOCASE becomes the server's case-insensitive
-//   collation "nocase";
-// LEFT(text, n) and rowid need no translation: the server has both.
-// Only statements not yet written for both kinds (db::Sql) are translated.
+// A statement given as one text, written for a bank file, that the server
+// is to run as it is: only ":name" becomes "$n". A shape the two kinds
+// would run differently, or the server not at all, is refused (DbError
+// naming it): COLLATE NOCASE, AUTOINCREMENT, BEGIN IMMEDIATE, PRAGMA, the
+// file's own tables (sqlite_...), last_insert_rowid(), INSERT OR ..., a
+// table's definition, a name quoted with [] or ``. Such a statement is
+// written for both kinds (db::Sql) instead.
 Statement translate(const QString& sql);
 // A statement written in the server's dialect: only ":name" becomes "$n"
 // (one number per name); literals, quoted names and "::" casts are left as
 // they are.
 Statement numberParameters(const QString& sql);
 
-// The spelling a result column's name has in the statement or the schema:
-// the server folds unquoted names to lower case ("SELECT BH AS ID" gives
-// "id"), and grids show these names as headers.
-QString columnSpelling(const QString& serverName, const QString& sql);
-// For a statement that selects only whole-number constants from its rows
-// ("SELECT 1 FROM t WHERE ..." whose rows are counted), the constants:
-// its rows are all alike, so the server need only count them. Empty for
-// any other statement.
-QStringList constantColumns(const QString& sql);
+// The spelling a result column's name has in the schema: the server folds
+// the unquoted names the tables were made with to lower case ("bh" is
+// "BH"), and grids show these names as headers. Any other name is the
+// server's: an alias whose spelling is shown is quoted ("SELECT BH AS
+// \"ID\""), for an unquoted one comes folded.
+QString columnSpelling(const QString& serverName);
 // Whether result column `name` is the hidden rowid coming from a "*".
 bool isHiddenRowid(const QString& serverName, const QString& sql);
 
-// Runs a translated statement with parameter values; throws DbError (with
+// Runs a statement with parameter values, each sent as text of no given
+// type (the server takes the type the statement gives it: a parameter
+// nothing types, as in ":x IS NULL", needs a CAST); throws DbError (with
 // ConnectionLost for a lost connection). The caller PQclear()s the result.
 pg_result* exec(Connection& connection, const QString& text,
                 const std::vector<QVariant>& values = {});

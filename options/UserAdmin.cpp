@@ -69,7 +69,7 @@ UserMessage refusalMessage(UserRefusal refusal) {
 
 void openUsers(db::Query& users) {
     users.close();
-    users.setSql(QStringLiteral("SELECT rowid AS K,UserName,QXID FROM YH"));
+    users.setSql(db::Sql::storedOrder(QStringLiteral("SELECT rowid AS K,UserName,QXID FROM YH")));
     users.open();
 }
 

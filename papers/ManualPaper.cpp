@@ -9,26 +9,43 @@ const std::array<const char*, 6> kManualNameParts{"XZT", "TKT", "JDT", "YLLST", 
 
 namespace {
 const char kSelectColumns[] = "SELECT A.BH AS ID,TypeID as Type,TM as Question,CZ AS From_Chapter,";
+const char kServerSelectColumns[] = "SELECT A.BH AS \"ID\",TypeID AS \"Type\",TM AS \"Question\","
+                                    "CZ AS \"From_Chapter\",";
 
-QString fromTable(const QString& table) {
-    return QStringLiteral("B.NYD AS Difficulty FROM ") + table + QStringLiteral(" AS A,NYD AS B");
+QString fromTable(const QString& table, const char* difficulty = "Difficulty") {
+    return QStringLiteral("B.NYD AS %1 FROM ").arg(QLatin1String(difficulty)) + table +
+           QStringLiteral(" AS A,NYD AS B");
+}
+
+db::Sql browse(const QString& table, const QString& fileWhere, const QString& serverWhere) {
+    return {
+        QStringList{QString::fromLatin1(kSelectColumns), fromTable(table), fileWhere}.join('\n'),
+        QStringList{QString::fromLatin1(kServerSelectColumns), fromTable(table, "\"Difficulty\""),
+                    serverWhere, QStringLiteral("ORDER BY A.BH")}
+            .join('\n')};
 }
 } // namespace
 
-QString emptyBrowseStatement() {
-    return QStringLiteral("SELECT BH AS ID,TypeID as Type,TM as Question,CZ AS From_Chapter,\n"
-                          "NY AS Difficulty FROM XuanZeTi WHERE CZ='1'");
+db::Sql emptyBrowseStatement() {
+    return {QStringLiteral("SELECT BH AS ID,TypeID as Type,TM as Question,CZ AS From_Chapter,\n"
+                           "NY AS Difficulty FROM XuanZeTi WHERE CZ='1'"),
+            QStringLiteral("SELECT BH AS \"ID\",TypeID AS \"Type\",TM AS \"Question\",CZ AS "
+                           "\"From_Chapter\",\nNY AS \"Difficulty\" FROM XuanZeTi WHERE CZ='1' "
+                           "ORDER BY BH")};
 }
 
-QStringList browseSectionStatement(const QString& table) {
-    return {QString::fromLatin1(kSelectColumns), fromTable(table),
-            QStringLiteral("WHERE TRIM(CZ)=:char COLLATE NOCASE AND A.NY=B.BH")};
+db::Sql browseSectionStatement(const QString& table) {
+    // TRIM gives the server's plain text, so the comparison names its
+    // case-blind collation.
+    return browse(table, QStringLiteral("WHERE TRIM(CZ)=:char COLLATE NOCASE AND A.NY=B.BH"),
+                  QStringLiteral("WHERE TRIM(CZ)=:char COLLATE nocase AND A.NY=B.BH"));
 }
 
-QStringList browseChapterStatement(const QString& table) {
-    return {QString::fromLatin1(kSelectColumns), fromTable(table),
-            QStringLiteral("WHERE (TRIM(CZ)=:char OR LEFT(TRIM(CZ),:num) IN (:char || ' ', "
-                           ":char || '.', :char || ',')) AND A.NY=B.BH")};
+db::Sql browseChapterStatement(const QString& table) {
+    const QString where =
+        QStringLiteral("WHERE (TRIM(CZ)=:char OR LEFT(TRIM(CZ),:num) IN (:char || ' ', "
+                       ":char || '.', :char || ',')) AND A.NY=B.BH");
+    return browse(table, where, where);
 }
 
 QString sectionFilter(const QString& nodeText) {

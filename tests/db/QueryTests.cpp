@@ -21,12 +21,12 @@ TEST_P(QueryOnBank, NamedParametersMultiLineStatementsAndNavigation) {
               "('2', 'Grammar')");
     Query q(&bank.connection());
     // A parameter used twice is bound once; lines are joined with line breaks.
-    q.setSql(QStringList{"SELECT ZJ, ZJName AS Name FROM ZhangJie",
+    q.setSql(QStringList{"SELECT ZJ, ZJName AS \"Name\" FROM ZhangJie",
                          "WHERE ZJ = :Code OR ZJName = :Name OR ZJ = :Code order by ID asc"});
     q.bindText("Code", "1.1");
     q.bindText("name", "Grammar");
     q.open();
-    EXPECT_EQ(q.sql(), "SELECT ZJ, ZJName AS Name FROM ZhangJie\nWHERE ZJ = :Code OR ZJName = "
+    EXPECT_EQ(q.sql(), "SELECT ZJ, ZJName AS \"Name\" FROM ZhangJie\nWHERE ZJ = :Code OR ZJName = "
                        ":Name OR ZJ = :Code order by ID asc");
     ASSERT_EQ(q.recordCount(), 2);
     EXPECT_EQ(q.columnNames(), (QStringList{"ZJ", "Name"}));
@@ -119,6 +119,7 @@ TEST_P(QueryOnBank, AppendPostFailureCancelAndEdit) {
     test::TestBank bank(GetParam());
     Query q(&bank.connection());
     q.setSql("SELECT * FROM SJ Where SJDH = :D");
+    q.setUpdatable("SJ");
     q.bindText("D", "2026-12-10 10:00:00");
     q.open();
     ASSERT_TRUE(q.isUpdatable());
@@ -257,7 +258,8 @@ TEST_P(QueryOnBank, ResultModelFollowsTheQuery) {
     test::TestBank bank(GetParam());
     Query q(&bank.connection());
     db::ResultModel model(&q);
-    q.setSql("SELECT BH AS Number, NYD AS Difficulty FROM NYD order by BH asc");
+    // A header's spelling is quoted: a server folds an unquoted alias.
+    q.setSql("SELECT BH AS Number, NYD AS \"Difficulty\" FROM NYD order by BH asc");
     q.open();
     EXPECT_EQ(model.rowCount(), 3);
     EXPECT_EQ(model.columnCount(), 2);
@@ -301,6 +303,7 @@ TEST_P(QueryOnBank, ReopenedStatementsRebindAndLeaveTheBankFreeForWriters) {
               "('3', 'Reading')");
     Query q(&bank.connection());
     q.setSql("SELECT * FROM ZhangJie WHERE ID >= :ID");
+    q.setUpdatable("ZhangJie");
     q.setMaxRows(1);
     for (int id : {2, 1, 3}) {
         q.bindInt("ID", id);
@@ -358,6 +361,7 @@ TEST(Query, ABlockReadingQueryReadsOnDemandAndCommitsItsWritesAtOnce) {
     Query q(&bank.connection());
     q.setFetchBlock(3);
     q.setSql("Select * from JianDaTi");
+    q.setUpdatable("JianDaTi");
     q.open();
     db::ResultModel model(&q);
     EXPECT_EQ(q.recordCount(), 3);
@@ -399,6 +403,7 @@ TEST(Query, ABlockReadingQueryHoldsNoReadBetweenBlocks) {
     Query q(&bank.connection());
     q.setFetchBlock(3);
     q.setSql("Select * from JianDaTi");
+    q.setUpdatable("JianDaTi");
     q.open();
     ASSERT_TRUE(q.canFetchMore());
 

@@ -97,7 +97,12 @@ TEST_P(BankOnBothKinds, AnEditOrDeletionOfARowChangedSinceItWasReadIsRefused) {
 
 TEST_P(BankOnBothKinds, BytesAndNumbersReadAsTheyWereStored) {
     test::TestBank bank(GetParam());
-    bank.exec("CREATE TABLE Blobs (N INTEGER, B BLOB)");
+    // A table's definition is written out for each kind.
+    if (GetParam() == test::BankKind::Server)
+        bank.connection().execLiteral("CREATE TABLE Blobs (N BIGINT, B BYTEA, rowid BIGINT "
+                                      "GENERATED ALWAYS AS IDENTITY UNIQUE)");
+    else
+        bank.exec("CREATE TABLE Blobs (N INTEGER, B BLOB)");
     QByteArray bytes;
     for (int i = 0; i < 256; ++i)
         bytes.append(char(i));
@@ -119,6 +124,7 @@ TEST_P(BankOnBothKinds, BytesAndNumbersReadAsTheyWereStored) {
     // An updatable row with bytes compares them as read.
     Query t(&bank.connection());
     t.setSql("SELECT * FROM Blobs");
+    t.setUpdatable("Blobs");
     t.open();
     t.setFieldInt("N", 7);
     t.post();
@@ -175,56 +181,108 @@ TEST_P(BankOnBothKinds, AFailureCarriesItsCodeAndAHeldBankIsToldByIt) {
     bank.connection().rollback();
 }
 
-TEST_F(ServerBank, TranslatedStatementsKeepTheirMeaning) {
+TEST_F(ServerBank, AStatementRunsAsWrittenWithItsParametersNumbered) {
     test::TestBank bank(test::BankKind::Server);
     bank.exec("INSERT INTO ZhangJie (ZJ, ZJName) VALUES ('1', 'Basics'), ('1.1', 'Words'), "
               "('2', 'Grammar')");
-    // A row changed is moved on the server's disk: the stored order stays.
+    // A row changed is moved on the server's disk: only a statement that
+    // asks for the stored order gets it.
     bank.exec("UPDATE ZhangJie SET ZJName = 'Basic words' WHERE ZJ = '1'");
     struct Case {
         const char* sql;
         QStringList expected;
     } cases[] = {
-        {"SELECT ZJ FROM ZhangJie", {"1", "1.1", "2"}},
-        {"SELECT ZJ FROM ZhangJie WHERE ZJName LIKE '%o%' LIMIT 2", {"1", "1.1"}},
+        {"SELECT ZJ FROM ZhangJie ORDER BY rowid", {"1", "1.1", "2"}},
+        {"SELECT ZJ FROM ZhangJie WHERE ZJName LIKE '%o%' ORDER BY rowid LIMIT 2", {"1", "1.1"}},
         {"SELECT ZJ FROM ZhangJie ORDER BY rowid DESC", {"2", "1.1", "1"}},
-        {"SELECT z.ZJ FROM ZhangJie z WHERE z.rowid > 1", {"1.1", "2"}},
-        // Text compares without letter case, also where a statement asks.
+        {"SELECT z.ZJ FROM ZhangJie z WHERE z.rowid > 1 ORDER BY z.rowid", {"1.1", "2"}},
+        // Text compares without letter case.
         {"SELECT ZJ FROM ZhangJie WHERE ZJName = 'GRAMMAR'", {"2"}},
-        {"SELECT ZJ FROM ZhangJie WHERE TRIM(ZJName) = 'WORDS' COLLATE NOCASE", {"1.1"}},
         {"SELECT ZJ FROM ZhangJie WHERE ZJName > 'c' ORDER BY ZJName", {"2", "1.1"}},
         // Literals, quoted names and casts are left as they are.
         {"SELECT ':ZJ' || 'it''s' AS \"Text\"", {":ZJit's"}},
         {"SELECT '5'::integer + 1", {"6"}},
         {"SELECT LEFT(ZJName, 5) FROM ZhangJie WHERE ID = 3", {"Gramm"}},
-        // A table keyed by an INTEGER PRIMARY KEY comes in key order, as the
-        // key is a bank file's rowid.
-        {"SELECT TypeID FROM Type", {"1", "2", "3", "4", "5", "6"}},
-        // Rows of constants, counted by their number.
-        {"SELECT 1 FROM ZhangJie WHERE ZJ LIKE '1%'", {"1", "1"}},
-        {"SELECT 1, 2 FROM ZhangJie WHERE ZJ = '7'", {}},
+        // A table keyed by an INTEGER PRIMARY KEY has that key for its
+        // rowid, as in a bank file.
+        {"SELECT TypeID FROM Type ORDER BY rowid", {"1", "2", "3", "4", "5", "6"}},
+        {"SELECT COUNT(*) FROM ZhangJie WHERE ZJ LIKE '1%'", {"2"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(bank.rows(c.sql), c.expected) << c.sql;
 
-    // Result columns keep the spelling of the statement, else the schema's;
+    // Parameters by name, one number for each name however often it comes.
+    Query p(&bank.connection());
+    p.setSql("SELECT ZJ FROM ZhangJie WHERE ZJ = :code OR ZJ = :code || '.1' ORDER BY rowid");
+    p.bindText("code", "1");
+    p.open();
+    EXPECT_EQ(p.recordCount(), 2);
+
+    // Result columns keep the spelling of the schema or of a quoted alias;
     // the hidden rowid is not among them.
     Query q(&bank.connection());
     struct Names {
         const char* sql;
         QStringList expected;
     } names[] = {
-        {"SELECT ID AS Number, zjname FROM ZhangJie", {"Number", "ZJName"}},
+        {"SELECT ID AS \"Number\", zjname FROM ZhangJie", {"Number", "ZJName"}},
+        // An unquoted alias comes as the server folds it, whatever the text.
+        {"SELECT ID AS Number FROM ZhangJie", {"number"}},
         {"SELECT * FROM ZhangJie", {"ID", "ZJ", "ZJName"}},
         {"SELECT Z.* FROM ZhangJie Z", {"ID", "ZJ", "ZJName"}},
-        {"SELECT rowid AS Saved, ZJ AS \"Chapter code\" FROM ZhangJie", {"Saved", "Chapter code"}},
-        {"SELECT 1 FROM ZhangJie", {"1"}},
+        {"SELECT rowid AS \"Saved\", ZJ AS \"Chapter code\" FROM ZhangJie",
+         {"Saved", "Chapter code"}},
     };
     for (const auto& n : names) {
         q.setSql(n.sql);
         q.open();
         EXPECT_EQ(q.columnNames(), n.expected) << n.sql;
     }
+}
+
+// A statement in the bank file's dialect that a server would run otherwise,
+// or not at all, is refused before it reaches the server, naming what gives
+// it away; the same text written as a literal or a quoted name is no shape.
+TEST_F(ServerBank, AStatementOfTheFileDialectIsRefusedNamingItsShape) {
+    test::TestBank bank(test::BankKind::Server);
+    struct Case {
+        const char* sql;
+        const char* says;
+    } cases[] = {
+        {"SELECT ZJ FROM ZhangJie WHERE TRIM(ZJName) = 'words' COLLATE NOCASE", "COLLATE NOCASE"},
+        {"CREATE TABLE Extra (N INTEGER PRIMARY KEY AUTOINCREMENT)", "AUTOINCREMENT"},
+        {"CREATE TABLE Extra (N INTEGER, B BLOB)", "table's definition"},
+        {"BEGIN IMMEDIATE", "BEGIN IMMEDIATE"},
+        {"SELECT name FROM sqlite_master WHERE type = 'table'", "sqlite_master"},
+        {"UPDATE sqlite_sequence SET seq = 3 WHERE name = 'ZhangJie'", "sqlite_sequence"},
+        {"SELECT last_insert_rowid() AS BH", "LAST_INSERT_ROWID"},
+        {"PRAGMA table_info(ZhangJie)", "PRAGMA"},
+        {"INSERT OR REPLACE INTO ZhangJie (ZJ, ZJName) VALUES ('9', 'x')", "INSERT OR REPLACE"},
+        {"SELECT [ZJ] FROM ZhangJie", "quoted with ["},
+        {"SELECT `ZJ` FROM ZhangJie", "quoted with `"},
+    };
+    Query q(&bank.connection());
+    for (const auto& c : cases) {
+        q.setSql(c.sql);
+        const auto [reason, text] = failureOf([&] {
+            if (QString(c.sql).startsWith("SELECT"))
+                q.open();
+            else
+                q.execSql();
+        });
+        EXPECT_TRUE(text.contains("written for a bank file cannot run on a server bank"))
+            << c.sql << ": " << text.toStdString();
+        EXPECT_TRUE(text.contains(c.says)) << c.sql << ": " << text.toStdString();
+        // Also as a script, statement by statement.
+        EXPECT_TRUE(failureOf([&] {
+                        bank.connection().execScript(QString("SELECT 1; ") + c.sql);
+                    }).second.contains(c.says))
+            << c.sql;
+    }
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie"), 0) << "nothing ran";
+    EXPECT_FALSE(bank.connection().inTransaction());
+    EXPECT_EQ(bank.rows("SELECT 'COLLATE NOCASE [x] sqlite_master' AS \"PRAGMA\""),
+              QStringList{"COLLATE NOCASE [x] sqlite_master"});
 }
 
 TEST_F(ServerBank, AutoNumbersGoOnAfterExplicitNumbers) {
@@ -335,7 +393,8 @@ TEST_F(ServerBank, OpeningRefusesWhatIsNoUsableBankAndChangesNothing) {
         {closed.toString(), {}, Reason::Other, "Cannot connect"},
         {noDatabase.toString(), {}, Reason::Other, "no_such_database"},
         {withUser(empty.uri(), "tolvane_pw"), {}, Reason::PasswordNeeded, "asks for a password"},
-        {withUser(empty.uri(), "tolvane_pw"), "wrong", Reason::Other, "did not accept"},
+        {withUser(empty.uri(), "tolvane_pw"), "wrong", Reason::Other,
+         "refused the connection with the password given"},
     };
     for (const auto& c : cases) {
         db::Connection connection;
