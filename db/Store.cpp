@@ -19,6 +19,27 @@ namespace {
 // Parameters of one statement, below what either kind of bank takes.
 constexpr int kMaxParameters = 900;
 
+// Opens `select` (its "%1" the list of parameters) for the questions of
+// `numbers`, a few hundred numbers a statement, and hands each opened
+// query to `read`.
+template <typename Read>
+void forNumbersInBatches(Connection& connection, const QString& select,
+                         const QList<qint64>& numbers, Read read) {
+    Query query(&connection);
+    for (int at = 0; at < numbers.size(); at += kMaxParameters) {
+        const QList<qint64> part = numbers.mid(at, kMaxParameters);
+        QStringList names;
+        for (int i = 0; i < part.size(); ++i)
+            names << QStringLiteral(":B%1").arg(i);
+        query.close();
+        query.clearParams();
+        query.setSql(select.arg(names.join(QLatin1Char(','))));
+        for (int i = 0; i < part.size(); ++i)
+            query.bindInt(QStringLiteral("B%1").arg(i), part[i]);
+        read(query);
+    }
+}
+
 QString tableOf(int typeId) {
     const QString table = questionTable(typeId);
     if (table.isEmpty())
@@ -162,21 +183,13 @@ std::optional<Question> Store::question(int typeId, qint64 number) {
 QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& numbers) {
     const QString table = tableOf(typeId);
     QHash<qint64, Question> found;
-    Query query(&m_connection);
-    for (int at = 0; at < numbers.size(); at += kMaxParameters) {
-        const QList<qint64> part = numbers.mid(at, kMaxParameters);
-        QStringList names;
-        for (int i = 0; i < part.size(); ++i)
-            names << QStringLiteral(":B%1").arg(i);
-        query.close();
-        query.clearParams();
-        query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH IN (%2)")
-                         .arg(table, names.join(QLatin1Char(','))));
-        for (int i = 0; i < part.size(); ++i)
-            query.bindInt(QStringLiteral("B%1").arg(i), part[i]);
-        for (const Question& q : readQuestions(query, typeId))
-            found.insert(q.number, q);
-    }
+    forNumbersInBatches(m_connection,
+                        QStringLiteral("SELECT * FROM ") + table +
+                            QStringLiteral(" WHERE BH IN (%1)"),
+                        numbers, [&](Query& query) {
+                            for (const Question& q : readQuestions(query, typeId))
+                                found.insert(q.number, q);
+                        });
     return found;
 }
 
@@ -747,22 +760,14 @@ std::optional<Store::Filing> Store::filingOf(int typeId, qint64 number) {
 QHash<qint64, Store::Filing> Store::filingsOf(int typeId, const QList<qint64>& numbers) {
     const QString table = tableOf(typeId);
     QHash<qint64, Filing> found;
-    Query query(&m_connection);
-    for (int at = 0; at < numbers.size(); at += kMaxParameters) {
-        const QList<qint64> part = numbers.mid(at, kMaxParameters);
-        QStringList names;
-        for (int i = 0; i < part.size(); ++i)
-            names << QStringLiteral(":B%1").arg(i);
-        query.close();
-        query.clearParams();
-        query.setSql(QStringLiteral("SELECT BH,NY,CZ FROM %1 WHERE BH IN (%2)")
-                         .arg(table, names.join(QLatin1Char(','))));
-        for (int i = 0; i < part.size(); ++i)
-            query.bindInt(QStringLiteral("B%1").arg(i), part[i]);
-        query.open();
-        for (; !query.eof(); query.next())
-            found.insert(query.fieldInt(QStringLiteral("BH")), filingOfRow(query));
-    }
+    forNumbersInBatches(
+        m_connection,
+        QStringLiteral("SELECT BH,NY,CZ FROM ") + table + QStringLiteral(" WHERE BH IN (%1)"),
+        numbers, [&](Query& query) {
+            query.open();
+            for (; !query.eof(); query.next())
+                found.insert(query.fieldInt(QStringLiteral("BH")), filingOfRow(query));
+        });
     return found;
 }
 
