@@ -19,7 +19,9 @@ std::optional<double> codeNumber(const QString& code) {
 
 } // namespace
 
-QStringList sectionsForCodes(db::Query& table, const QStringList& codes) {
+namespace {
+
+QStringList selectedSections(db::Query& table, const QStringList& codes) {
     const QList<db::ChapterRow> rows = db::readChapterRows(table);
     const QList<db::ChapterNode> nodes = db::chapterNodes(rows);
     // Each node's number, in tree order.
@@ -52,6 +54,12 @@ QStringList sectionsForCodes(db::Query& table, const QStringList& codes) {
             sections << nodes[i].text;
     }
     return sections;
+}
+
+} // namespace
+
+Outcome<QStringList> sectionsForCodes(db::Query& table, const QStringList& codes) {
+    return outcomeOf([&] { return selectedSections(table, codes); });
 }
 
 PapersToSave papersOfDraw(db::Query& query, const QString& creator, const GeneratedTestList& test,

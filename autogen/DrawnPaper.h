@@ -17,9 +17,9 @@ namespace tolvane::autogen {
 
 // The texts of the sections the codes select, in the chapter tree's order
 // (as the page's checked sections come): a chapter code selects all its
-// sections, a section code itself. No codes: every section. Throws
-// Failure naming a code the bank does not hold.
-QStringList sectionsForCodes(db::Query& table, const QStringList& codes);
+// sections, a section code itself. No codes: every section. The problem
+// names a code the bank does not hold.
+Outcome<QStringList> sectionsForCodes(db::Query& table, const QStringList& codes);
 
 // The papers to save from a drawing: paper A, and paper B when one was
 // drawn, each holding only the places the bank filled, at the marks of

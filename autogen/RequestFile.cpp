@@ -48,7 +48,9 @@ bool yesNo(int line, const QString& key, const QString& value) {
 
 } // namespace
 
-DrawRequest parseRequestFile(const QString& text) {
+namespace {
+
+DrawRequest readRequest(const QString& text) {
     DrawRequest result;
     result.request = GenerationRequest{};
     QString section;
@@ -150,6 +152,12 @@ DrawRequest parseRequestFile(const QString& text) {
     if (result.request.requestedCount() == 0)
         throw Failure(QStringLiteral("The request asks for no question."));
     return result;
+}
+
+} // namespace
+
+Outcome<DrawRequest> parseRequestFile(const QString& text) {
+    return outcomeOf([&] { return readRequest(text); });
 }
 
 } // namespace tolvane::autogen

@@ -39,7 +39,8 @@ struct DrawRequest {
 
 // Reads a request file's text. Refuses, by name and line, an unknown
 // section or key, a key given twice, a value that is no whole number or out
-// of its range (a negative count), and a file without "total".
-DrawRequest parseRequestFile(const QString& text);
+// of its range (a negative count), and a file without "total": the problem
+// names the line.
+Outcome<DrawRequest> parseRequestFile(const QString& text);
 
 } // namespace tolvane::autogen

@@ -226,7 +226,7 @@ public:
             db::Query chapters(&connection);
             chapters.setSql(QStringLiteral("SELECT * FROM ZhangJie"));
             chapters.open();
-            const QStringList sections = autogen::sectionsForCodes(chapters, {});
+            const QStringList sections = autogen::sectionsForCodes(chapters, {}).value();
             db::Query range(&connection), draw(&connection), save(&connection), edit(&connection);
             while (!m_stop.load()) {
                 // A failure is counted and the lecturer goes on, as they

@@ -4,21 +4,20 @@
 #include <cstdint>
 
 using namespace tolvane::autogen;
-using tolvane::Failure;
+using tolvane::Outcome;
 
 // A request file is written by hand: whatever it holds, it is either refused
 // with a message or read into a request the drawing can be given as it is.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const QString text =
         QString::fromUtf8(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
-    DrawRequest r;
-    try {
-        r = parseRequestFile(text);
-    } catch (const Failure& e) {
-        if (e.text().isEmpty())
+    const Outcome<DrawRequest> read = parseRequestFile(text);
+    if (!read) {
+        if (read.message().isEmpty())
             __builtin_trap(); // refused without saying why
         return 0;
     }
+    const DrawRequest& r = read.value();
     // Read means: a total was given and no value is out of its range.
     if (!r.totalGiven || !r.request.negativeValue().isEmpty() ||
         !r.options.invalidValue().isEmpty() || r.options.overlapPercent < 0 ||

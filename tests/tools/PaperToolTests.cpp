@@ -65,12 +65,14 @@ struct ToolBank {
 } // namespace
 
 TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
-    const autogen::DrawRequest r = autogen::parseRequestFile(
+    const Outcome<autogen::DrawRequest> read = autogen::parseRequestFile(
         "; a comment\n[Multiple-Choice]   # the first type\neasy = 3\nmedium=4\nhard = 3\nmark = "
         "2\n"
         "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30  # the marks add up\n"
         "chapters = 1, 2.1 ; two\nrecent = 2\n"
         "paper-b = yes\noverlap = 40\n");
+    ASSERT_TRUE(read) << read.message().toStdString();
+    const autogen::DrawRequest& r = read.value();
     EXPECT_EQ(r.request.rows[0].counts, (std::array<int, 3>{3, 4, 3}));
     EXPECT_EQ(r.request.rows[0].mark, 2);
     // type-4 is the fourth row of the page (type code 5).
@@ -101,12 +103,11 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
         {"[type-3]\njust words\n", "Line 2: Expected \"key = value\""},
     };
     for (const auto& c : refused) {
-        try {
+        const Outcome<autogen::DrawRequest> read =
             autogen::parseRequestFile(QString::fromUtf8(c.text));
-            ADD_FAILURE() << c.text;
-        } catch (const Failure& e) {
-            EXPECT_TRUE(e.text().startsWith(QString::fromUtf8(c.message))) << e.what();
-        }
+        ASSERT_FALSE(read) << c.text;
+        EXPECT_TRUE(read.message().startsWith(QString::fromUtf8(c.message)))
+            << read.message().toStdString();
     }
 }
 

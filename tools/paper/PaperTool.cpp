@@ -303,19 +303,16 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
             QStringLiteral("Cannot read \"%1\": %2").arg(c.request, sentence(file.errorString())));
     if (file.size() > kLargestRequest)
         throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
-    autogen::DrawRequest request;
-    try {
-        request = autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
-    } catch (const Failure& e) {
-        throw Failure(QStringLiteral("%1: %2").arg(c.request, e.text()));
-    }
+    const Outcome<autogen::DrawRequest> read =
+        autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
+    if (!read)
+        throw Failure(QStringLiteral("%1: %2").arg(c.request, read.message()));
+    const autogen::DrawRequest& request = read.value();
     db::Query table(&bank);
-    QStringList sections;
-    try {
-        sections = autogen::sectionsForCodes(table, request.chapters);
-    } catch (const Failure& e) {
-        throw Failure(e.text());
-    }
+    const Outcome<QStringList> chosen = autogen::sectionsForCodes(table, request.chapters);
+    if (!chosen)
+        throw Failure(chosen.problem());
+    const QStringList& sections = chosen.value();
     db::Query range(&bank);
     db::Query draw(&bank);
     autogen::ClockRandom random;
