@@ -11,6 +11,8 @@ TEST(Passwords, AHashVerifiesOnlyItsOwnPasswordAndAStoredTextOnlyItself) {
     EXPECT_FALSE(hashed.contains("Secret"));
     EXPECT_NE(passwords::hash("Secret pw"), hashed) << "salted: one password, two hashes";
     const QString emptyHash = passwords::hash("");
+    // Kept alive for the cases, which point into it.
+    const QByteArray hashedBytes = hashed.toUtf8();
 
     const struct {
         QString stored;
@@ -30,7 +32,7 @@ TEST(Passwords, AHashVerifiesOnlyItsOwnPasswordAndAStoredTextOnlyItself) {
         {QString(), "", true},
         {QString(), "x", false},
         // Typing a stored hash is no way in.
-        {hashed, hashed.toUtf8().constData(), false},
+        {hashed, hashedBytes.constData(), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored.toStdString() + " / " + c.typed);
