@@ -1,5 +1,7 @@
 #include "core/CommandLine.h"
 
+#include "core/Outcome.h"
+
 namespace tolvane {
 
 namespace {
@@ -95,6 +97,14 @@ QString CommandLine::firstGiven(const QStringList& names) const {
         if (names.contains(given.name))
             return given.spelled;
     return QString();
+}
+
+QString CommandLine::folder(const QString& name) const {
+    const QString value = m_parser.value(name);
+    if (m_parser.isSet(name) && value.isEmpty())
+        throw Failure(QStringLiteral("The option --%1 needs a folder.").arg(name),
+                      Problem::Kind::Usage);
+    return value;
 }
 
 } // namespace tolvane

@@ -71,6 +71,9 @@ public:
     QString value(const QString& name) const { return m_parser.value(name); }
     QStringList values(const QString& name) const { return m_parser.values(name); }
     QStringList positional() const { return m_parser.positionalArguments(); }
+    // The value of an option that names a folder; a Usage Failure ("The
+    // option --NAME needs a folder.") when it is given empty.
+    QString folder(const QString& name) const;
 
     // Every option given, in order.
     const QList<GivenOption>& given() const { return m_given; }

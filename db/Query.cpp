@@ -884,13 +884,7 @@ void Query::deleteCurrent() {
     const QString table = m_connection->isServer() ? serverIdent(m_table) : quoteIdent(m_table);
     if (runWrite(QStringLiteral("DELETE FROM %1 WHERE %2").arg(table, where), values) == 0)
         throw DbError(QString::fromLatin1(kStaleRow), DbError::Reason::StaleRow);
-    emit aboutToReset();
-    m_rows.erase(m_rows.begin() + m_current);
-    m_rowids.erase(m_rowids.begin() + m_current);
-    if (m_current >= recordCount() && m_current > 0)
-        m_current = recordCount() - 1;
-    emit resetDone();
-    emit currentRowChanged(m_current);
+    dropCurrentRow();
 }
 
 } // namespace tolvane::db

@@ -62,9 +62,7 @@ Command parse(const QStringList& arguments) {
         throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()),
                       Problem::Kind::Usage);
     c.help = line.isSet(QStringLiteral("help"));
-    c.dir = line.value(QStringLiteral("dir"));
-    if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
-        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
+    c.dir = line.folder(QStringLiteral("dir"));
     c.chapters = line.values(QStringLiteral("chapter"));
     c.difficulty = line.value(QStringLiteral("difficulty")).toLower();
     c.dryRun = line.isSet(QStringLiteral("dry-run"));

@@ -73,9 +73,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
     CommandLine cl;
     cl.help = line.isSet(QStringLiteral("help"));
     cl.dirGiven = line.isSet(QStringLiteral("dir"));
-    cl.options.dir = cl.dirGiven ? line.value(QStringLiteral("dir")) : defaultDir;
-    if (cl.dirGiven && cl.options.dir.isEmpty())
-        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
+    cl.options.dir = cl.dirGiven ? line.folder(QStringLiteral("dir")) : defaultDir;
     // An empty password is a password; only its absence means the default.
     cl.options.adminNameGiven = line.isSet(QStringLiteral("admin"));
     if (cl.options.adminNameGiven)
@@ -89,12 +87,7 @@ CommandLine parseCommandLine(const QStringList& arguments, const QString& defaul
             throw Failure(QStringLiteral("The option --server needs a connection URI."),
                           Problem::Kind::Usage);
     }
-    if (line.isSet(QStringLiteral("from"))) {
-        cl.options.from = line.value(QStringLiteral("from"));
-        if (cl.options.from.isEmpty())
-            throw Failure(QStringLiteral("The option --from needs a folder."),
-                          Problem::Kind::Usage);
-    }
+    cl.options.from = line.folder(QStringLiteral("from"));
     if (line.isSet(QStringLiteral("office")))
         cl.options.officeProgram = line.value(QStringLiteral("office"));
     cl.options.demo = line.isSet(QStringLiteral("demo"));

@@ -92,9 +92,7 @@ Command parse(const QStringList& arguments) {
         throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()),
                       Problem::Kind::Usage);
     c.help = line.isSet(QStringLiteral("help"));
-    c.dir = line.value(QStringLiteral("dir"));
-    if (line.isSet(QStringLiteral("dir")) && c.dir.isEmpty())
-        throw Failure(QStringLiteral("The option --dir needs a folder."), Problem::Kind::Usage);
+    c.dir = line.folder(QStringLiteral("dir"));
     if (line.isSet(QStringLiteral("versions"))) {
         const QString value = line.value(QStringLiteral("versions"));
         bool ok = false;
