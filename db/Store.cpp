@@ -558,7 +558,13 @@ std::optional<Paper> Store::paper(const QString& identifier) {
     p.difficulty = query.fieldText(QStringLiteral("ND"));
     query.close();
     p.questions = paperQuestions(identifier);
-    const QHash<int, PaperVersion> kept = keptVersions(identifier);
+    // Each question's number within its section, from the rows just read
+    // (a section keeps the stored order of its type's rows).
+    QHash<QPair<int, qint64>, int> savedNumbers;
+    QHash<int, int> inSection;
+    for (const PaperQuestion& q : std::as_const(p.questions))
+        savedNumbers.insert({q.typeId, q.number}, ++inSection[q.typeId]);
+    const QHash<int, PaperVersion> kept = keptVersions(identifier, savedNumbers);
     QList<int> indexes = kept.keys();
     std::sort(indexes.begin(), indexes.end());
     for (int index : indexes)
@@ -647,11 +653,15 @@ Done Store::deletePaper(const QString& identifier) {
 }
 
 QHash<int, PaperVersion> Store::keptVersions(const QString& identifier) {
-    QHash<int, PaperVersion> versions;
-    // The saved number of each question, which the kept rows do not repeat.
     QHash<QPair<int, qint64>, int> savedNumbers;
     for (const VersionQuestion& q : paperInSections(identifier))
         savedNumbers.insert({q.typeId, q.number}, q.savedNumber);
+    return keptVersions(identifier, savedNumbers);
+}
+
+QHash<int, PaperVersion> Store::keptVersions(const QString& identifier,
+                                             const QHash<QPair<int, qint64>, int>& savedNumbers) {
+    QHash<int, PaperVersion> versions;
     Query query(&m_connection);
     query.setSql(QStringLiteral(
         "SELECT BB, TypeID, BH, FZ, XX, HH FROM SJBB WHERE SJDH=:DH ORDER BY BB, XH"));

@@ -194,6 +194,10 @@ protected:
 
 private:
     QList<Question> readQuestions(Query& query, int typeId);
+    // The kept versions, each question's saved number (by type and number)
+    // given, which the kept rows do not repeat.
+    QHash<int, PaperVersion> keptVersions(const QString& identifier,
+                                          const QHash<QPair<int, qint64>, int>& savedNumbers);
     Connection& m_connection;
     // filingOf()'s lookup, compiled once per type in a row, and its type.
     std::unique_ptr<Query> m_filingLookup;
