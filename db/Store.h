@@ -9,6 +9,7 @@
 // reads a paper goes through here; none reads a question's columns itself.
 
 #include "core/Outcome.h"
+#include "db/AnswerSheets.h"
 #include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Paper.h"
@@ -173,6 +174,25 @@ public:
     // The identifiers of the saved papers that hold question (typeId,
     // number), each once, the paper saved last first.
     QStringList papersHolding(int typeId, qint64 number);
+
+    // ---- Answer sheets (SheetStore.cpp)
+
+    // Stores a printed set of sheets with every page's boxes, in one
+    // transaction; the set's number.
+    Outcome<qint64> saveSheetSet(const SheetSet& set);
+    // The set whose code key is `key`, whole; nothing when no set has it.
+    std::optional<SheetSet> sheetSetOfKey(quint64 key);
+    // The sets printed for a paper, whole, the first printed first.
+    QList<SheetSet> sheetSets(const QString& paper);
+
+    // ---- Results of marked copies (ResultStore.cpp)
+
+    // Stores marked copies of a paper in one transaction. A copy already
+    // stored is kept unless `replace`; the copies kept are listed.
+    Outcome<QList<int>> saveCopyResults(const QString& paper, const QList<CopyResult>& copies,
+                                        bool replace);
+    // The marked copies of a paper, by set and copy.
+    QList<CopyResult> copyResults(const QString& paper);
 
 protected:
     explicit Store(Connection& connection);
