@@ -2,7 +2,7 @@
 # Fails when a folder of the source includes from a folder above it. The
 # layers, bottom first, as the README's table lists them:
 #   db/ core/  <  widgets/  <  docs/ exchange/ papers/ options/
-#   <  autogen/ bank/  <  app/  <  tools/
+#   <  autogen/ bank/ sheets/ results/  <  app/  <  tools/
 # A folder includes only from its own layer or the layers below it.
 # Usage: check-layers.sh [SOURCE_DIR]   (default: the repository)
 set -euo pipefail
@@ -14,7 +14,7 @@ rank() {
     db | core) RANK=0 ;;
     widgets) RANK=1 ;;
     docs | exchange | papers | options) RANK=2 ;;
-    autogen | bank) RANK=3 ;;
+    autogen | bank | sheets | results) RANK=3 ;;
     app) RANK=4 ;;
     tools) RANK=5 ;;
     *) RANK="" ;;
@@ -24,7 +24,7 @@ include_re='^[[:space:]]*#[[:space:]]*include[[:space:]]*"([^/"]+)/'
 
 status=0
 checked=0
-for dir in db core widgets docs papers autogen bank options exchange app tools; do
+for dir in db core widgets docs papers autogen bank sheets results options exchange app tools; do
     [ -d "$ROOT/$dir" ] || continue
     rank "$dir"
     mine=$RANK
