@@ -31,6 +31,8 @@ void ensureIndexes(Connection& connection);
 // when the bank cannot be written.
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
+// Among them, the tables of printed answer sheets (DTK, DTKY, DTKB, DTKS).
+QStringList sheetTableStatements();
 
 // The table that marks a server's database as holding a bank, with the
 // version of the layout that made it.

@@ -57,7 +57,10 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
     // The thirteen tables and the versions of papers kept beside them.
-    QStringList expected = db::tableNames() + QStringList{QStringLiteral("SJBB")};
+    QStringList expected =
+        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("DTK"),
+                                       QStringLiteral("DTKY"), QStringLiteral("DTKB"),
+                                       QStringLiteral("DTKS")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
