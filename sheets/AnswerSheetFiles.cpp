@@ -204,8 +204,8 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     // were kept with: sheets for other versions would not match the papers
     // handed out.
     const int count = request.versions > 0 ? request.versions : 1 + int(paper->versions.size());
-    const bool shuffleChoices =
-        paper->versions.isEmpty() ? true : paper->versions.first().shuffledChoices;
+    const bool shuffleChoices = request.shuffleChoices.value_or(
+        paper->versions.isEmpty() ? true : paper->versions.first().shuffledChoices);
     const Outcome<QList<docs::PaperVersion>> made =
         docs::paperVersions(bank, request.paper, count, shuffleChoices);
     if (!made)

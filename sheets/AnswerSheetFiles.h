@@ -15,6 +15,8 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tolvane::sheets {
 
 // A class list is a few thousand lines at most; anything larger is the
@@ -42,6 +44,11 @@ struct SheetsRequest {
     QString paper;
     // 0: the versions the paper keeps (A and those made for it), else 1-26.
     int versions = 0;
+    // Whether versions not yet kept shuffle their choices: as the paper's
+    // own documents were asked for. Nothing: as the kept versions do, or
+    // shuffled. A kept version made the other way is made again, as the
+    // paper's documents would make it.
+    std::optional<bool> shuffleChoices = std::nullopt;
     // Copies taking the versions in turn; 0: one of each version. Not with
     // a class list.
     int copies = 0;

@@ -53,6 +53,7 @@ struct Command {
     QString stem;
     bool force = false;
     bool shuffleChoices = true;
+    bool noChoiceShuffle = false;
     QString output;
     // draw
     QString request;
@@ -151,6 +152,7 @@ Command parse(const QStringList& arguments) {
     c.key = line.isSet(QStringLiteral("key"));
     c.force = line.isSet(QStringLiteral("force"));
     c.shuffleChoices = !line.isSet(QStringLiteral("no-choice-shuffle"));
+    c.noChoiceShuffle = line.isSet(QStringLiteral("no-choice-shuffle"));
     c.stem = line.value(QStringLiteral("stem"));
     c.output = line.value(QStringLiteral("output"));
     c.request = line.value(QStringLiteral("request"));
@@ -182,11 +184,10 @@ Command parse(const QStringList& arguments) {
     };
     if (c.action != QLatin1String("render") && !sheets)
         refuseOptions({QStringLiteral("versions"), QStringLiteral("force"), QStringLiteral("stem"),
-                       QStringLiteral("output")},
+                       QStringLiteral("output"), QStringLiteral("no-choice-shuffle")},
                       "render and sheets");
     if (c.action != QLatin1String("render"))
-        refuseOptions({QStringLiteral("format"), QStringLiteral("answers"), QStringLiteral("key"),
-                       QStringLiteral("no-choice-shuffle")},
+        refuseOptions({QStringLiteral("format"), QStringLiteral("answers"), QStringLiteral("key")},
                       "render");
     if (!sheets)
         refuseOptions({QStringLiteral("copies"), QStringLiteral("students"), QStringLiteral("size"),
@@ -363,6 +364,8 @@ int writeSheets(const Command& c, db::Connection& bank, QTextStream& out) {
     request.stem = c.stem;
     request.overwrite = c.force;
     request.layoutFile = c.layout;
+    if (c.noChoiceShuffle)
+        request.shuffleChoices = false;
     const Outcome<sheets::WrittenSheets> written = sheets::writeAnswerSheets(bank, request);
     if (!written)
         throw Failure(written.problem());
@@ -466,7 +469,8 @@ QString paperUsage() {
         "                          [--allow-short]\n"
         "       tolvane-paper sheets [--dir DIR] PAPER [--versions N] [--copies K |\n"
         "                            --students FILE] [--size a4|letter] [--id-digits D]\n"
-        "                            [--layout FILE] [--stem STEM] [--force] -o FOLDER\n"
+        "                            [--layout FILE] [--no-choice-shuffle] [--stem STEM]\n"
+        "                            [--force] -o FOLDER\n"
         "\n"
         "list    prints one line per saved paper: identifier, creator, difficulty,\n"
         "        number of questions and total mark, separated by tabs.\n"
@@ -495,7 +499,8 @@ QString paperUsage() {
         "                       given as a list (pdf,docx)\n"
         "  --answers            render: also each version's answers\n"
         "  --key                render: also the key: every version's answers in a table\n"
-        "  --no-choice-shuffle  render: versions keep the stored order of choices\n"
+        "  --no-choice-shuffle  render, sheets: versions keep the stored order of choices\n"
+        "                       (sheets without it: as the versions kept with the paper)\n"
         "  --stem STEM          render, sheets: the start of the file names (default:\n"
         "                       the paper's identifier, characters no file name takes\n"
         "                       as -)\n"
