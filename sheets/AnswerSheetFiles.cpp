@@ -206,6 +206,24 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     const int count = request.versions > 0 ? request.versions : 1 + int(paper->versions.size());
     const bool shuffleChoices = request.shuffleChoices.value_or(
         paper->versions.isEmpty() ? true : paper->versions.first().shuffledChoices);
+    // The class list is read before any version is made and kept: a
+    // refused list leaves the bank as it was.
+    QList<SheetCopy> copies;
+    if (!request.students.isEmpty()) {
+        const Outcome<QList<ClassListEntry>> list =
+            readClassList(request.students, count, request.idDigits);
+        if (!list)
+            return list.problem();
+        for (int i = 0; i < list.value().size(); ++i) {
+            const ClassListEntry& e = list.value()[i];
+            copies << SheetCopy{e.version >= 0 ? e.version : i % count, e.student};
+        }
+    } else {
+        const int n = request.copies > 0 ? request.copies : count;
+        for (int i = 0; i < n; ++i)
+            copies << SheetCopy{i % count};
+    }
+
     const Outcome<QList<docs::PaperVersion>> made =
         docs::paperVersions(bank, request.paper, count, shuffleChoices);
     if (!made)
@@ -237,22 +255,6 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
         return Problem(QStringLiteral("The paper \"%1\" has no multiple-choice question: there is "
                                       "nothing to mark on a sheet.")
                            .arg(request.paper));
-
-    QList<SheetCopy> copies;
-    if (!request.students.isEmpty()) {
-        const Outcome<QList<ClassListEntry>> list =
-            readClassList(request.students, count, request.idDigits);
-        if (!list)
-            return list.problem();
-        for (int i = 0; i < list.value().size(); ++i) {
-            const ClassListEntry& e = list.value()[i];
-            copies << SheetCopy{e.version >= 0 ? e.version : i % count, e.student};
-        }
-    } else {
-        const int n = request.copies > 0 ? request.copies : count;
-        for (int i = 0; i < n; ++i)
-            copies << SheetCopy{i % count};
-    }
 
     Outcome<db::SheetSet> laid = layoutSheets(request.paper, request.size, request.idDigits,
                                               versions, copies, db::newSheetKey());
