@@ -616,6 +616,7 @@ Done Store::deletePaper(const QString& identifier) {
         ensureAddedTables(m_connection);
     } catch (const DbError&) {
     }
+    const bool hasSheets = !tableColumns(m_connection, QStringLiteral("DTK")).isEmpty();
     // The paper, its questions, its versions and its answer sheets go
     // together or not at all.
     // A lecturer removed meanwhile deletes nothing.
@@ -644,9 +645,12 @@ Done Store::deletePaper(const QString& identifier) {
     if (Done d = remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"), deletePaperFailure());
         !d)
         return d;
-    for (const QString& sql : sheetSetDeletions())
-        if (Done d = remove(sql, deletePaperFailure()); !d)
-            return d;
+    // A bank whose answer-sheet tables could not be made (a server role
+    // that makes no table) holds no sheets to delete.
+    if (hasSheets)
+        for (const QString& sql : sheetSetDeletions())
+            if (Done d = remove(sql, deletePaperFailure()); !d)
+                return d;
     try {
         transaction.commit();
     } catch (const DbError&) {
