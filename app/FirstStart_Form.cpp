@@ -281,17 +281,12 @@ void TFirstStart_F::Create_BtnClick() {
                                    : QStringLiteral("Writing the question bank..."));
     QApplication::setOverrideCursor(Qt::WaitCursor);
     QApplication::processEvents();
-    QString failure;
-    try {
-        bank::makeBank(options);
-    } catch (const std::exception& e) {
-        failure = QString::fromUtf8(e.what());
-    }
+    const Outcome<bank::MakeBankResult> made = bank::makeBank(options);
     QApplication::restoreOverrideCursor();
     setEnabled(true);
     Status_L->clear();
-    if (!failure.isEmpty()) {
-        showMessage(failure, kCaption, MsgIcon::Error);
+    if (!made) {
+        showMessage(made.message(), kCaption, MsgIcon::Error);
         return;
     }
     accept();

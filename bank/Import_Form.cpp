@@ -153,12 +153,13 @@ void TImport_Form::loadFile(const QString& path) {
             QStringLiteral("Cannot read \"%1\": %2").arg(path, sentence(file.errorString())));
         return;
     }
-    try {
-        m_questions = exchange::readQuestions(file.readAll(), &m_format);
-    } catch (const Failure& e) {
-        plainMessage(e.text());
+    Outcome<QList<exchange::ExchangedQuestion>> read =
+        exchange::readQuestions(file.readAll(), &m_format);
+    if (!read) {
+        plainMessage(read.message());
         return;
     }
+    m_questions = std::move(read).value();
     // The bank is read once for the file: a change of an option shows the
     // preview again from what was read.
     m_bank = exchange::readSnapshot(db::bank());

@@ -312,9 +312,7 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
     return result;
 }
 
-} // namespace
-
-MakeBankResult makeBank(const MakeBankOptions& o) {
+MakeBankResult writeBank(const MakeBankOptions& o) {
     if (!o.server.isEmpty())
         return makeServerBank(o);
     if (!o.from.isEmpty())
@@ -415,6 +413,18 @@ MakeBankResult makeBank(const MakeBankOptions& o) {
                           .arg(result.bankPath, error, keptOld));
     }
     return result;
+}
+
+} // namespace
+
+Outcome<MakeBankResult> makeBank(const MakeBankOptions& options) {
+    try {
+        return outcomeOf([&] { return writeBank(options); });
+    } catch (const std::exception& e) {
+        // Beyond the maker's own failures (a library's, memory running out):
+        // still an outcome to show, never an exception through a window.
+        return Problem(QString::fromUtf8(e.what()));
+    }
 }
 
 } // namespace tolvane::bank

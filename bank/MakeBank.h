@@ -57,12 +57,12 @@ struct MakeBankResult {
 // Writes a new bank. The bank is built in a temporary file beside its place
 // and renamed over it only when complete, and a demo's documents are made
 // before the bank, so a failure leaves an existing bank as it was and never
-// leaves a half-written one. Throws Failure (Failure for options
-// that contradict each other).
+// leaves a half-written one. A failure is the outcome's Problem (of kind
+// Usage for options that contradict each other).
 //
 // A server bank is written in one transaction, the old bank (with --force)
 // dropped in the same one, so a failure leaves the database as it was. A
 // database that holds a bank already is refused without --force.
-MakeBankResult makeBank(const MakeBankOptions& options);
+Outcome<MakeBankResult> makeBank(const MakeBankOptions& options);
 
 } // namespace tolvane::bank

@@ -119,9 +119,12 @@ void Import(benchmark::State& state) {
         state.PauseTiming();
         auto target = std::make_unique<Bank>();
         state.ResumeTiming();
-        const exchange::ImportReport r =
+        const Outcome<exchange::ImportReport> r =
             exchange::importFile(target->c, target->docDir(), data, exchange::ImportOptions{});
-        benchmark::DoNotOptimize(r.total());
+        if (!r)
+            state.SkipWithError(r.message().toUtf8().constData());
+        else
+            benchmark::DoNotOptimize(r->total());
         state.PauseTiming();
         target.reset();
         state.ResumeTiming();
@@ -135,9 +138,12 @@ void ImportAgain(benchmark::State& state) {
     bank.fill(kQuestions);
     const QByteArray data = exchange::exportBank(bank.c, bank.docDir(), {}).data;
     for (auto _ : state) {
-        const exchange::ImportReport r =
+        const Outcome<exchange::ImportReport> r =
             exchange::importFile(bank.c, bank.docDir(), data, exchange::ImportOptions{});
-        benchmark::DoNotOptimize(r.leftOut.size());
+        if (!r)
+            state.SkipWithError(r.message().toUtf8().constData());
+        else
+            benchmark::DoNotOptimize(r->leftOut.size());
     }
 }
 BENCHMARK(ImportAgain)->Unit(benchmark::kMillisecond)->Iterations(3);

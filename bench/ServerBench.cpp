@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <stdexcept>
 
 using namespace tolvane;
 using namespace tolvane::autogen;
@@ -70,7 +71,8 @@ struct ServerBank {
         bank::MakeBankOptions o;
         o.server = database.uri;
         o.from = dir.path();
-        bank::makeBank(o);
+        if (const auto made = bank::makeBank(o); !made)
+            throw std::runtime_error(made.message().toStdString());
         connection.openServer(database.uri);
     }
 };
@@ -151,7 +153,8 @@ void ServerMoveBank(benchmark::State& state) {
     o.from = dir.path();
     o.force = true;
     for (auto _ : state)
-        bank::makeBank(o);
+        if (const auto made = bank::makeBank(o); !made)
+            state.SkipWithError(made.message().toUtf8().constData());
 }
 BENCHMARK(ServerMoveBank)->Unit(benchmark::kMillisecond)->Iterations(3);
 

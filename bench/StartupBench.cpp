@@ -30,7 +30,8 @@ struct PortableCopy {
     PortableCopy() {
         tolvane::bank::MakeBankOptions options;
         options.dir = dir.path();
-        tolvane::bank::makeBank(options);
+        if (const auto made = tolvane::bank::makeBank(options); !made)
+            throw std::runtime_error(made.message().toStdString());
         program = dir.filePath(QStringLiteral("Zenlo"));
         if (!QFile::copy(QStringLiteral(TOLVANE_BIN_DIR "/Zenlo"), program))
             throw std::runtime_error("cannot copy " TOLVANE_BIN_DIR "/Zenlo");

@@ -145,6 +145,7 @@ void Connection::close() {
     m_server = false;
     m_lostInTransaction = false;
     m_password.clear();
+    m_serverTableColumns.clear();
 }
 
 void Connection::execScript(const QString& sql) {

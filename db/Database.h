@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -138,6 +139,11 @@ public:
     // the statement's SQLSTATE.
     [[noreturn]] void failServer(const QString& fallback = QString(),
                                  const QByteArray& sqlState = QByteArray());
+    // On a server: the column names of each table a result has been read
+    // from, by the table's oid, each at its place (from 1) less one, a
+    // dropped column's empty. Read from the server's catalog once per
+    // connection (server::shownColumns).
+    QHash<unsigned, QStringList>& serverTableColumns() { return m_serverTableColumns; }
 
 private:
     void openWith(const QString& path, const QString& key, int flags);
@@ -151,6 +157,7 @@ private:
     QString m_path;
     QString m_password;
     QString m_sessionUser;
+    QHash<unsigned, QStringList> m_serverTableColumns;
 };
 
 // One consistent view of the bank for reads that belong together (a

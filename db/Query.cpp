@@ -250,16 +250,10 @@ void Query::readServerRows(bool firstIsRowid) {
     }
     PGresult* r = server::exec(*m_connection, m_serverText, serverValues(m_serverParams));
     ResultGuard guard{r};
-    const int n = PQnfields(r);
     if (m_serverColumnIndexes.empty()) {
-        for (int c = firstIsRowid ? 1 : 0; c < n; ++c) {
-            const QString name = QString::fromUtf8(PQfname(r, c));
-            const QString& statement = m_written ? m_serverSql : m_sql;
-            if (server::isHiddenRowid(name, statement))
-                continue;
-            m_serverColumns << server::columnSpelling(name);
-            m_serverColumnIndexes.push_back(c);
-        }
+        server::ShownColumns shown = server::shownColumns(*m_connection, r, firstIsRowid ? 1 : 0);
+        m_serverColumns = std::move(shown.names);
+        m_serverColumnIndexes = std::move(shown.indexes);
     }
     // The server gives the whole result at once; a fetch block then only
     // means the rows are all there from the start.

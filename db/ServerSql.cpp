@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <algorithm>
 #include <memory>
 
 namespace tolvane::db::server {
@@ -29,54 +30,114 @@ bool isWordChar(QChar c) {
     return c.isLetterOrNumber() || c == '_';
 }
 
-// The words of one of the schema's statements, as spelled (it holds no
-// literals or quoted names).
-QStringList wordsOf(const QString& sql) {
-    QStringList words;
-    const int n = sql.size();
-    for (int i = 0; i < n;) {
-        if (!isWordStart(sql[i])) {
-            ++i;
-            continue;
+// The columns of one of the schema's CREATE TABLE statements, as spelled:
+// the first word of each definition between its outer parentheses (a
+// definition's own parentheses, as in a generated column's, hold no
+// column).
+QStringList columnsOf(const QString& statement) {
+    QStringList columns;
+    const qsizetype open = statement.indexOf('(');
+    const qsizetype close = statement.lastIndexOf(')');
+    if (open < 0 || close < open)
+        return columns;
+    int depth = 0;
+    bool atDefinition = true;
+    for (qsizetype i = open + 1; i < close; ++i) {
+        const QChar c = statement[i];
+        if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (c == ',' && depth == 0) {
+            atDefinition = true;
+        } else if (atDefinition && isWordStart(c)) {
+            qsizetype j = i;
+            while (j < close && isWordChar(statement[j]))
+                ++j;
+            columns << statement.mid(i, j - i);
+            atDefinition = false;
+            i = j - 1;
         }
-        int j = i;
-        while (j < n && isWordChar(sql[j]))
-            ++j;
-        words << sql.mid(i, j - i);
-        i = j;
     }
-    return words;
+    return columns;
 }
 
-// The spelling of every table and column name of the schema, by its lower
-// case.
+// The spelling of every column of the schema's tables, by its lower case
+// (the server's spelling of a name its tables were made with unquoted).
 const QHash<QString, QString>& schemaSpellings() {
     static const QHash<QString, QString> spellings = [] {
         QHash<QString, QString> map;
-        for (const QString& statement :
-             schemaStatements() + addedTableStatements() + addedColumnStatements())
-            for (const QString& w : wordsOf(statement))
-                if (!map.contains(w.toLower()) && w != w.toUpper() && w != w.toLower())
-                    map.insert(w.toLower(), w);
-        // Names all in capitals (BH, TM, ...) are not keywords of the schema
-        // statements except these.
-        for (const QString& statement : schemaStatements() + addedTableStatements())
-            for (const QString& w : wordsOf(statement)) {
-                static const QStringList keywords = {
-                    QStringLiteral("CREATE"),  QStringLiteral("TABLE"),
-                    QStringLiteral("INTEGER"), QStringLiteral("PRIMARY"),
-                    QStringLiteral("KEY"),     QStringLiteral("AUTOINCREMENT"),
-                    QStringLiteral("TEXT"),    QStringLiteral("COLLATE"),
-                    QStringLiteral("NOCASE"),  QStringLiteral("UNIQUE"),
-                    QStringLiteral("IF"),      QStringLiteral("NOT"),
-                    QStringLiteral("EXISTS"),  QStringLiteral("INDEX"),
-                    QStringLiteral("ON"),      QStringLiteral("BLOB")};
-                if (!keywords.contains(w) && !map.contains(w.toLower()))
-                    map.insert(w.toLower(), w);
-            }
+        for (const QString& statement : schemaStatements() + addedTableStatements() +
+                                            serverTableStatements() + markerStatements())
+            if (statement.startsWith(QLatin1String("CREATE TABLE"), Qt::CaseInsensitive))
+                for (const QString& column : columnsOf(statement))
+                    map.insert(column.toLower(), column);
         return map;
     }();
     return spellings;
+}
+
+// A column of a result as the server describes it: its name, and for one
+// read straight from a table's column (under its own name or another),
+// that table and the column's place in it.
+struct ResultColumn {
+    QString name;
+    Oid table = InvalidOid;
+    int place = 0;
+};
+
+// Reads the columns of the tables among `tables` not read before into the
+// connection's list of them.
+void learnTables(Connection& connection, const QList<Oid>& tables) {
+    QStringList oids;
+    for (const Oid table : tables)
+        oids << QString::number(table);
+    PGresult* r =
+        exec(connection,
+             QStringLiteral("SELECT attrelid::bigint, attnum::bigint, CASE WHEN "
+                            "attisdropped THEN '' ELSE attname::text END FROM "
+                            "pg_attribute WHERE attrelid = ANY($1::oid[]) AND "
+                            "attnum > 0 ORDER BY 1, 2"),
+             {QVariant(QLatin1Char('{') + oids.join(QLatin1Char(',')) + QLatin1Char('}'))});
+    ResultGuard guard{r};
+    QHash<unsigned, QStringList>& known = connection.serverTableColumns();
+    for (const Oid table : tables)
+        known.insert(table, {});
+    for (int row = 0; row < PQntuples(r); ++row) {
+        QStringList& columns = known[QByteArray(PQgetvalue(r, row, 0)).toUInt()];
+        const int place = QByteArray(PQgetvalue(r, row, 1)).toInt();
+        while (columns.size() < place)
+            columns << QString();
+        columns[place - 1] = QString::fromUtf8(PQgetvalue(r, row, 2));
+    }
+}
+
+// Whether columns[c] is the rowid a "*" (or "T.*") brought in. A server's
+// tables hold the rowid as a column of their own, which a bank file's keep
+// hidden. A "*" gives every column of its table, in their order and under
+// their names, the rowid among them: a statement naming its columns one by
+// one gives all of them, in that order, only where it means the same.
+bool isStarRowid(const std::vector<ResultColumn>& columns, std::size_t c,
+                 const QStringList& tableColumns) {
+    const ResultColumn& rowid = columns[c];
+    if (rowid.name != QLatin1String("rowid") || rowid.place < 1 ||
+        rowid.place > tableColumns.size() || tableColumns[rowid.place - 1] != rowid.name)
+        return false;
+    std::vector<int> places; // of the columns a "*" gives
+    for (int i = 0; i < tableColumns.size(); ++i)
+        if (!tableColumns[i].isEmpty())
+            places.push_back(i + 1);
+    const std::size_t before = static_cast<std::size_t>(
+        std::find(places.begin(), places.end(), rowid.place) - places.begin());
+    if (before > c || c - before + places.size() > columns.size())
+        return false;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const ResultColumn& column = columns[c - before + i];
+        if (column.table != rowid.table || column.place != places[i] ||
+            column.name != tableColumns[places[i] - 1])
+            return false;
+    }
+    return true;
 }
 
 QString withoutPassword(const QString& uri) {
@@ -341,18 +402,41 @@ Statement numberParameters(const QString& sql) {
     return out;
 }
 
-QString columnSpelling(const QString& serverName) {
-    const auto it = schemaSpellings().constFind(serverName);
-    return it != schemaSpellings().constEnd() ? it.value() : serverName;
-}
+ShownColumns shownColumns(Connection& connection, PGresult* result, int first) {
+    const int n = PQnfields(result);
+    std::vector<ResultColumn> columns(static_cast<std::size_t>(qMax(n, 0)));
+    QList<Oid> unknown;
+    for (int c = 0; c < n; ++c) {
+        ResultColumn& column = columns[static_cast<std::size_t>(c)];
+        column.name = QString::fromUtf8(PQfname(result, c));
+        column.table = PQftable(result, c);
+        column.place = PQftablecol(result, c);
+        if (column.table != InvalidOid && !connection.serverTableColumns().contains(column.table) &&
+            !unknown.contains(column.table))
+            unknown << column.table;
+    }
+    if (!unknown.isEmpty())
+        learnTables(connection, unknown);
 
-bool isHiddenRowid(const QString& serverName, const QString& sql) {
-    if (serverName != QLatin1String("rowid"))
-        return false;
-    static const QRegularExpression star(
-        QStringLiteral("(\\bSELECT|,)\\s*(DISTINCT\\s+)?(\\w+\\.)?\\*"),
-        QRegularExpression::CaseInsensitiveOption);
-    return star.match(sql).hasMatch();
+    ShownColumns shown;
+    for (int c = qMax(first, 0); c < n; ++c) {
+        const ResultColumn& column = columns[static_cast<std::size_t>(c)];
+        const QStringList tableColumns = column.table == InvalidOid
+                                             ? QStringList()
+                                             : connection.serverTableColumns().value(column.table);
+        if (isStarRowid(columns, static_cast<std::size_t>(c), tableColumns))
+            continue;
+        // A table's column under its own name is spelled as the schema
+        // spells it; any other name (an alias, a function's) as the server
+        // gives it.
+        QString name = column.name;
+        if (column.place >= 1 && column.place <= tableColumns.size() &&
+            tableColumns[column.place - 1] == column.name)
+            name = schemaSpellings().value(column.name, column.name);
+        shown.names << name;
+        shown.indexes.push_back(c);
+    }
+    return shown;
 }
 
 PGresult* exec(Connection& connection, const QString& text, const std::vector<QVariant>& values) {

@@ -51,14 +51,21 @@ Statement translate(const QString& sql);
 // they are.
 Statement numberParameters(const QString& sql);
 
-// The spelling a result column's name has in the schema: the server folds
-// the unquoted names the tables were made with to lower case ("bh" is
-// "BH"), and grids show these names as headers. Any other name is the
-// server's: an alias whose spelling is shown is quoted ("SELECT BH AS
-// \"ID\""), for an unquoted one comes folded.
-QString columnSpelling(const QString& serverName);
-// Whether result column `name` is the hidden rowid coming from a "*".
-bool isHiddenRowid(const QString& serverName, const QString& sql);
+// The columns of a result a caller is shown, from column `first` on, as a
+// bank file names them: a table's column under its own name is spelled as
+// the schema spells it (the server folds the unquoted names the tables were
+// made with: "bh" is "BH"), any other name (an alias, a function's) comes
+// as the server gives it (an alias whose spelling is shown is quoted:
+// SELECT BH AS "ID"). The rowid a "*" brings in is left out, as a bank
+// file's tables hide theirs; one the statement names is shown. What a
+// result's columns come from is the server's to say (each column's table
+// and place); the columns of those tables are read from its catalog once
+// per connection.
+struct ShownColumns {
+    QStringList names;
+    std::vector<int> indexes; // of each in the result
+};
+ShownColumns shownColumns(Connection& connection, pg_result* result, int first);
 
 // Runs a statement with parameter values, each sent as text of no given
 // type (the server takes the type the statement gives it: a parameter

@@ -529,18 +529,28 @@ void Store::addChapters(const QList<ChapterRow>& chapters) {
 
 // ---- Papers
 
+namespace {
+
+// The paper of the current row of a select of SJ's columns, without its
+// questions and versions.
+Paper paperAt(const Query& rows) {
+    Paper p;
+    p.identifier = rows.fieldText(QStringLiteral("SJDH"));
+    p.creator = rows.fieldText(QStringLiteral("CJLS"));
+    p.difficulty = rows.fieldText(QStringLiteral("ND"));
+    return p;
+}
+
+} // namespace
+
 QList<Paper> Store::papers() {
     Query query(&m_connection);
     query.setSql(inStoredOrder(QStringLiteral("SELECT SJDH,CJLS,ND FROM SJ")));
     query.open();
     QList<Paper> papers;
-    for (; !query.eof(); query.next()) {
-        Paper p;
-        p.identifier = query.fieldText(QStringLiteral("SJDH"));
-        p.creator = query.fieldText(QStringLiteral("CJLS"));
-        p.difficulty = query.fieldText(QStringLiteral("ND"));
-        papers << p;
-    }
+    papers.reserve(query.recordCount());
+    for (; !query.eof(); query.next())
+        papers << paperAt(query);
     return papers;
 }
 
@@ -552,10 +562,7 @@ std::optional<Paper> Store::paper(const QString& identifier) {
     query.open();
     if (query.eof())
         return std::nullopt;
-    Paper p;
-    p.identifier = query.fieldText(QStringLiteral("SJDH"));
-    p.creator = query.fieldText(QStringLiteral("CJLS"));
-    p.difficulty = query.fieldText(QStringLiteral("ND"));
+    Paper p = paperAt(query);
     query.close();
     p.questions = paperQuestions(identifier);
     // Each question's number within its section, from the rows just read

@@ -683,15 +683,18 @@ QStringList ExportReport::lines() const {
     return out;
 }
 
-ImportReport importFile(db::Connection& connection, db::Documents& documents,
-                        const QByteArray& data, const ImportOptions& options) {
+Outcome<ImportReport> importFile(db::Connection& connection, db::Documents& documents,
+                                 const QByteArray& data, const ImportOptions& options) {
     Format format = Format::MoodleXml;
-    const QList<ExchangedQuestion> questions = readQuestions(data, &format);
-    return importQuestions(connection, documents, questions, options, format);
+    const Outcome<QList<ExchangedQuestion>> questions = readQuestions(data, &format);
+    if (!questions)
+        return questions.problem();
+    return outcomeOf(
+        [&] { return importQuestions(connection, documents, *questions, options, format); });
 }
 
-ImportReport importFile(db::Connection& connection, const QString& docDir, const QByteArray& data,
-                        const ImportOptions& options) {
+Outcome<ImportReport> importFile(db::Connection& connection, const QString& docDir,
+                                 const QByteArray& data, const ImportOptions& options) {
     db::Documents documents(docDir);
     return importFile(connection, documents, data, options);
 }

@@ -85,14 +85,15 @@ BankSnapshot readSnapshot(db::Connection& connection);
 // Imports a file of either format into the bank. The rows go in one
 // transaction; embedded documents are added to `documents` with them (a
 // server bank's in the same transaction, a bank file's put into Doc/ only
-// once the rows are committed). Throws Failure for a file that cannot
-// be read (nothing is written then) and db::DbError for a bank that cannot
-// be written. The overloads with `docDir` take the documents of a bank file
-// from that folder.
-ImportReport importFile(db::Connection& connection, db::Documents& documents,
-                        const QByteArray& data, const ImportOptions& options);
-ImportReport importFile(db::Connection& connection, const QString& docDir, const QByteArray& data,
-                        const ImportOptions& options);
+// once the rows are committed). A file that cannot be read (nothing is
+// written then) or a bank that cannot be written is the outcome's Problem,
+// the bank's with the kind of its error (ConnectionLost for a lost one). The
+// overloads with `docDir` take the documents of a bank file from that
+// folder.
+Outcome<ImportReport> importFile(db::Connection& connection, db::Documents& documents,
+                                 const QByteArray& data, const ImportOptions& options);
+Outcome<ImportReport> importFile(db::Connection& connection, const QString& docDir,
+                                 const QByteArray& data, const ImportOptions& options);
 ImportReport importQuestions(db::Connection& connection, db::Documents& documents,
                              const QList<ExchangedQuestion>& questions,
                              const ImportOptions& options, Format format);

@@ -93,17 +93,17 @@ QString decodeEntities(const QString& text);
 // breaks) taken out.
 QString xmlSafe(const QString& text);
 
-// Throws Failure naming the line and column of the first byte that is
-// not UTF-8.
-void requireUtf8(const QByteArray& data);
+// Done when the bytes are UTF-8; else the Problem names the line and
+// column of the first byte that is not.
+Done requireUtf8(const QByteArray& data);
 
-// The readers. Both check that the bytes are UTF-8 first. Throw
-// Failure for a file that cannot be read.
-QList<ExchangedQuestion> readMoodleXml(const QByteArray& data);
-QList<ExchangedQuestion> readGift(const QByteArray& data);
+// The readers. Both check that the bytes are UTF-8 first. A file that
+// cannot be read is the outcome's Problem, which says where and why.
+Outcome<QList<ExchangedQuestion>> readMoodleXml(const QByteArray& data);
+Outcome<QList<ExchangedQuestion>> readGift(const QByteArray& data);
 // The format told from the content: a <quiz> root is Moodle XML.
 Format detectFormat(const QByteArray& data);
-QList<ExchangedQuestion> readQuestions(const QByteArray& data, Format* format = nullptr);
+Outcome<QList<ExchangedQuestion>> readQuestions(const QByteArray& data, Format* format = nullptr);
 
 // The writers take questions already mapped (see BankExchange.h) and write
 // them in order; a category entry switches the category of those after it.

@@ -228,8 +228,12 @@ QString giftEscape(const QString& text) {
     return out;
 }
 
-QList<ExchangedQuestion> readGift(const QByteArray& data) {
-    requireUtf8(data);
+namespace {
+
+// The reader's body: a fault anywhere in the file unwinds it as a Failure.
+QList<ExchangedQuestion> giftQuestions(const QByteArray& data) {
+    if (const Done utf8 = requireUtf8(data); !utf8)
+        throw Failure(utf8.problem());
     QString all = QString::fromUtf8(data);
     if (all.startsWith(QChar(0xFEFF)))
         all.remove(0, 1);
@@ -271,6 +275,12 @@ QList<ExchangedQuestion> readGift(const QByteArray& data) {
     }
     flush();
     return out;
+}
+
+} // namespace
+
+Outcome<QList<ExchangedQuestion>> readGift(const QByteArray& data) {
+    return outcomeOf([&] { return giftQuestions(data); });
 }
 
 QByteArray writeGift(const QList<ExchangedQuestion>& questions) {

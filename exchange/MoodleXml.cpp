@@ -264,7 +264,7 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
 
 } // namespace
 
-void requireUtf8(const QByteArray& data) {
+Done requireUtf8(const QByteArray& data) {
     // Find the first byte that is not UTF-8, to name its line and column.
     qsizetype line = 1, lineStart = 0;
     qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
@@ -284,19 +284,24 @@ void requireUtf8(const QByteArray& data) {
                  (!s.contains(QChar::ReplacementCharacter) || bytes == "\xEF\xBF\xBD");
         }
         if (!ok)
-            throw Failure(QStringLiteral("The file is not UTF-8 text: an invalid byte at %1. "
-                                         "Save it as UTF-8 and import it again.")
-                              .arg(where(line, i - lineStart + 1)));
+            return Problem(QStringLiteral("The file is not UTF-8 text: an invalid byte at %1. "
+                                          "Save it as UTF-8 and import it again.")
+                               .arg(where(line, i - lineStart + 1)));
         if (c == '\n') {
             ++line;
             lineStart = i + 1;
         }
         i += len;
     }
+    return Done::done();
 }
 
-QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
-    requireUtf8(data);
+namespace {
+
+// The reader's body: a fault anywhere in the file unwinds it as a Failure.
+QList<ExchangedQuestion> moodleXmlQuestions(const QByteArray& data) {
+    if (const Done utf8 = requireUtf8(data); !utf8)
+        throw Failure(utf8.problem());
     QXmlStreamReader xml(data);
     QList<ExchangedQuestion> questions;
     bool sawQuiz = false;
@@ -330,6 +335,12 @@ QList<ExchangedQuestion> readMoodleXml(const QByteArray& data) {
     if (!sawQuiz)
         throw Failure(QStringLiteral("The file holds no <quiz> element."));
     return questions;
+}
+
+} // namespace
+
+Outcome<QList<ExchangedQuestion>> readMoodleXml(const QByteArray& data) {
+    return outcomeOf([&] { return moodleXmlQuestions(data); });
 }
 
 namespace {
@@ -577,7 +588,7 @@ Format detectFormat(const QByteArray& data) {
     return head.trimmed().startsWith('<') ? Format::MoodleXml : Format::Gift;
 }
 
-QList<ExchangedQuestion> readQuestions(const QByteArray& data, Format* format) {
+Outcome<QList<ExchangedQuestion>> readQuestions(const QByteArray& data, Format* format) {
     const Format f = detectFormat(data);
     if (format)
         *format = f;

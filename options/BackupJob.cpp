@@ -349,11 +349,8 @@ QString backupFolder(const IniFile& settings, const QString& programDir) {
     return QDir::cleanPath(QDir(programDir).absoluteFilePath(QDir::fromNativeSeparators(folder)));
 }
 
-JobResult failed(const QString& text) {
-    JobResult r;
-    r.ok = false;
-    r.message = text;
-    return r;
+Problem failed(const QString& text) {
+    return Problem(text);
 }
 
 // A bank on a server: set.ini names it by a connection URI, and its backup is
@@ -527,8 +524,8 @@ void dumpServerBank(const JobOptions& options, const QString& uri, const QString
 
 // Puts the dump of a backup back into the bank on its server, as one
 // transaction: a restore that fails anywhere leaves the bank as it was.
-JobResult restoreServerBank(const JobOptions& options, const QString& uri, const QString& label,
-                            const QString& folder) {
+JobOutcome restoreServerBank(const JobOptions& options, const QString& uri, const QString& label,
+                             const QString& folder) {
     const QString refused = QStringLiteral("Restore refused:");
     const QString dump = folder + '/' + QLatin1String(kServerDump);
     std::unique_ptr<db::SessionWatch> watch;
@@ -629,12 +626,9 @@ JobResult restoreServerBank(const JobOptions& options, const QString& uri, const
                                      "changed.")
                           .arg(why));
     }
-    JobResult r;
-    r.ok = true;
-    r.label = label;
-    r.message = QStringLiteral("Backup \"%1\" restored into the bank on the server \"%2\".")
-                    .arg(label, uri);
-    return r;
+    return JobDone{label,
+                   QStringLiteral("Backup \"%1\" restored into the bank on the server \"%2\".")
+                       .arg(label, uri)};
 }
 
 // A restore in writing: what it is to do, written to the disk before the
@@ -984,7 +978,7 @@ QList<qint64> processesHolding(const QString& file) {
     return holders;
 }
 
-JobResult makeBackup(const JobOptions& options) {
+JobOutcome makeBackup(const JobOptions& options) {
     const QString dir = withSlash(options.programDir);
     const QString bank = dir + QLatin1String(kBankFile);
     const QString doc = dir + QLatin1String(kDocFolder);
@@ -1082,11 +1076,8 @@ JobResult makeBackup(const JobOptions& options) {
             throw Failure(e.text());
         }
 
-        JobResult r;
-        r.ok = true;
-        r.label = label;
-        r.message = QStringLiteral("Backup \"%1\" made in \"%2\".").arg(label, native(target));
-        return r;
+        return JobDone{label,
+                       QStringLiteral("Backup \"%1\" made in \"%2\".").arg(label, native(target))};
     } catch (const std::exception& e) {
         if (!partial.isEmpty())
             removePath(partial);
@@ -1095,7 +1086,7 @@ JobResult makeBackup(const JobOptions& options) {
     }
 }
 
-JobResult restoreBackup(const JobOptions& options, const QString& label) {
+JobOutcome restoreBackup(const JobOptions& options, const QString& label) {
     const QString dir = withSlash(options.programDir);
     const QString bank = dir + QLatin1String(kBankFile);
     const QString doc = dir + QLatin1String(kDocFolder);
@@ -1218,10 +1209,7 @@ JobResult restoreBackup(const JobOptions& options, const QString& label) {
             undoAfterFailure(j, QString::fromUtf8(e.what()), QStringLiteral("Restore failed:")));
     }
 
-    JobResult r;
-    r.ok = true;
-    r.label = label;
-    r.message = QStringLiteral("Backup \"%1\" restored.").arg(label);
+    JobDone r{label, QStringLiteral("Backup \"%1\" restored.").arg(label)};
     const QString bankAside = dir + j.bankAside;
     const QString docAside = dir + j.docAside;
     if (j.bankExisted)
@@ -1313,7 +1301,7 @@ void setStepHook(std::function<void(const QString& step)> hook) {
     stepHook() = std::move(hook);
 }
 
-JobResult runJob(const JobOptions& options, const Request& request) {
+JobOutcome runJob(const JobOptions& options, const Request& request) {
     try {
         const QString dir = withSlash(options.programDir);
         const QString path = AppPaths::settingsFileIn(dir);
@@ -1367,17 +1355,23 @@ JobResult runJob(const JobOptions& options, const Request& request) {
                                   .arg(native(path), operation));
             }
         }
-        JobResult result;
-        if (todo.kind == Request::Backup) {
+        if (todo.kind == Request::Backup)
             tell(options, QStringLiteral("Backing up the question bank."));
-            result = makeBackup(options);
-        } else {
+        else
             tell(options, QStringLiteral("Restoring the backup \"%1\".").arg(todo.label));
-            result = restoreBackup(options, todo.label);
+        JobOutcome result =
+            todo.kind == Request::Backup ? makeBackup(options) : restoreBackup(options, todo.label);
+        if (!recovery.found)
+            return result;
+        // The user reads what became of the interrupted restore first.
+        if (!result) {
+            Problem problem = result.problem();
+            problem.message = recovery.message + '\n' + problem.message;
+            return problem;
         }
-        if (recovery.found)
-            result.message = recovery.message + '\n' + result.message;
-        return result;
+        JobDone done = std::move(result).value();
+        done.message = recovery.message + '\n' + done.message;
+        return done;
     } catch (const std::exception& e) {
         return failed(sentence(e.what()));
     }

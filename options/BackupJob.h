@@ -16,11 +16,19 @@ struct JobOptions {
     std::function<void(const QString&)> onProgress; // told before each step
 };
 
-struct JobResult {
-    bool ok = false;
-    QString message; // the outcome, for the user
+// A backup or restore that was done: the backup made or put back, and what
+// the user is told of it. One that failed is the Problem of its outcome,
+// whose message says what became of the bank.
+struct JobDone {
     QString label;   // the backup made or restored
+    QString message; // for the user
 };
+using JobOutcome = Outcome<JobDone>;
+
+// What the user is told of an outcome, whichever way it went.
+inline QString messageOf(const JobOutcome& outcome) {
+    return outcome ? outcome->message : outcome.message();
+}
 
 // What the program is asked to do.
 struct Request {
@@ -33,8 +41,8 @@ struct Request {
 // undoing a restore that was interrupted. A request taken from set.ini (CZ 0
 // a backup, 1 a restore of the backup RQ) is cleared from it (CZ=0, RQ
 // empty) before it is acted on, so that it is carried out once whatever
-// happens next. Never throws.
-JobResult runJob(const JobOptions& options, const Request& request = {});
+// happens next. Never throws: a failure is the outcome's Problem.
+JobOutcome runJob(const JobOptions& options, const Request& request = {});
 
 // A new backup of DB/TiKu.mdb and Doc/ into a folder of its own under
 // BakPath, checked before it is recorded under num and bakupdian. A backup
@@ -42,13 +50,13 @@ JobResult runJob(const JobOptions& options, const Request& request = {});
 // as the document it leads to; anything that cannot be copied as a document
 // (a link that leads nowhere or to a folder, a named pipe, a socket, a
 // device) refuses the backup, naming it.
-JobResult makeBackup(const JobOptions& options);
+JobOutcome makeBackup(const JobOptions& options);
 
 // Puts back the recorded backup whose label is `label`, after checking it:
 // the bank and Doc/ are replaced whole, and what they replace is kept beside
 // them. A journal written before the first change lets an interrupted
 // restore be finished by recoverRestore(); a failure puts everything back.
-JobResult restoreBackup(const JobOptions& options, const QString& label);
+JobOutcome restoreBackup(const JobOptions& options, const QString& label);
 
 // What was found of an interrupted restore and what became of it.
 struct Recovery {

@@ -232,6 +232,14 @@ TEST_F(ServerBank, AStatementRunsAsWrittenWithItsParametersNumbered) {
         {"SELECT Z.* FROM ZhangJie Z", {"ID", "ZJ", "ZJName"}},
         {"SELECT rowid AS \"Saved\", ZJ AS \"Chapter code\" FROM ZhangJie",
          {"Saved", "Chapter code"}},
+        // The rowid a statement names is shown, the one of its "*" is not,
+        // and a "*" elsewhere in the statement hides nothing.
+        {"SELECT rowid, * FROM ZhangJie", {"rowid", "ID", "ZJ", "ZJName"}},
+        {"SELECT rowid FROM ZhangJie WHERE EXISTS (SELECT * FROM NYD)", {"rowid"}},
+        {"SELECT Z.*, N.* FROM ZhangJie Z, NYD N", {"ID", "ZJ", "ZJName", "BH", "NYD"}},
+        // An alias that happens to be a column's name elsewhere in the
+        // schema is still the statement's own.
+        {"SELECT ID AS bh, MAX(ZJ) AS zjname FROM ZhangJie GROUP BY ID", {"bh", "zjname"}},
     };
     for (const auto& n : names) {
         q.setSql(n.sql);

@@ -40,8 +40,10 @@ TEST_P(ImportedPictures, AreInTheBankPrintFromItsDocumentsAndAreEmbeddedAgain) {
     db::Documents& documents = db::documents();
     exchange::ImportOptions options;
     options.lockWaitMs = 0;
-    const exchange::ImportReport report =
+    const Outcome<exchange::ImportReport> imported =
         exchange::importFile(bank.connection(), documents, quizWithPicture(png), options);
+    ASSERT_TRUE(imported.ok()) << imported.message().toStdString();
+    const exchange::ImportReport& report = imported.value();
     ASSERT_EQ(report.total(), 1) << report.lines().join('\n').toStdString();
     EXPECT_TRUE(report.problems.isEmpty());
     EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"),
@@ -79,9 +81,10 @@ TEST_P(ImportedPictures, AreInTheBankPrintFromItsDocumentsAndAreEmbeddedAgain) {
     EXPECT_TRUE(exported.data.contains(png.toBase64()));
 
     // Importing the file again adds nothing, the picture neither.
-    const exchange::ImportReport again =
+    const Outcome<exchange::ImportReport> again =
         exchange::importFile(bank.connection(), documents, quizWithPicture(png), options);
-    EXPECT_EQ(again.total(), 0);
+    ASSERT_TRUE(again.ok()) << again.message().toStdString();
+    EXPECT_EQ(again->total(), 0);
     EXPECT_EQ(documents.names(), QStringList{"circuit.png"});
 }
 
@@ -92,9 +95,9 @@ TEST_P(ImportedPictures, AFailedImportLeavesNoDocumentBehind) {
     bank.exec("DROP TABLE JianDaTi");
     exchange::ImportOptions options;
     options.lockWaitMs = 0;
-    EXPECT_THROW(exchange::importFile(bank.connection(), documents,
-                                      quizWithPicture(test::pngBytes(30, 20, Qt::red)), options),
-                 db::DbError);
+    EXPECT_FALSE(exchange::importFile(bank.connection(), documents,
+                                      quizWithPicture(test::pngBytes(30, 20, Qt::red)), options)
+                     .ok());
     EXPECT_FALSE(bank.connection().inTransaction());
     EXPECT_EQ(documents.names(), QStringList());
     EXPECT_EQ(QDir(bank.dir() + "Doc").entryList(QDir::Files | QDir::Hidden), QStringList());

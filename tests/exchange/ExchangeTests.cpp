@@ -127,9 +127,18 @@ struct Bank {
             all << rows(QStringLiteral("SELECT WJM, JYM FROM WJ ORDER BY WJM"));
         return all + docs();
     }
-    ImportReport import(const QByteArray& data, ImportOptions options = {}) {
+    Outcome<ImportReport> tryImport(const QByteArray& data, ImportOptions options = {}) {
         options.lockWaitMs = 0;
         return importFile(c, *store, data, options);
+    }
+    // An import that is to succeed.
+    ImportReport import(const QByteArray& data, ImportOptions options = {}) {
+        Outcome<ImportReport> report = tryImport(data, options);
+        if (!report) {
+            ADD_FAILURE() << report.message().toStdString();
+            return {};
+        }
+        return std::move(report).value();
     }
     ExportReport exportAll(const ExportOptions& options = {}) {
         return exportBank(c, *store, options);
@@ -515,15 +524,16 @@ TEST(ExchangeImport, BadFilesLeaveTheBankExactlyAsItWas) {
         {"other root", QByteArray("<?xml version=\"1.0\"?><html/>"), "its root element is <html>"},
     };
     for (const auto& c : cases) {
-        try {
-            target.import(c.data);
+        const Outcome<ImportReport> r = target.tryImport(c.data);
+        if (r.ok()) {
             ADD_FAILURE() << c.what << ": no error";
-        } catch (const Failure& e) {
-            EXPECT_TRUE(e.text().contains(QString::fromUtf8(c.message)))
-                << c.what << ": " << e.text().toStdString();
+        } else {
+            const QString& text = r.message();
+            EXPECT_TRUE(text.contains(QString::fromUtf8(c.message)))
+                << c.what << ": " << text.toStdString();
             // The XML reader's own text ends with a full stop already.
-            EXPECT_TRUE(e.text().endsWith('.') && !e.text().endsWith(".."))
-                << c.what << ": " << e.text().toStdString();
+            EXPECT_TRUE(text.endsWith('.') && !text.endsWith(".."))
+                << c.what << ": " << text.toStdString();
         }
         EXPECT_EQ(target.snapshot(), before) << c.what;
     }
@@ -532,10 +542,10 @@ TEST(ExchangeImport, BadFilesLeaveTheBankExactlyAsItWas) {
 // A file is refused for bytes that are no UTF-8, but not for the
 // replacement character U+FFFD written properly, which some files hold.
 TEST(ExchangeImport, Utf8IsCheckedByTheBytesNotByTheReplacementCharacter) {
-    EXPECT_NO_THROW(requireUtf8(QByteArray("caf\xc3\xa9 \xef\xbf\xbd end")));
+    EXPECT_TRUE(requireUtf8(QByteArray("caf\xc3\xa9 \xef\xbf\xbd end")).ok());
     for (const QByteArray& bad : {QByteArray("over\xc0\xaflong"), QByteArray("sur\xed\xa0\x80gate"),
                                   QByteArray("cut\xe2\x82")})
-        EXPECT_THROW(requireUtf8(bad), Failure) << bad.toStdString();
+        EXPECT_FALSE(requireUtf8(bad).ok()) << bad.toStdString();
 }
 
 TEST_P(ImportOnBank, DryRunReportsWithoutWriting) {
@@ -565,17 +575,16 @@ TEST_P(ImportOnBank, ABankAnotherProgramWritesIsWaitedForThenReported) {
     ImportOptions options;
     options.lockWaitMs = 300;
     options.onWaiting = [&](const QString& text) { told << text; };
-    try {
-        importFile(bank.c, *bank.store, "Q{}\n", options);
-        ADD_FAILURE() << "no error";
-    } catch (const db::DbError& e) {
-        EXPECT_TRUE(e.text().contains("stayed locked")) << e.text().toStdString();
-    }
+    const Outcome<ImportReport> refused = importFile(bank.c, *bank.store, "Q{}\n", options);
+    ASSERT_FALSE(refused.ok()) << "no error";
+    EXPECT_TRUE(refused.message().contains("stayed locked")) << refused.message().toStdString();
     EXPECT_EQ(told.size(), 1);
     EXPECT_FALSE(bank.c.inTransaction());
     EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList());
     other.rollback();
-    EXPECT_EQ(importFile(bank.c, *bank.store, "Q{}\n", options).total(), 1);
+    const Outcome<ImportReport> later = importFile(bank.c, *bank.store, "Q{}\n", options);
+    ASSERT_TRUE(later.ok()) << later.message().toStdString();
+    EXPECT_EQ(later->total(), 1);
     EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"), QStringList{"Q"});
 }
 
@@ -606,12 +615,11 @@ TEST(ExchangeImport, HostileNestingAndGapLengthsAreBounded) {
     const int levels = 200000;
     const QByteArray open = QByteArray("<a>").repeated(levels);
     const QByteArray close = QByteArray("</a>").repeated(levels);
-    try {
-        bank.import(quiz("<question type=\"essay\">" + open + close + "</question>"));
-        ADD_FAILURE() << "no error";
-    } catch (const Failure& e) {
-        EXPECT_TRUE(e.text().contains("more than 64 deep at line 3")) << e.text().toStdString();
-    }
+    const Outcome<ImportReport> deep =
+        bank.tryImport(quiz("<question type=\"essay\">" + open + close + "</question>"));
+    ASSERT_FALSE(deep.ok()) << "no error";
+    EXPECT_TRUE(deep.message().contains("more than 64 deep at line 3"))
+        << deep.message().toStdString();
     EXPECT_EQ(bank.import(quiz(open + close + essay("After the deep part"))).total(), 1);
 
     const ImportReport r =

@@ -226,9 +226,10 @@ TEST(MaintenanceWindow, AnotherProgramImportsWhileAPageOfAThousandQuestionsIsSho
     other.open(bank.bankPath());
     exchange::ImportOptions options;
     options.lockWaitMs = 0;
-    const exchange::ImportReport report =
+    const Outcome<exchange::ImportReport> report =
         exchange::importFile(other, bank.dir() + "Doc", "Imported meanwhile{}\n", options);
-    EXPECT_EQ(report.total(), 1);
+    ASSERT_TRUE(report.ok()) << report.message().toStdString();
+    EXPECT_EQ(report->total(), 1);
 
     window.ADOQuery1->fetchAll();
     EXPECT_EQ(window.ADOQuery1->recordCount(), 1001);

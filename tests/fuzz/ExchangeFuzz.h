@@ -12,13 +12,11 @@ namespace tolvane::fuzz {
 // import window shows), and write what was read in both formats again.
 inline void exerciseImport(const uint8_t* bytes, size_t size, exchange::Format format) {
     const QByteArray data(reinterpret_cast<const char*>(bytes), static_cast<qsizetype>(size));
-    QList<exchange::ExchangedQuestion> questions;
-    try {
-        questions = format == exchange::Format::Gift ? exchange::readGift(data)
-                                                     : exchange::readMoodleXml(data);
-    } catch (const Failure&) {
+    const Outcome<QList<exchange::ExchangedQuestion>> read =
+        format == exchange::Format::Gift ? exchange::readGift(data) : exchange::readMoodleXml(data);
+    if (!read)
         return; // refused with a message: what a bad file should get
-    }
+    const QList<exchange::ExchangedQuestion>& questions = read.value();
     exchange::ImportOptions options;
     options.dryRun = true;
     const exchange::ImportReport report = exchange::previewImport(

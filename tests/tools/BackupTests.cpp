@@ -29,7 +29,7 @@
 
 using namespace tolvane;
 using backup::JobOptions;
-using backup::JobResult;
+using backup::JobOutcome;
 using options::IniFile;
 
 namespace {
@@ -85,7 +85,7 @@ protected:
         return out.join('|');
     }
 
-    JobResult run(const QByteArray& operation, const QString& label = QString()) {
+    JobOutcome run(const QByteArray& operation, const QString& label = QString()) {
         IniFile s = settings();
         s.write({{"bakup", "CZ", QString::fromLatin1(operation)}, {"bakup", "RQ", label}});
         JobOptions o;
@@ -110,19 +110,20 @@ protected:
 TEST_F(Backup, BackupsAreCompleteCheckedAndRecordedAndARestorePutsOneBack) {
     const QMap<QString, QByteArray> docs = tree(dir() + "Doc");
     writeFile(dir() + "backups/.2020-01-01 10.00.00.partial/DB/TiKu.mdb", "killed half-way");
-    const JobResult first = run("0");
-    ASSERT_TRUE(first.ok) << first.message.toStdString();
-    const JobResult second = run("0");
-    ASSERT_TRUE(second.ok) << second.message.toStdString();
-    EXPECT_NE(first.label, second.label) << "two backups in the same second differ";
-    EXPECT_EQ(QDir(dir() + "backups").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
-              QStringList({backup::folderNameOf(first.label), backup::folderNameOf(second.label)}))
+    const JobOutcome first = run("0");
+    ASSERT_TRUE(first.ok()) << messageOf(first).toStdString();
+    const JobOutcome second = run("0");
+    ASSERT_TRUE(second.ok()) << messageOf(second).toStdString();
+    EXPECT_NE(first->label, second->label) << "two backups in the same second differ";
+    EXPECT_EQ(
+        QDir(dir() + "backups").entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot),
+        QStringList({backup::folderNameOf(first->label), backup::folderNameOf(second->label)}))
         << "a half-made backup of an earlier run is cleared away";
 
     IniFile s = settings();
     EXPECT_EQ(s.value("bakup", "num"), "2");
-    EXPECT_EQ(s.value("bakupdian", "bak1"), first.label);
-    EXPECT_EQ(s.value("bakupdian", "bak2"), second.label);
+    EXPECT_EQ(s.value("bakupdian", "bak1"), first->label);
+    EXPECT_EQ(s.value("bakupdian", "bak2"), second->label);
     const QString folder = s.value("bakupdir", "bak1");
     EXPECT_TRUE(folder.startsWith(dir() + "backups/"));
     EXPECT_EQ(tree(folder + "/Doc"), docs);
@@ -138,8 +139,8 @@ TEST_F(Backup, BackupsAreCompleteCheckedAndRecordedAndARestorePutsOneBack) {
     const QByteArray replaced = readFile(dir() + "DB/TiKu.mdb");
     const QMap<QString, QByteArray> replacedDocs = tree(dir() + "Doc");
 
-    const JobResult restored = run("1", first.label);
-    ASSERT_TRUE(restored.ok) << restored.message.toStdString();
+    const JobOutcome restored = run("1", first->label);
+    ASSERT_TRUE(restored.ok()) << messageOf(restored).toStdString();
     EXPECT_EQ(questions(), "What is a noun?");
     EXPECT_EQ(tree(dir() + "Doc"), docs);
     expectNoLeftovers();
@@ -155,8 +156,8 @@ TEST_F(Backup, BackupsAreCompleteCheckedAndRecordedAndARestorePutsOneBack) {
 }
 
 TEST_F(Backup, ARestoreThatCannotBeTrustedIsRefusedAndChangesNothing) {
-    const JobResult made = run("0");
-    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    const JobOutcome made = run("0");
+    ASSERT_TRUE(made.ok()) << messageOf(made).toStdString();
     const QString saved = settings().value("bakupdir", "bak1") + "/DB/TiKu.mdb";
     const QByteArray good = readFile(saved);
     exec("DELETE FROM JianDaTi");
@@ -184,9 +185,9 @@ TEST_F(Backup, ARestoreThatCannotBeTrustedIsRefusedAndChangesNothing) {
     } cases[] = {
         {"an unknown label", "1999-01-01 00:00:00", {}, "is not recorded"},
         {"no label", "", {}, "is not recorded"},
-        {"a damaged backup", made.label, damaged, "is damaged"},
-        {"a bank under another key", made.label, otherKey, "is damaged"},
-        {"a missing backup", made.label, "-", "is missing"},
+        {"a damaged backup", made->label, damaged, "is damaged"},
+        {"a bank under another key", made->label, otherKey, "is damaged"},
+        {"a missing backup", made->label, "-", "is missing"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -194,10 +195,10 @@ TEST_F(Backup, ARestoreThatCannotBeTrustedIsRefusedAndChangesNothing) {
             QFile::remove(saved);
         else if (!c.file.isEmpty())
             writeFile(saved, c.file);
-        const JobResult r = run("1", c.label);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains(c.says)) << r.message.toStdString();
-        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        const JobOutcome r = run("1", c.label);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).contains(c.says)) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).endsWith("Nothing was changed.")) << messageOf(r).toStdString();
         EXPECT_EQ(readFile(dir() + "DB/TiKu.mdb"), bankBefore);
         EXPECT_EQ(tree(dir() + "Doc"), docsBefore);
         EXPECT_TRUE(QDir(dir() + "DB").entryList({"*before-restore*"}).isEmpty());
@@ -207,16 +208,16 @@ TEST_F(Backup, ARestoreThatCannotBeTrustedIsRefusedAndChangesNothing) {
 }
 
 TEST_F(Backup, ABackupWithoutDocumentsLeavesDocAsItIs) {
-    const JobResult made = run("0");
-    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    const JobOutcome made = run("0");
+    ASSERT_TRUE(made.ok()) << messageOf(made).toStdString();
     QDir(settings().value("bakupdir", "bak1") + "/Doc").removeRecursively();
     exec("DELETE FROM JianDaTi");
     bank.addDoc("new.doc", "new");
     const QMap<QString, QByteArray> docs = tree(dir() + "Doc");
 
-    const JobResult r = run("1", made.label);
-    ASSERT_TRUE(r.ok) << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains("Doc was left as it was")) << r.message.toStdString();
+    const JobOutcome r = run("1", made->label);
+    ASSERT_TRUE(r.ok()) << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).contains("Doc was left as it was")) << messageOf(r).toStdString();
     EXPECT_EQ(questions(), "What is a noun?");
     EXPECT_EQ(tree(dir() + "Doc"), docs);
     expectNoLeftovers();
@@ -228,10 +229,10 @@ TEST_F(Backup, ABackupThatCannotBeWrittenIsRecordedNowhere) {
     writeSettings("[bakup]\nBakPath=" + dir().toUtf8() +
                   "plainfile/backups\nnum=1\n"
                   "[bakupdian]\nbak1=older\n");
-    const JobResult r = run("0");
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.startsWith("Backup failed:")) << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains("plainfile/backups")) << r.message.toStdString();
+    const JobOutcome r = run("0");
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(messageOf(r).startsWith("Backup failed:")) << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).contains("plainfile/backups")) << messageOf(r).toStdString();
     EXPECT_EQ(settings().value("bakup", "num"), "1");
     EXPECT_FALSE(settings().contains("bakupdian", "bak2"));
 
@@ -239,30 +240,30 @@ TEST_F(Backup, ABackupThatCannotBeWrittenIsRecordedNowhere) {
     const QMap<QString, QByteArray> docs = tree(dir() + "Doc");
     IniFile s = settings();
     s.write("bakup", "BakPath", dir() + "Doc/backups");
-    const JobResult inside = run("0");
-    EXPECT_FALSE(inside.ok);
-    EXPECT_TRUE(inside.message.contains("lies inside Doc")) << inside.message.toStdString();
+    const JobOutcome inside = run("0");
+    EXPECT_FALSE(inside.ok());
+    EXPECT_TRUE(messageOf(inside).contains("lies inside Doc")) << messageOf(inside).toStdString();
     EXPECT_EQ(tree(dir() + "Doc"), docs);
     EXPECT_EQ(settings().value("bakup", "num"), "1");
 }
 
 TEST_F(Backup, UnclearRequestsAreRefused) {
-    EXPECT_FALSE(run("7").ok);
+    EXPECT_FALSE(run("7").ok());
     {
         QLockFile other(dir() + "BackUp.exe.lock");
         ASSERT_TRUE(other.tryLock(0));
-        const JobResult r = run("0");
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith("Another backup or restore is still running"))
-            << r.message.toStdString();
+        const JobOutcome r = run("0");
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).startsWith("Another backup or restore is still running"))
+            << messageOf(r).toStdString();
         EXPECT_FALSE(settings().contains("bakup", "num"));
     }
     QFile::remove(dir() + "set.ini");
     JobOptions o;
     o.programDir = dir();
-    const JobResult r = backup::runJob(o);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("set.ini")) << r.message.toStdString();
+    const JobOutcome r = backup::runJob(o);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(messageOf(r).contains("set.ini")) << messageOf(r).toStdString();
 
     const struct {
         QStringList args;
@@ -301,10 +302,10 @@ TEST_F(Backup, TheWindowShowsTheWorkAndStartsTolvaneAgain) {
     w.start();
     EXPECT_FALSE(w.Start_Btn->isEnabled()) << "not while it works";
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.finished(); }, 30000));
-    EXPECT_TRUE(w.result().ok) << w.result().message.toStdString();
+    EXPECT_TRUE(w.result().ok()) << messageOf(w.result()).toStdString();
     EXPECT_EQ(w.Status_L->text(), "Done.");
     EXPECT_TRUE(w.Log_Memo->toPlainText().contains("Copying the question bank..."));
-    EXPECT_TRUE(w.Log_Memo->toPlainText().contains(w.result().message));
+    EXPECT_TRUE(w.Log_Memo->toPlainText().contains(messageOf(w.result())));
     ASSERT_TRUE(w.Start_Btn->isEnabled());
     w.Start_Btn->click();
     EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(dir() + "started"); }, 10000));
@@ -360,9 +361,9 @@ protected:
     void SetUp() override {
         Backup::SetUp();
         savedDocs = tree(dir() + "Doc");
-        const JobResult made = run("0");
-        ASSERT_TRUE(made.ok) << made.message.toStdString();
-        label = made.label;
+        const JobOutcome made = run("0");
+        ASSERT_TRUE(made.ok()) << messageOf(made).toStdString();
+        label = made->label;
         exec("UPDATE JianDaTi SET TM = 'Later'");
         writeFile(dir() + "Doc/q1.doc", "changed");
         bank.addDoc("new.doc", "new");
@@ -416,8 +417,8 @@ protected:
 } // namespace
 
 TEST_F(Restore, ARequestIsCarriedOutOnceAndAScheduledBackupKeepsTheRestoredBank) {
-    const JobResult restored = run("1", label);
-    ASSERT_TRUE(restored.ok) << restored.message.toStdString();
+    const JobOutcome restored = run("1", label);
+    ASSERT_TRUE(restored.ok()) << messageOf(restored).toStdString();
     EXPECT_EQ(settings().value("bakup", "CZ"), "0");
     EXPECT_EQ(settings().value("bakup", "RQ"), "");
 
@@ -425,23 +426,23 @@ TEST_F(Restore, ARequestIsCarriedOutOnceAndAScheduledBackupKeepsTheRestoredBank)
     JobOptions o;
     o.programDir = dir();
     o.waitSeconds = 1;
-    const JobResult later = backup::runJob(o);
-    ASSERT_TRUE(later.ok) << later.message.toStdString();
-    EXPECT_TRUE(later.message.startsWith("Backup \"")) << later.message.toStdString();
+    const JobOutcome later = backup::runJob(o);
+    ASSERT_TRUE(later.ok()) << messageOf(later).toStdString();
+    EXPECT_TRUE(messageOf(later).startsWith("Backup \"")) << messageOf(later).toStdString();
     EXPECT_EQ(questions(), "What is a noun?");
     EXPECT_EQ(settings().value("bakup", "num"), "2");
 
     // A refused request is cleared all the same.
-    const JobResult refused = run("1", "no such backup");
-    EXPECT_FALSE(refused.ok);
+    const JobOutcome refused = run("1", "no such backup");
+    EXPECT_FALSE(refused.ok());
     EXPECT_EQ(settings().value("bakup", "CZ"), "0");
     EXPECT_EQ(settings().value("bakup", "RQ"), "");
 
     // Explicit requests leave set.ini's request alone.
     IniFile s = settings();
     s.write("bakup", "CZ", "7");
-    const JobResult explicitBackup = backup::runJob(o, {backup::Request::Backup, {}});
-    ASSERT_TRUE(explicitBackup.ok) << explicitBackup.message.toStdString();
+    const JobOutcome explicitBackup = backup::runJob(o, {backup::Request::Backup, {}});
+    ASSERT_TRUE(explicitBackup.ok()) << messageOf(explicitBackup).toStdString();
     EXPECT_EQ(settings().value("bakup", "CZ"), "7");
     EXPECT_EQ(settings().value("bakup", "num"), "3");
 }
@@ -462,21 +463,22 @@ TEST_F(Restore, AFailingStepPutsEverythingBackAndSaysSo) {
             if (what.contains("(swapping)"))
                 prepared = true;
         });
-        const JobResult r = backup::restoreBackup({dir(), 1, {}}, label);
+        const JobOutcome r = backup::restoreBackup({dir(), 1, {}}, label);
         backup::setStepHook({});
         if (failedStep.isEmpty()) {
-            ASSERT_TRUE(r.ok) << r.message.toStdString();
+            ASSERT_TRUE(r.ok()) << messageOf(r).toStdString();
             EXPECT_TRUE(expectOldOrRestored());
             completed = true;
             break;
         }
         SCOPED_TRACE(failedStep.toStdString());
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains("The disk is full.")) << r.message.toStdString();
-        EXPECT_EQ(r.message.endsWith("Nothing was changed."), !prepared) << r.message.toStdString();
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).contains("The disk is full.")) << messageOf(r).toStdString();
+        EXPECT_EQ(messageOf(r).endsWith("Nothing was changed."), !prepared)
+            << messageOf(r).toStdString();
         if (prepared) {
-            EXPECT_TRUE(r.message.endsWith("were put back as they were before the restore."))
-                << r.message.toStdString();
+            EXPECT_TRUE(messageOf(r).endsWith("were put back as they were before the restore."))
+                << messageOf(r).toStdString();
         }
         EXPECT_FALSE(expectOldOrRestored());
     }
@@ -493,18 +495,20 @@ TEST_F(Restore, WhenPuttingBackFailsTooTheMessageSaysWhereThingsAreAndTheNextSta
         if (failing && what.startsWith("rename"))
             throw Failure("The disk is gone.");
     });
-    const JobResult r = backup::restoreBackup({dir(), 1, {}}, label);
+    const JobOutcome r = backup::restoreBackup({dir(), 1, {}}, label);
     backup::setStepHook({});
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("Putting things back failed too")) << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains("There is no Doc: the documents from before the restore are in"))
-        << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains("is the one from before the restore"))
-        << r.message.toStdString();
-    EXPECT_FALSE(r.message.contains("Nothing was changed")) << r.message.toStdString();
-    EXPECT_TRUE(r.message.endsWith("the next start of BackUp.exe or Tolvane tries again to put "
-                                   "things back."))
-        << r.message.toStdString();
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(messageOf(r).contains("Putting things back failed too"))
+        << messageOf(r).toStdString();
+    EXPECT_TRUE(
+        messageOf(r).contains("There is no Doc: the documents from before the restore are in"))
+        << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).contains("is the one from before the restore"))
+        << messageOf(r).toStdString();
+    EXPECT_FALSE(messageOf(r).contains("Nothing was changed")) << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).endsWith("the next start of BackUp.exe or Tolvane tries again to put "
+                                      "things back."))
+        << messageOf(r).toStdString();
     EXPECT_TRUE(QFile::exists(dir() + "BackUp.restore-journal"));
 
     const backup::Recovery next = backup::recoverRestore(dir());
@@ -515,10 +519,10 @@ TEST_F(Restore, WhenPuttingBackFailsTooTheMessageSaysWhereThingsAreAndTheNextSta
 
 TEST_F(Restore, ALeftoverDocRestoringIsNeverRemoved) {
     writeFile(dir() + "Doc.restoring/only-copy.doc", "the lecturer's");
-    const JobResult r = run("1", label);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.contains("Doc.restoring\" left by an earlier restore is in the way"))
-        << r.message.toStdString();
+    const JobOutcome r = run("1", label);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(messageOf(r).contains("Doc.restoring\" left by an earlier restore is in the way"))
+        << messageOf(r).toStdString();
     EXPECT_EQ(readFile(dir() + "Doc.restoring/only-copy.doc"), "the lecturer's");
     EXPECT_EQ(questions(), "Later");
 }
@@ -602,8 +606,8 @@ TEST_F(Backup, DocIsBackedUpWholeOrRefusedNamingWhatCannotBe) {
     writeFile(outside.path() + "/elsewhere.doc", "kept elsewhere");
     ASSERT_TRUE(QFile::link(outside.path() + "/elsewhere.doc", dir() + "Doc/linked.doc"));
     ASSERT_TRUE(QFile::link("q1.doc", dir() + "Doc/alias.doc"));
-    const JobResult made = run("0");
-    ASSERT_TRUE(made.ok) << made.message.toStdString();
+    const JobOutcome made = run("0");
+    ASSERT_TRUE(made.ok()) << messageOf(made).toStdString();
     const QString copy = settings().value("bakupdir", "bak1") + "/Doc/";
     EXPECT_EQ(readFile(copy + "linked.doc"), "kept elsewhere");
     EXPECT_EQ(readFile(copy + "alias.doc"), "question one");
@@ -627,10 +631,10 @@ TEST_F(Backup, DocIsBackedUpWholeOrRefusedNamingWhatCannotBe) {
         SCOPED_TRACE(c.what);
         const QString bad = dir() + "Doc/sub/bad.doc";
         ASSERT_TRUE(c.make(bad));
-        const JobResult r = run("0");
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains(c.says)) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains(bad)) << r.message.toStdString();
+        const JobOutcome r = run("0");
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).contains(c.says)) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).contains(bad)) << messageOf(r).toStdString();
         EXPECT_EQ(settings().value("bakup", "num"), "1");
         expectNoLeftovers();
         QFile::remove(bad);

@@ -53,8 +53,13 @@ protected:
         bank::MakeBankOptions o;
         o.dir = tmp->path();
         o.demo = true;
+        auto made = bank::makeBank(o);
+        if (!made) {
+            failure = made.message();
+            return;
+        }
+        result = new bank::MakeBankResult(std::move(made).value());
         try {
-            result = new bank::MakeBankResult(bank::makeBank(o));
             connection = new db::Connection;
             connection->open(tmp->path() + QStringLiteral("/DB/TiKu.mdb"));
         } catch (const std::exception& e) {

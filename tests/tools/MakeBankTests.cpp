@@ -52,7 +52,8 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     o.adminName = QStringLiteral("dean");
     o.adminPassword = QStringLiteral("S3cret pw");
     const auto result = bank::makeBank(o);
-    EXPECT_EQ(QDir::cleanPath(result.bankPath), QDir::cleanPath(bank()));
+    ASSERT_TRUE(result.ok()) << result.message().toStdString();
+    EXPECT_EQ(QDir::cleanPath(result->bankPath), QDir::cleanPath(bank()));
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
@@ -92,23 +93,22 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 }
 
 TEST_F(MakeBankTest, RefusesAnExistingBankAndReplacesItOnlyWithForce) {
-    bank::makeBank(options());
+    ASSERT_TRUE(bank::makeBank(options()).ok());
     const QByteArray before = readFile(bank());
     ASSERT_FALSE(before.isEmpty());
 
     MakeBankOptions again = options();
     again.adminName = QStringLiteral("second");
-    try {
-        bank::makeBank(again);
-        FAIL() << "an existing bank was overwritten";
-    } catch (const Failure& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("already exists"))) << e.what();
-        EXPECT_TRUE(e.text().contains(QStringLiteral("--force"))) << e.what();
-    }
+    const auto refused = bank::makeBank(again);
+    ASSERT_FALSE(refused.ok()) << "an existing bank was overwritten";
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("already exists")))
+        << refused.message().toStdString();
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("--force")))
+        << refused.message().toStdString();
     EXPECT_EQ(readFile(bank()), before);
 
     again.force = true;
-    bank::makeBank(again);
+    ASSERT_TRUE(bank::makeBank(again).ok());
     EXPECT_EQ(rows(QStringLiteral("SELECT UserName FROM YH")), QStringList({"second"}));
     EXPECT_EQ(entries(QStringLiteral("DB")), QStringList({"TiKu.mdb"}));
 }
@@ -119,19 +119,17 @@ TEST_F(MakeBankTest, DemoWithoutAWorkingOfficeMakesNoBankAndKeepsTheOldOne) {
     MakeBankOptions demo = options();
     demo.demo = true;
     demo.officeProgram = dir() + QStringLiteral("/no-such-office");
-    try {
-        bank::makeBank(demo);
-        FAIL() << "no error without an office";
-    } catch (const Failure& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("No bank was written"))) << e.what();
-    }
+    const auto failed = bank::makeBank(demo);
+    ASSERT_FALSE(failed.ok()) << "no error without an office";
+    EXPECT_TRUE(failed.message().contains(QStringLiteral("No bank was written")))
+        << failed.message().toStdString();
     EXPECT_FALSE(QFileInfo::exists(bank()));
     EXPECT_TRUE(entries(QStringLiteral("Doc")).isEmpty());
 
-    bank::makeBank(options());
+    ASSERT_TRUE(bank::makeBank(options()).ok());
     const QByteArray before = readFile(bank());
     demo.force = true;
-    EXPECT_THROW(bank::makeBank(demo), Failure);
+    EXPECT_FALSE(bank::makeBank(demo).ok());
     EXPECT_EQ(readFile(bank()), before);
     EXPECT_EQ(entries(QStringLiteral("DB")), QStringList({"TiKu.mdb"}));
     EXPECT_TRUE(entries(QStringLiteral("Doc")).isEmpty());
@@ -147,12 +145,10 @@ TEST_F(MakeBankTest, DemoRefusesToReplaceDocumentsWithoutForce) {
     MakeBankOptions demo = options();
     demo.demo = true;
     demo.officeProgram = dir() + QStringLiteral("/no-such-office");
-    try {
-        bank::makeBank(demo);
-        FAIL() << "a document in Doc/ would have been replaced";
-    } catch (const Failure& e) {
-        EXPECT_TRUE(e.text().contains(QStringLiteral("sonnet18.doc"))) << e.what();
-    }
+    const auto refused = bank::makeBank(demo);
+    ASSERT_FALSE(refused.ok()) << "a document in Doc/ would have been replaced";
+    EXPECT_TRUE(refused.message().contains(QStringLiteral("sonnet18.doc")))
+        << refused.message().toStdString();
     EXPECT_EQ(readFile(own.fileName()), QByteArray("the lecturer's own file"));
     EXPECT_FALSE(QFileInfo::exists(bank()));
 }
@@ -163,12 +159,8 @@ TEST_F(MakeBankTest, RejectsOptionsThatCannotMakeAUsableBank) {
     // Options that make no sense are a usage problem (exit 2 from the
     // command line); a folder that is not there is a plain failure.
     const auto kindOf = [](const MakeBankOptions& o) {
-        try {
-            bank::makeBank(o);
-        } catch (const Failure& e) {
-            return std::optional<Problem::Kind>(e.kind());
-        }
-        return std::optional<Problem::Kind>();
+        const auto made = bank::makeBank(o);
+        return made ? std::optional<Problem::Kind>() : std::optional(made.problem().kind);
     };
     EXPECT_EQ(kindOf(blank), Problem::Kind::Usage);
 

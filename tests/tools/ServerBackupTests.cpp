@@ -21,7 +21,7 @@
 
 using namespace tolvane;
 using backup::JobOptions;
-using backup::JobResult;
+using backup::JobOutcome;
 
 namespace {
 
@@ -113,16 +113,16 @@ protected:
     IniFile settings() const { return IniFile(dir() + "set.ini"); }
     void setServer(const QString& uri) { settings().write("database", "Server", uri); }
 
-    JobResult run(const QByteArray& operation, const QString& label = QString()) {
+    JobOutcome run(const QByteArray& operation, const QString& label = QString()) {
         settings().write({{"bakup", "CZ", QString::fromLatin1(operation)}, {"bakup", "RQ", label}});
         JobOptions o;
         o.programDir = dir();
         o.waitSeconds = 1;
         return backup::runJob(o);
     }
-    JobResult backupMade() {
-        const JobResult made = run("0");
-        EXPECT_TRUE(made.ok) << made.message.toStdString();
+    JobOutcome backupMade() {
+        const JobOutcome made = run("0");
+        EXPECT_TRUE(made.ok()) << messageOf(made).toStdString();
         return made;
     }
 
@@ -153,23 +153,23 @@ protected:
 TEST_F(ServerBackup, ABackupOfTheServerBankPutsBackALostQuestionAndItsDocuments) {
     const std::string savedQuestions = questions();
     const std::string savedDocuments = documents();
-    const JobResult made = backupMade();
-    ASSERT_TRUE(made.ok);
+    const JobOutcome made = backupMade();
+    ASSERT_TRUE(made.ok());
 
     IniFile s = settings();
     EXPECT_EQ(s.value("bakup", "num"), "1");
-    EXPECT_EQ(s.value("bakupdian", "bak1"), made.label);
+    EXPECT_EQ(s.value("bakupdian", "bak1"), made->label);
     const QString saved = s.value("bakupdir", "bak1");
-    EXPECT_EQ(saved, dir() + "backups/" + backup::folderNameOf(made.label));
+    EXPECT_EQ(saved, dir() + "backups/" + backup::folderNameOf(made->label));
     EXPECT_EQ(QDir(saved).entryList(QDir::Files), QStringList{"bank.dump"});
     EXPECT_TRUE(readFile(saved + "/bank.dump").startsWith("PGDMP")) << "the server's custom format";
-    EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made.label)})
+    EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made->label)})
         << "nothing left under its temporary name";
     EXPECT_FALSE(QFile::exists(dir() + "DB/TiKu.mdb")) << "no bank file beside a server bank";
 
     changeTheBank();
-    const JobResult restored = run("1", made.label);
-    ASSERT_TRUE(restored.ok) << restored.message.toStdString();
+    const JobOutcome restored = run("1", made->label);
+    ASSERT_TRUE(restored.ok()) << messageOf(restored).toStdString();
     EXPECT_EQ(questions(), savedQuestions);
     EXPECT_EQ(documents(), savedDocuments);
     db::Connection tolvane;
@@ -185,8 +185,8 @@ TEST_F(ServerBackup, ABackupOfTheServerBankPutsBackALostQuestionAndItsDocuments)
 }
 
 TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
-    const JobResult made = backupMade();
-    ASSERT_TRUE(made.ok);
+    const JobOutcome made = backupMade();
+    ASSERT_TRUE(made.ok());
     changeTheBank();
     const std::string changed = questions();
 
@@ -198,23 +198,24 @@ TEST_F(ServerBackup, ARestoreWaitsForNoOtherCopyOfTolvaneAndNamesTheirUsers) {
         lecturer.setSessionUser("lecturer");
         db::Connection atLogin; // a copy of Tolvane showing its login window
         atLogin.openServer(uri());
-        const JobResult r = run("1", made.label);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith("Restore refused:")) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains("\"lecturer\"")) << r.message.toStdString();
-        EXPECT_TRUE(r.message.contains("a copy not yet logged in")) << r.message.toStdString();
-        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        const JobOutcome r = run("1", made->label);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).startsWith("Restore refused:")) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).contains("\"lecturer\"")) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).contains("a copy not yet logged in"))
+            << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).endsWith("Nothing was changed.")) << messageOf(r).toStdString();
         EXPECT_EQ(questions(), changed);
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return sessions(uri(), "Tolvane%") == 0; }, 30000));
-    const JobResult r = run("1", made.label);
-    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    const JobOutcome r = run("1", made->label);
+    EXPECT_TRUE(r.ok()) << messageOf(r).toStdString();
     EXPECT_NE(questions(), changed);
 }
 
 TEST_F(ServerBackup, ATableAnotherProgramHoldsMakesTheRestoreFailRatherThanWaitForEver) {
-    const JobResult made = backupMade();
-    ASSERT_TRUE(made.ok);
+    const JobOutcome made = backupMade();
+    ASSERT_TRUE(made.ok());
     changeTheBank();
     const std::string changed = questions();
 
@@ -228,18 +229,18 @@ TEST_F(ServerBackup, ATableAnotherProgramHoldsMakesTheRestoreFailRatherThanWaitF
                        "granted AND pid <> pg_backend_pid()") != "0";
         },
         30000));
-    const JobResult r = run("1", made.label);
-    EXPECT_FALSE(r.ok);
-    EXPECT_TRUE(r.message.startsWith("Restore failed:")) << r.message.toStdString();
-    EXPECT_TRUE(r.message.contains("was held by \"psql\"")) << r.message.toStdString();
-    EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+    const JobOutcome r = run("1", made->label);
+    EXPECT_FALSE(r.ok());
+    EXPECT_TRUE(messageOf(r).startsWith("Restore failed:")) << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).contains("was held by \"psql\"")) << messageOf(r).toStdString();
+    EXPECT_TRUE(messageOf(r).endsWith("Nothing was changed.")) << messageOf(r).toStdString();
     EXPECT_EQ(questions(), changed);
     admin.send("ROLLBACK;");
 }
 
 TEST_F(ServerBackup, ADamagedOrForeignDumpLeavesTheBankAsItWas) {
-    const JobResult made = backupMade();
-    ASSERT_TRUE(made.ok);
+    const JobOutcome made = backupMade();
+    ASSERT_TRUE(made.ok());
     const QString dump = settings().value("bakupdir", "bak1") + "/bank.dump";
     const QByteArray good = readFile(dump);
     changeTheBank();
@@ -274,21 +275,21 @@ TEST_F(ServerBackup, ADamagedOrForeignDumpLeavesTheBankAsItWas) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         writeFile(dump, c.file);
-        const JobResult r = run("1", made.label);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.startsWith(c.says)) << r.message.toStdString();
-        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        const JobOutcome r = run("1", made->label);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).startsWith(c.says)) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).endsWith("Nothing was changed.")) << messageOf(r).toStdString();
         EXPECT_EQ(questions(), questionsBefore);
         EXPECT_EQ(documents(), documentsBefore);
     }
     writeFile(dump, good);
-    const JobResult r = run("1", made.label);
-    EXPECT_TRUE(r.ok) << r.message.toStdString();
+    const JobOutcome r = run("1", made->label);
+    EXPECT_TRUE(r.ok()) << messageOf(r).toStdString();
 }
 
 TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged) {
-    const JobResult made = backupMade();
-    ASSERT_TRUE(made.ok);
+    const JobOutcome made = backupMade();
+    ASSERT_TRUE(made.ok());
     changeTheBank();
     const std::string before = questions();
     const QString withPassword = [&] {
@@ -323,18 +324,18 @@ TEST_F(ServerBackup, AServerThatCannotBeUsedIsReportedAndNothingIsMadeOrChanged)
         if (!c.password.isEmpty())
             password = std::make_unique<ScopedEnv>("PGPASSWORD", c.password);
         setServer(c.uri);
-        const JobResult b = run("0");
-        EXPECT_FALSE(b.ok);
-        EXPECT_TRUE(b.message.startsWith("Backup failed:")) << b.message.toStdString();
-        EXPECT_TRUE(b.message.contains(c.says)) << b.message.toStdString();
-        EXPECT_FALSE(b.message.contains("secret")) << b.message.toStdString();
+        const JobOutcome b = run("0");
+        EXPECT_FALSE(b.ok());
+        EXPECT_TRUE(messageOf(b).startsWith("Backup failed:")) << messageOf(b).toStdString();
+        EXPECT_TRUE(messageOf(b).contains(c.says)) << messageOf(b).toStdString();
+        EXPECT_FALSE(messageOf(b).contains("secret")) << messageOf(b).toStdString();
         EXPECT_EQ(settings().value("bakup", "num"), "1");
-        EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made.label)});
+        EXPECT_EQ(backupFolders(), QStringList{backup::folderNameOf(made->label)});
 
-        const JobResult r = run("1", made.label);
-        EXPECT_FALSE(r.ok);
-        EXPECT_TRUE(r.message.contains(c.says)) << r.message.toStdString();
-        EXPECT_TRUE(r.message.endsWith("Nothing was changed.")) << r.message.toStdString();
+        const JobOutcome r = run("1", made->label);
+        EXPECT_FALSE(r.ok());
+        EXPECT_TRUE(messageOf(r).contains(c.says)) << messageOf(r).toStdString();
+        EXPECT_TRUE(messageOf(r).endsWith("Nothing was changed.")) << messageOf(r).toStdString();
         EXPECT_EQ(questions(), before);
     }
 }

@@ -68,7 +68,7 @@ void BackupWindow::start() {
             this, [this, text] { progress(text); }, Qt::QueuedConnection);
     };
     m_thread = QThread::create([this, options, request = m_request] {
-        const JobResult result = runJob(options, request);
+        const JobOutcome result = runJob(options, request);
         QMetaObject::invokeMethod(
             this, [this, result] { finish(result); }, Qt::QueuedConnection);
     });
@@ -80,14 +80,14 @@ void BackupWindow::progress(const QString& text) {
     Log_Memo->appendPlainText(text);
 }
 
-void BackupWindow::finish(const JobResult& result) {
+void BackupWindow::finish(const JobOutcome& result) {
     m_result = result;
     m_finished = true;
-    Status_L->setText(result.ok ? QStringLiteral("Done.") : QStringLiteral("Failed."));
-    Status_L->setStyleSheet(result.ok ? QStringLiteral("color: darkgreen;")
-                                      : QStringLiteral("color: darkred;"));
+    Status_L->setText(result ? QStringLiteral("Done.") : QStringLiteral("Failed."));
+    Status_L->setStyleSheet(result ? QStringLiteral("color: darkgreen;")
+                                   : QStringLiteral("color: darkred;"));
     Log_Memo->appendPlainText(QString());
-    Log_Memo->appendPlainText(result.message);
+    Log_Memo->appendPlainText(messageOf(result));
     Start_Btn->setEnabled(true);
     Close_Btn->setEnabled(true);
     Start_Btn->setFocus();

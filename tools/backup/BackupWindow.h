@@ -4,6 +4,8 @@
 
 #include <QDialog>
 
+#include <optional>
+
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -30,7 +32,8 @@ public:
     // Where "Start Tolvane" finds Zenlo; the bank's folder unless told.
     void setTolvaneDir(const QString& dir) { m_tolvaneDir = dir; }
     bool finished() const { return m_finished; }
-    const JobResult& result() const { return m_result; }
+    // Only once finished().
+    const JobOutcome& result() const { return *m_result; }
 
 signals:
     void done();
@@ -40,13 +43,13 @@ protected:
 
 private:
     void progress(const QString& text);
-    void finish(const JobResult& result);
+    void finish(const JobOutcome& result);
     void startTolvane();
 
     JobOptions m_options;
     Request m_request;
     QString m_tolvaneDir;
-    JobResult m_result;
+    std::optional<JobOutcome> m_result;
     QThread* m_thread = nullptr;
     bool m_finished = false;
 };

@@ -24,12 +24,12 @@ int runOnConsole(const JobOptions& base, const Request& request) {
     QTextStream err(stderr);
     JobOptions options = base;
     options.onProgress = [&out](const QString& text) { out << text << Qt::endl; };
-    const JobResult result = runJob(options, request);
-    if (result.ok) {
-        out << result.message << Qt::endl;
+    const JobOutcome result = runJob(options, request);
+    if (result) {
+        out << result->message << Qt::endl;
         return 0;
     }
-    err << result.message << Qt::endl;
+    err << result.message() << Qt::endl;
     return 1;
 }
 
@@ -95,5 +95,5 @@ int main(int argc, char** argv) {
     window.show();
     window.start();
     QApplication::exec();
-    return window.finished() && window.result().ok ? 0 : 1;
+    return window.finished() && window.result().ok() ? 0 : 1;
 }

@@ -200,8 +200,11 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                     QStringLiteral("\"%1\" is larger than %2 MB; split it and import the parts.")
                         .arg(c.file)
                         .arg(kLargestFile / (1024 * 1024)));
-            const exchange::ImportReport report =
+            const Outcome<exchange::ImportReport> imported =
                 exchange::importFile(bank, documents, file.readAll(), options);
+            if (!imported)
+                throw Failure(imported.problem());
+            const exchange::ImportReport& report = imported.value();
             if (report.total() == 0 && report.leftOut.isEmpty())
                 throw Failure(QStringLiteral("\"%1\" holds no questions.").arg(c.file));
             for (const QString& line : report.lines())

@@ -129,22 +129,17 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
     // is handed over here, where the program is put together.
     cl.options.storeServerDocuments = serverDocumentStore();
 
-    MakeBankResult r;
-    try {
-        cl.options.onProgress = [&out](const QString& text) {
-            out << text << "\n";
-            out.flush();
-        };
-        r = makeBank(cl.options);
-    } catch (const Failure& e) {
-        err << me << ": " << sentence(e.text()) << "\n";
+    cl.options.onProgress = [&out](const QString& text) {
+        out << text << "\n";
+        out.flush();
+    };
+    const Outcome<MakeBankResult> made = makeBank(cl.options);
+    if (!made) {
+        err << me << ": " << sentence(made.message()) << "\n";
         err.flush();
-        return e.kind() == Problem::Kind::Usage ? 2 : 1;
-    } catch (const std::exception& e) {
-        err << me << ": " << sentence(e.what()) << "\n";
-        err.flush();
-        return 1;
+        return made.problem().kind == Problem::Kind::Usage ? 2 : 1;
     }
+    const MakeBankResult& r = made.value();
 
     const MakeBankOptions& o = cl.options;
     out << "Question bank written: " << r.bankPath << "\n";
