@@ -1,6 +1,7 @@
 #include "bank/NotationTools.h"
 
 #include "bank/FormParts.h"
+#include "core/BoundedFile.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/MessageText.h"
@@ -131,11 +132,10 @@ void NotationTools::InsertPicture_ButtonClick() {
     }
     QString name;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw db::DbError(QStringLiteral("The picture \"%1\" cannot be read: %2")
-                                  .arg(path, sentence(file.errorString())));
-        name = documents().addPicture(QFileInfo(path).fileName(), file.readAll());
+        const Outcome<QByteArray> bytes = readBounded(path, filelimit::kPicture);
+        if (!bytes)
+            throw db::DbError(bytes.message());
+        name = documents().addPicture(QFileInfo(path).fileName(), bytes.value());
     } catch (const db::DbError& e) {
         showMessage(QStringLiteral("The picture could not be copied into the bank: %1")
                         .arg(sentence(e.text())),

@@ -752,6 +752,21 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 
 } // namespace
 
+TEST(ExchangeTool, AnImportFromAPipeOrADeviceIsReadNoFurtherThanItsLimit) {
+    Bank bank;
+    QTemporaryDir files;
+    const QStringList before = bank.snapshot();
+    test::FifoFeed endless(files.path(), 300ll * 1024 * 1024, "::Q:: 1+1? {=2}\n");
+    for (const QString& file : {QStringLiteral("/dev/zero"), endless.path()}) {
+        const ToolRun r = runTool({"import", "--dir", bank.dir.path(), file});
+        EXPECT_EQ(r.status, 1) << file.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("tolvane-exchange: \"%1\" is larger than 256 MB; split it "
+                                        "and import the parts.\n")
+                             .arg(file));
+    }
+    EXPECT_EQ(bank.snapshot(), before);
+}
+
 TEST(ExchangeTool, CommandLinesItCannotUseExitWithTwo) {
     Bank bank;
     const QString dir = bank.dir.path();

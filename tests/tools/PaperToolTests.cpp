@@ -4,6 +4,7 @@
 #include "autogen/RequestFile.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 #include "tools/paper/PaperTool.h"
 
@@ -175,6 +176,24 @@ TEST(PaperTool, CommandLineStatuses) {
         << noOffice.err.toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"P.pdf"});
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+}
+
+TEST(PaperTool, ARequestFromAPipeOrADeviceIsReadNoFurtherThanItsLimit) {
+    ToolBank f;
+    const QString dir = f.bank.dir();
+    test::FifoFeed endless(f.scratch.path(), 64ll * 1024 * 1024, "[paper]\n");
+    for (const QString& request : {QStringLiteral("/dev/zero"), endless.path()}) {
+        const ToolRun r = run({"draw", "--dir", dir, "--request", request});
+        EXPECT_EQ(r.status, 1) << request.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("tolvane-paper: \"%1\" is larger than 1 MB; no request "
+                                        "file is that large.\n")
+                             .arg(request));
+    }
+    // A request that fits comes through a pipe as through a file.
+    const QByteArray request = "[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 4\n";
+    test::FifoFeed fits(f.scratch.path(), request.size(), request);
+    const ToolRun drawn = run({"draw", "--dir", dir, "--request", fits.path()});
+    EXPECT_EQ(drawn.status, 0) << drawn.err.toStdString();
 }
 
 TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {

@@ -4,6 +4,7 @@
 #include "autogen/DrawnPaper.h"
 #include "autogen/RequestFile.h"
 #include "core/AppPaths.h"
+#include "core/BoundedFile.h"
 #include "core/CommandLine.h"
 #include "core/MessageText.h"
 #include "core/Progress.h"
@@ -34,7 +35,6 @@ namespace {
 
 const char* const kMe = "tolvane-paper";
 // A request file is a few lines; anything this large is the wrong file.
-constexpr qint64 kLargestRequest = 1024 * 1024;
 // How long the office may take to end once asked before it is killed.
 constexpr int kOfficeExitMs = 10000;
 
@@ -295,14 +295,12 @@ QString oneLine(QString text) {
 
 int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStream& out,
               QTextStream& err) {
-    QFile file(c.request);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
-            QStringLiteral("Cannot read \"%1\": %2").arg(c.request, sentence(file.errorString())));
-    if (file.size() > kLargestRequest)
-        throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
+    const Outcome<QByteArray> bytes = readBounded(c.request, filelimit::kRequest,
+                                                  QStringLiteral("no request file is that large"));
+    if (!bytes)
+        throw Failure(bytes.message());
     const Outcome<autogen::DrawRequest> read =
-        autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
+        autogen::parseRequestFile(QString::fromUtf8(bytes.value()));
     if (!read)
         throw Failure(QStringLiteral("%1: %2").arg(c.request, read.message()));
     const autogen::DrawRequest& request = read.value();
