@@ -196,6 +196,17 @@ TEST(PaperTool, ARequestFromAPipeOrADeviceIsReadNoFurtherThanItsLimit) {
     EXPECT_EQ(drawn.status, 0) << drawn.err.toStdString();
 }
 
+TEST(PaperTool, AQuestionsControlCharactersArePrintedByName) {
+    ToolBank f;
+    f.bank.exec("UPDATE XuanZeTi SET TM = 'Choice' || char(27) || ']0;title' || char(7) || 'x'");
+    const ToolRun shown =
+        run({"draw", "--dir", f.bank.dir(), "--request",
+             f.request("[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 4\n")});
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out.count("Choice<U+001B>]0;title<U+0007>x\n"), 2) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains(QChar(27)));
+}
+
 TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {
     ToolBank f;
     const QString dir = f.bank.dir();

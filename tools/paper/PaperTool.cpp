@@ -6,6 +6,7 @@
 #include "core/AppPaths.h"
 #include "core/BoundedFile.h"
 #include "core/CommandLine.h"
+#include "core/ControlCharacters.h"
 #include "core/MessageText.h"
 #include "core/Progress.h"
 #include "db/BankFolder.h"
@@ -287,10 +288,12 @@ int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents
     return 0;
 }
 
+// A question's text on one line of a terminal, its control characters by
+// name.
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
+    return terminalSafe(text.simplified());
 }
 
 int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStream& out,
