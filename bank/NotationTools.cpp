@@ -10,6 +10,7 @@
 #include "core/PictureFiles.h"
 #include "db/DataModule.h"
 #include "docs/QuestionPreview.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -161,6 +162,10 @@ void NotationTools::Preview_ButtonClick() {
         return;
     }
     docs::showQuestionPreview(Preview_Label, texts, folder);
+    // The preview opens under the page's texts: bring it into view, not
+    // below the fold of the pane the lecturer would have to scroll.
+    if (Preview_Label->isVisible())
+        widgets::revealInScrollArea(Preview_Label);
 }
 
 } // namespace tolvane::bank
