@@ -13,6 +13,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -161,6 +163,34 @@ TEST(PaperTool, CommandLineStatuses) {
     const ToolRun noFolder = run({"render", "--dir", dir, "P", "-o", out.filePath("none")});
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.toStdString();
+    // What the lecturer can act on, for -o naming a file, a folder without
+    // rights and a name no file system takes.
+    QTemporaryDir other;
+    QFile file(other.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir(other.path()).mkdir("locked");
+    QFile::setPermissions(other.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        QStringList arguments;
+        QString says;
+    } refusals[] = {
+        {{"-o", other.filePath("notes.txt")},
+         other.filePath("notes.txt") + " is a file, not a folder: name the folder the files are "
+                                       "written into."},
+        {{"-o", out.path(), "--stem", QString(250, 'x')},
+         "this one has 254. Choose a shorter name."},
+    };
+    for (const auto& r : refusals) {
+        const ToolRun refused = run(QStringList{"render", "--dir", dir, "P"} + r.arguments);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.contains(r.says)) << refused.err.toStdString();
+    }
+    if (::geteuid() != 0) { // root writes anywhere
+        const ToolRun locked = run({"render", "--dir", dir, "P", "-o", other.filePath("locked")});
+        EXPECT_TRUE(locked.err.contains("you have no right to write in it"))
+            << locked.err.toStdString();
+    }
     QFile taken(out.filePath("P.pdf"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("mine");
