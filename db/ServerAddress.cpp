@@ -1,5 +1,6 @@
 #include "db/ServerAddress.h"
 
+#include <QRegularExpression>
 #include <QSet>
 
 #include <libpq-fe.h>
@@ -119,13 +120,20 @@ Outcome<ServerAddress> readServerAddress(const QString& uri) {
                                       "postgresql://user@host:5432/name).")
                            .arg(value.left(80)));
     const QByteArray bytes = value.toUtf8();
-    const Outcome<QList<QPair<QByteArray, QByteArray>>> all = parsed(bytes);
-    if (!all)
-        return Problem(QStringLiteral("The server of the bank is not a valid connection URI: %1")
-                           .arg(all.message()));
     const QByteArray password = "The server of the bank holds a password. A password is never "
                                 "kept there: remove it, and give it in ~/.pgpass, in PGPASSWORD "
                                 "or at the login.";
+    const Outcome<QList<QPair<QByteArray, QByteArray>>> all = parsed(bytes);
+    if (!all) {
+        // The library's message may quote the part it could not read: never
+        // a password.
+        static const QRegularExpression userPassword(QStringLiteral("^[a-z]+://[^/@?]*:[^/@?]*@"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+        if (userPassword.match(value).hasMatch() || bytes.contains("password"))
+            return Problem(QString::fromUtf8(password));
+        return Problem(QStringLiteral("The server of the bank is not a valid connection URI: %1")
+                           .arg(all.message()));
+    }
     const auto givesPassword = [](const QList<QPair<QByteArray, QByteArray>>& list) {
         for (const auto& pair : list)
             if (pair.first == "password")

@@ -45,6 +45,7 @@ TEST(ServerAddress, RefusesEveryParameterThatChangesTheTargetOrItsSecurity) {
         // What the client library itself refuses, in its words.
         {"postgresql://db/banka?nonsense=1", "not a valid connection URI"},
         {"postgresql://db/banka?pass%77ord=secret", "holds a password"},
+        {"postgresql://teacher:sec%zzret@db/banka", "holds a password"},
         {"postgresql://db/banka?sslmode=verify-full&dbname", "not a valid connection URI"},
     };
     for (const Case& c : cases) {
