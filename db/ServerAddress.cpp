@@ -85,19 +85,25 @@ QString ServerAddress::value(const char* keyword) const {
 }
 
 QString ServerAddress::target() const {
+    // What the address leaves out, the client library takes from the
+    // environment (PGUSER, PGHOST, PGPORT), and so does the message.
+    const auto given = [this](const char* keyword, const char* variable) {
+        const QString v = value(keyword);
+        return v.isEmpty() ? qEnvironmentVariable(variable) : v;
+    };
     QString where;
-    const QString user = value("user");
+    const QString user = given("user", "PGUSER");
     if (!user.isEmpty())
         where = user + QLatin1Char('@');
-    const QString host = value("host");
-    const QString hostaddr = value("hostaddr");
+    const QString host = given("host", "PGHOST");
+    const QString hostaddr = given("hostaddr", "PGHOSTADDR");
     if (!host.isEmpty() && !host.startsWith(QLatin1Char('/')))
         where += host;
     else if (!hostaddr.isEmpty())
         where += hostaddr;
     else
         where += QStringLiteral("the local server");
-    const QString port = value("port");
+    const QString port = given("port", "PGPORT");
     if (!port.isEmpty())
         where += QLatin1Char(':') + port;
     return where + QLatin1Char('/') + value("dbname");

@@ -75,6 +75,8 @@ TEST(ServerAddress, AnSslmodeWeakerThanThisMachineDemandsIsRefused) {
 }
 
 TEST(ServerAddress, MessagesNameTheTargetTheConnectionUses) {
+    for (const char* variable : {"PGUSER", "PGHOST", "PGHOSTADDR", "PGPORT"})
+        qunsetenv(variable);
     // The target as the library read it, a database given in the query too.
     const struct {
         const char* uri;
@@ -90,6 +92,15 @@ TEST(ServerAddress, MessagesNameTheTargetTheConnectionUses) {
         ASSERT_TRUE(read) << t.uri << ": " << read.message().toStdString();
         EXPECT_EQ(read->target(), t.target);
     }
+    // What the address leaves out comes from the environment, as the
+    // client library takes it.
+    qputenv("PGPORT", "6543");
+    qputenv("PGUSER", "lecturer");
+    const Outcome<db::ServerAddress> bare = db::readServerAddress("postgresql://db.example.org/b");
+    const QString target = bare ? bare->target() : bare.message();
+    qunsetenv("PGPORT");
+    qunsetenv("PGUSER");
+    EXPECT_EQ(target, "lecturer@db.example.org:6543/b");
     // A server that is not there: the message names where it was looked for.
     db::Connection c;
     try {
