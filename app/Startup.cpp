@@ -10,6 +10,7 @@
 #include "db/DataModule.h"
 #include "db/Saving.h"
 #include "options/BackupJob.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <QDir>
@@ -147,6 +148,9 @@ std::unique_ptr<db::TZenlo_DM> openDataModule() {
 }
 
 int runApplication() {
+    // In every window, the first-start one too, the wheel scrolls a page and
+    // edits only the control that has the focus.
+    widgets::guardWheels(*qApp);
     // An interrupted restore is set right first: it may have left no bank
     // in place for a moment, which must not be taken for a first start.
     if (!recoverInterruptedRestore())

@@ -1,6 +1,7 @@
 #include "bank/Import_Form.h"
 
 #include "bank/FormParts.h"
+#include "core/BoundedFile.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/MessageText.h"
@@ -147,14 +148,14 @@ void TImport_Form::Browse_BtnClick() {
 void TImport_Form::loadFile(const QString& path) {
     clearPreview();
     File_Edit->setText(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        plainMessage(
-            QStringLiteral("Cannot read \"%1\": %2").arg(path, sentence(file.errorString())));
+    const Outcome<QByteArray> bytes =
+        readBounded(path, filelimit::kImport, QStringLiteral("split it and import the parts"));
+    if (!bytes) {
+        plainMessage(bytes.message());
         return;
     }
     Outcome<QList<exchange::ExchangedQuestion>> read =
-        exchange::readQuestions(file.readAll(), &m_format);
+        exchange::readQuestions(bytes.value(), &m_format);
     if (!read) {
         plainMessage(read.message());
         return;

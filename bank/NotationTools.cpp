@@ -1,6 +1,7 @@
 #include "bank/NotationTools.h"
 
 #include "bank/FormParts.h"
+#include "core/BoundedFile.h"
 #include "core/FileChooser.h"
 #include "core/Handler.h"
 #include "core/MessageText.h"
@@ -9,6 +10,7 @@
 #include "core/PictureFiles.h"
 #include "db/DataModule.h"
 #include "docs/QuestionPreview.h"
+#include "widgets/WheelGuard.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -131,11 +133,10 @@ void NotationTools::InsertPicture_ButtonClick() {
     }
     QString name;
     try {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw db::DbError(QStringLiteral("The picture \"%1\" cannot be read: %2")
-                                  .arg(path, sentence(file.errorString())));
-        name = documents().addPicture(QFileInfo(path).fileName(), file.readAll());
+        const Outcome<QByteArray> bytes = readBounded(path, filelimit::kPicture);
+        if (!bytes)
+            throw db::DbError(bytes.message());
+        name = documents().addPicture(QFileInfo(path).fileName(), bytes.value());
     } catch (const db::DbError& e) {
         showMessage(QStringLiteral("The picture could not be copied into the bank: %1")
                         .arg(sentence(e.text())),
@@ -161,6 +162,10 @@ void NotationTools::Preview_ButtonClick() {
         return;
     }
     docs::showQuestionPreview(Preview_Label, texts, folder);
+    // The preview opens under the page's texts: bring it into view, not
+    // below the fold of the pane the lecturer would have to scroll.
+    if (Preview_Label->isVisible())
+        widgets::revealInScrollArea(Preview_Label);
 }
 
 } // namespace tolvane::bank

@@ -1,5 +1,6 @@
 #include "core/IniFile.h"
 
+#include "core/BoundedFile.h"
 #include "core/MessageText.h"
 
 #include <QDir>
@@ -46,10 +47,12 @@ IniFile::IniFile(const QString& path) : m_path(path) {
 void IniFile::reload() {
     m_lines.clear();
     m_lineEnd = QStringLiteral("\n");
+    // A settings file larger than any the programs write is read as far as
+    // the limit, never without end.
     QFile file(m_path);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    QString text = QString::fromUtf8(file.readAll());
+    QString text = QString::fromUtf8(file.read(filelimit::kSettings));
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     if (text.contains(QLatin1String("\r\n")))

@@ -2,42 +2,15 @@
 
 #include "core/AppPaths.h"
 #include "core/IniFile.h"
+#include "db/ServerAddress.h"
 
 #include <QDir>
-#include <QUrl>
-#include <QUrlQuery>
 
 namespace tolvane::db {
 
 QString serverUriProblem(const QString& uri) {
-    const QString value = uri.trimmed();
-    if (value.isEmpty())
-        return QStringLiteral("The server of the bank is empty: give a connection URI such as "
-                              "postgresql://user@host:5432/name, or remove Server= from set.ini "
-                              "to use the bank file.");
-    for (const QChar c : value)
-        if (c.category() == QChar::Other_Control)
-            return QStringLiteral("The server of the bank holds control characters.");
-    if (!value.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) &&
-        !value.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
-        return QStringLiteral("The server of the bank \"%1\" is not a connection URI: it must "
-                              "begin with postgresql:// (for example "
-                              "postgresql://user@host:5432/name).")
-            .arg(value.left(80));
-    const QUrl url(value, QUrl::StrictMode);
-    if (!url.isValid())
-        return QStringLiteral("The server of the bank is not a valid connection URI: %1")
-            .arg(url.errorString());
-    const QUrlQuery query(url);
-    if (!url.password().isEmpty() || query.hasQueryItem(QStringLiteral("password")) ||
-        query.hasQueryItem(QStringLiteral("PASSWORD")))
-        return QStringLiteral("The server of the bank holds a password. A password is never kept "
-                              "there: remove it, and give it in ~/.pgpass, in PGPASSWORD or at "
-                              "the login.");
-    if (url.path().size() <= 1 && !query.hasQueryItem(QStringLiteral("dbname")))
-        return QStringLiteral("The server of the bank names no database: end it with /name, as "
-                              "in postgresql://user@host:5432/name.");
-    return QString();
+    const Outcome<ServerAddress> address = readServerAddress(uri);
+    return address ? QString() : address.message();
 }
 
 BankLocation bankLocationOf(const QString& dataDir) {

@@ -1,10 +1,13 @@
 #include "db/QuestionRules.h"
 
+#include "core/ControlCharacters.h"
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Query.h"
 #include "db/Question.h"
 #include "db/Schema.h"
+
+#include <QRegularExpression>
 
 #include <algorithm>
 
@@ -118,7 +121,51 @@ std::optional<QString> documentProblem(int typeId, const QMap<QString, QVariant>
     return std::nullopt;
 }
 
+// What a field is called in a message.
+QString fieldName(const QString& column) {
+    static const QRegularExpression blank(QStringLiteral("^K(\\d+)$"));
+    static const QRegularExpression sub(QStringLiteral("^W(\\d)DA$"));
+    if (column == QLatin1String("TM"))
+        return QStringLiteral("The question text");
+    if (column == QLatin1String("DA"))
+        return QStringLiteral("The answer");
+    if (column == QLatin1String("CZ"))
+        return QStringLiteral("The chapter");
+    if (column.size() == 1 && choiceColumns().contains(column))
+        return QStringLiteral("Choice ") + column;
+    if (const auto m = blank.match(column); m.hasMatch())
+        return QStringLiteral("Blank ") + m.captured(1);
+    if (const auto m = sub.match(column); m.hasMatch())
+        return QStringLiteral("Answer ") + m.captured(1);
+    return QStringLiteral("A document name");
+}
+
 } // namespace
+
+std::optional<QString> controlCharacterProblem(const QMap<QString, QVariant>& fields,
+                                               const QString& ending) {
+    // The question text first, as the lecturer reads the question.
+    QStringList columns = fields.keys();
+    if (columns.removeOne(QStringLiteral("TM")))
+        columns.prepend(QStringLiteral("TM"));
+    for (const QString& column : columns) {
+        const QVariant& v = fields[column];
+        if (v.typeId() != QMetaType::QString)
+            continue;
+        if (const auto at = firstControlCharacter(v.toString()))
+            return QStringLiteral("%1 holds a control character (%2) at line %3, column %4; "
+                                  "only tab and newline may stand in a text")
+                       .arg(fieldName(column), controlCharacterName(at->character))
+                       .arg(at->line)
+                       .arg(at->column) +
+                   ending;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> controlCharacterProblem(const Question& question) {
+    return controlCharacterProblem(questionColumns(question), QString());
+}
 
 QString choiceLetter(int index) {
     return QString(QChar('A' + index));
@@ -259,6 +306,8 @@ ChoiceQuestion readChoiceQuestion(const Query& row) {
 
 std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check) {
+    if (auto p = controlCharacterProblem(fields, check.ending))
+        return p;
     switch (typeId) {
     case 1:
         return choiceProblem(fields, check);

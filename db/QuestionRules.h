@@ -97,6 +97,12 @@ struct QuestionCheck {
 // nothing when they may be stored.
 std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check = {});
+// The first control character but tab and newline in a text field, named
+// with its field, line and column; part of questionProblem, and on its own
+// for a reader that checks a question's decoded texts.
+std::optional<QString> controlCharacterProblem(const QMap<QString, QVariant>& fields,
+                                               const QString& ending);
+std::optional<QString> controlCharacterProblem(const Question& question);
 // The same check of a question of the model.
 std::optional<QString> questionProblem(const Question& question, const QuestionCheck& check = {});
 

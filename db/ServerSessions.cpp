@@ -1,5 +1,7 @@
 #include "db/ServerSessions.h"
 
+#include "db/ServerAddress.h"
+
 #include "db/BankFolder.h"
 #include "db/Database.h"
 
@@ -28,19 +30,19 @@ QString libraryText(const char* text) {
 }
 
 ConnectionPtr connectTo(const QString& uri) {
-    const QString problem = serverUriProblem(uri);
-    if (!problem.isEmpty())
-        throw DbError(problem);
-    const QByteArray dbname = uri.toUtf8();
+    const Outcome<ServerAddress> address = readServerAddress(uri);
+    if (!address)
+        throw DbError(address.message());
+    const QString where = address->target();
     // A server that does not answer is given up on rather than waited for
-    // as long as the network would; a URI or PGCONNECT_TIMEOUT may say
-    // otherwise. The URI comes after the defaults and before the name,
-    // which it must not override.
-    const bool timeoutSet = !qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT");
-    const char* keywords[] = {"connect_timeout", "dbname", "application_name", nullptr};
-    const char* values[] = {"10", dbname.constData(), kBackupApplicationName, nullptr};
-    const int first = timeoutSet ? 1 : 0;
-    ConnectionPtr c(PQconnectdbParams(keywords + first, values + first, 1));
+    // as long as the network would; the address or PGCONNECT_TIMEOUT may
+    // say otherwise. The name comes after the address, which must not
+    // override it.
+    QList<QPair<QByteArray, QByteArray>> defaults;
+    if (qEnvironmentVariableIsEmpty("PGCONNECT_TIMEOUT"))
+        defaults.append(qMakePair(QByteArray("connect_timeout"), QByteArray("10")));
+    ConnectionPtr c(
+        db::connectTo(address.value(), defaults, {{"application_name", kBackupApplicationName}}));
     if (!c)
         throw DbError(QStringLiteral("The client library is out of memory."));
     if (PQstatus(c.get()) == CONNECTION_OK)
@@ -51,14 +53,14 @@ ConnectionPtr connectTo(const QString& uri) {
         throw DbError(QStringLiteral("The server of the bank \"%1\" asks for the password of "
                                      "\"%2\", and none was found. Put it in ~/.pgpass (or "
                                      "PGPASSWORD), never in set.ini.")
-                          .arg(uri, role),
+                          .arg(where, role),
                       DbError::Reason::PasswordNeeded);
     if (PQconnectionUsedPassword(c.get()))
         throw DbError(QStringLiteral("The server of the bank \"%1\" refused the password of "
                                      "\"%2\": %3")
-                          .arg(uri, role, error));
+                          .arg(where, role, error));
     throw DbError(
-        QStringLiteral("The server of the bank \"%1\" cannot be reached: %2").arg(uri, error));
+        QStringLiteral("The server of the bank \"%1\" cannot be reached: %2").arg(where, error));
 }
 
 } // namespace

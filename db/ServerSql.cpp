@@ -1,5 +1,7 @@
 #include "db/ServerSql.h"
 
+#include "db/ServerAddress.h"
+
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
 
@@ -159,13 +161,8 @@ bool isRetrySafe(const QString& text) {
 } // namespace
 
 QString describe(const QString& uri) {
-    const QUrl url(uri);
-    if (!url.isValid() || url.host().isEmpty())
-        return withoutPassword(uri);
-    QString where = url.host();
-    if (url.port() > 0)
-        where += ':' + QString::number(url.port());
-    return where + url.path();
+    const Outcome<ServerAddress> address = readServerAddress(uri);
+    return address ? address->target() : withoutPassword(uri);
 }
 
 QString lostText(const QString& uri, const QString& detail) {
@@ -185,32 +182,15 @@ QString lostText(const QString& uri, const QString& detail) {
 }
 
 pg_conn* connect(const QString& uri, const QString& password) {
-    const QString where = describe(uri);
-    {
-        char* error = nullptr;
-        PQconninfoOption* options = PQconninfoParse(uri.toUtf8().constData(), &error);
-        if (!options) {
-            const QString text =
-                error ? QString::fromUtf8(error).trimmed() : QStringLiteral("out of memory");
-            PQfreemem(error);
-            throw DbError(
-                QStringLiteral("The server address \"%1\" is not a valid connection URI: %2")
-                    .arg(withoutPassword(uri), text));
-        }
-        PQconninfoFree(options);
-    }
-    const QByteArray uriBytes = uri.toUtf8();
-    const QByteArray passwordBytes = password.toUtf8();
-    std::vector<const char*> keys = {"dbname", "connect_timeout", "application_name",
-                                     "client_encoding"};
-    std::vector<const char*> values = {uriBytes.constData(), "10", "Tolvane", "UTF8"};
-    if (!password.isEmpty()) {
-        keys.push_back("password");
-        values.push_back(passwordBytes.constData());
-    }
-    keys.push_back(nullptr);
-    values.push_back(nullptr);
-    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 1);
+    const Outcome<ServerAddress> address = readServerAddress(uri);
+    if (!address)
+        throw DbError(address.message());
+    const QString where = address->target();
+    QList<QPair<QByteArray, QByteArray>> fixed = {
+        {"connect_timeout", "10"}, {"application_name", "Tolvane"}, {"client_encoding", "UTF8"}};
+    if (!password.isEmpty())
+        fixed.append(qMakePair(QByteArray("password"), password.toUtf8()));
+    PGconn* conn = connectTo(address.value(), {}, fixed);
     if (!conn)
         throw DbError(
             QStringLiteral("Cannot connect to the bank on %1: out of memory.").arg(where));

@@ -1,5 +1,6 @@
 #include "docs/PaperFiles.h"
 
+#include "core/MessageText.h"
 #include "docs/PaperDocuments.h"
 #include "docs/PaperVersions.h"
 
@@ -62,7 +63,80 @@ QString errnoText() {
     return QString::fromLocal8Bit(std::strerror(errno));
 }
 
+// What a temporary file's name adds to the name of the file it becomes
+// (".NAME.part-XXXXXX").
+constexpr int kPartNameExtra = 12;
+
+// Why a folder takes no more bytes: tries to write a little to the
+// temporary file, then empties it again; 0 when it could.
+int probeWrite(const QString& partPath) {
+    const int fd = ::open(QFile::encodeName(partPath).constData(), O_WRONLY | O_CREAT, 0600);
+    if (fd < 0)
+        return errno;
+    static const QByteArray block(64 * 1024, '\0');
+    int error = 0;
+    if (::write(fd, block.constData(), size_t(block.size())) != block.size() || ::fsync(fd) != 0)
+        error = errno ? errno : ENOSPC;
+    (void)::ftruncate(fd, 0);
+    ::close(fd);
+    return error;
+}
+
 } // namespace
+
+QString withoutSourceLocations(QString text) {
+    // "could not write : at ./sfx2/source/doc/sfxbasemodel.cxx:3012" names
+    // where in the office's own code the error arose, which helps nobody
+    // who reads it.
+    static const QRegularExpression location(
+        QStringLiteral("\\s*(\\bat\\s+)?\\S*\\.(cxx|cpp|hxx|hpp|cc|c|h)(:\\d+)+"));
+    text.remove(location);
+    text = text.simplified();
+    // What the location leaves behind: "could not write :".
+    static const QRegularExpression dangling(QStringLiteral("\\s*[:;,]\\s*$"));
+    text.remove(dangling);
+    return text;
+}
+
+QString writeFailureText(const QString& path, const QString& officeText, int error) {
+    const QFileInfo file(path);
+    const QString folder = file.absolutePath();
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("The disk that holds the folder %1 is full: %2 could not be "
+                              "written. Make room there, or choose another folder.")
+            .arg(folder, file.fileName());
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("You have no right to write in the folder %1: %2 could not be "
+                              "written. Choose a folder of your own.")
+            .arg(folder, file.fileName());
+    case EROFS:
+        return QStringLiteral("The folder %1 is on a disk that can only be read: %2 could not "
+                              "be written. Choose another folder.")
+            .arg(folder, file.fileName());
+    case ENOENT:
+    case ENOTDIR:
+        return QStringLiteral("The folder %1 is gone: %2 could not be written.")
+            .arg(folder, file.fileName());
+    case ENAMETOOLONG:
+        return QStringLiteral("The name of %1 is too long for a file in the folder %2; choose "
+                              "a shorter name.")
+            .arg(file.fileName(), folder);
+    default:
+        break;
+    }
+    const QString why = withoutSourceLocations(officeText);
+    // The office's message names the file already when it is ours.
+    if (why.contains(file.absoluteFilePath()) || why.contains(file.fileName()))
+        return sentence(why);
+    return why.isEmpty() ? QStringLiteral("The word processor could not write %1, and gave no "
+                                          "reason.")
+                               .arg(file.absoluteFilePath())
+                         : QStringLiteral("The word processor could not write %1: %2")
+                               .arg(file.absoluteFilePath(), sentence(why));
+}
 
 QString fileExtension(FileFormat format) {
     switch (format) {
@@ -130,14 +204,26 @@ void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format
     QTemporaryFile part(target.absolutePath() + QStringLiteral("/.") + target.fileName() +
                         QStringLiteral(".part-XXXXXX"));
     if (!part.open())
-        throw Failure(QStringLiteral("Cannot write in the folder %1: %2")
-                          .arg(target.absolutePath(), part.errorString()));
+        throw Failure(writeFailureText(target.absoluteFilePath(), part.errorString(), errno));
     part.close();
     const QString partPath = part.fileName();
-    doc.saveToFile(partPath, format);
+    // The office says why in its own terms, if at all: what the folder says
+    // to a write of ours (a full disk, no rights) is what the lecturer can
+    // act on, for the file they asked for, not the temporary one.
+    const auto failed = [&](const QString& officeText) {
+        QString text = officeText;
+        text.replace(partPath, target.absoluteFilePath());
+        text.replace(QFileInfo(partPath).fileName(), target.fileName());
+        return Failure(writeFailureText(target.absoluteFilePath(), text, probeWrite(partPath)));
+    };
+    try {
+        doc.saveToFile(partPath, format);
+    } catch (const Failure& e) {
+        throw failed(e.text());
+    }
     if (QFileInfo(partPath).size() == 0)
-        throw Failure(QStringLiteral("The word processor wrote nothing to %1.")
-                          .arg(target.absoluteFilePath()));
+        throw failed(QStringLiteral("The word processor wrote nothing to %1.")
+                         .arg(target.absoluteFilePath()));
     // A temporary file is private to its owner; the file written is not.
     const mode_t mask = ::umask(0);
     ::umask(mask);
@@ -175,13 +261,33 @@ Done checkFilesRequest(const PaperFilesRequest& request) {
         return Problem(QStringLiteral("The name \"%1\" cannot be a file name; try \"%2\".")
                            .arg(request.stem, fileStem(request.stem)));
     const QFileInfo folder(request.folder);
+    if (folder.exists() && !folder.isDir())
+        return Problem(QStringLiteral("%1 is a file, not a folder: name the folder the files are "
+                                      "written into.")
+                           .arg(folder.absoluteFilePath()));
     if (!folder.isDir())
         return Problem(
             QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
-    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
-        return Problem(
-            QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
+    const QByteArray folderBytes = QFile::encodeName(folder.absoluteFilePath());
+    if (::access(folderBytes.constData(), W_OK | X_OK) != 0)
+        return Problem(QStringLiteral("The folder %1 cannot be written to: you have no right to "
+                                      "write in it. Choose a folder of your own.")
+                           .arg(folder.absoluteFilePath()));
     const QList<PlannedFile> files = plannedFiles(request);
+    // A name longer than the folder's file system takes is refused here,
+    // not by the office half-way.
+    const long nameMax = ::pathconf(folderBytes.constData(), _PC_NAME_MAX);
+    for (const PlannedFile& f : files) {
+        const qsizetype bytes = QFile::encodeName(QFileInfo(f.path).fileName()).size();
+        if (nameMax > 0 && bytes + kPartNameExtra > nameMax)
+            return Problem(QStringLiteral("The name of the file %1 is too long: the folder %2 "
+                                          "takes names of at most %3 bytes, this one has %4. "
+                                          "Choose a shorter name.")
+                               .arg(QFileInfo(f.path).fileName().left(60) + QStringLiteral("..."),
+                                    folder.absoluteFilePath())
+                               .arg(nameMax - kPartNameExtra)
+                               .arg(bytes));
+    }
     if (!request.overwrite)
         for (const PlannedFile& f : files)
             if (QFileInfo::exists(f.path))

@@ -65,6 +65,14 @@ QList<PlannedFile> plannedFiles(const PaperFilesRequest& request);
 // stays behind.
 void writeDocumentFile(WordDocument& doc, const QString& path, FileFormat format, bool overwrite);
 
+// The message of a file that could not be written, in words the lecturer
+// can act on: by `error` (the system's errno of a write into the file's
+// folder, 0 when it took the write) a full disk, no rights, a read-only
+// disk, a folder gone or a name too long; otherwise the word processor's
+// text without the locations in its own source code it may carry.
+QString writeFailureText(const QString& path, const QString& officeText, int error);
+QString withoutSourceLocations(QString text);
+
 // Refuses, with its problem, a request that cannot be written: a version
 // count out of range, no format, nothing to write, a stem that is no file
 // name, a folder that does not exist or cannot be written, a file that

@@ -406,6 +406,10 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
     if (text.trimmed().isEmpty())
         return leaveOut(QStringLiteral("its text is empty"));
     q.text = text;
+    // A character reference or an HTML entity can make a control character
+    // a file's bytes do not hold.
+    if (const auto problem = db::controlCharacterProblem(q))
+        return leaveOut(*problem);
     q.difficulty = difficultyOf(e.tags).value_or(options.defaultDifficulty);
     if (own && own->typeId == q.typeId)
         q.number = own->number;

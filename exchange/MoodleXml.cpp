@@ -265,7 +265,10 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
 } // namespace
 
 Done requireUtf8(const QByteArray& data) {
-    // Find the first byte that is not UTF-8, to name its line and column.
+    // Find the first byte that is not UTF-8, to name its line and column. A
+    // byte-order mark opening the file is no text; one further on is a
+    // character like any other (U+FEFF). A control character is UTF-8: the
+    // question that holds it is left out, not the file.
     qsizetype line = 1, lineStart = 0;
     qsizetype i = data.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     const qsizetype n = data.size();
@@ -273,16 +276,17 @@ Done requireUtf8(const QByteArray& data) {
         const unsigned char c = static_cast<unsigned char>(data[i]);
         int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
         bool ok = len > 0 && i + len <= n;
-        for (int k = 1; ok && k < len; ++k)
-            ok = (static_cast<unsigned char>(data[i + k]) & 0xC0) == 0x80;
-        if (ok && len > 1) {
-            // Overlong forms and surrogates decode to U+FFFD; the character
-            // U+FFFD itself, written as it should be, is text like any other.
-            const QByteArray bytes = data.mid(i, len);
-            const QString s = QString::fromUtf8(bytes);
-            ok = s.size() >= 1 &&
-                 (!s.contains(QChar::ReplacementCharacter) || bytes == "\xEF\xBF\xBD");
+        char32_t code = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        for (int k = 1; ok && k < len; ++k) {
+            const unsigned char next = static_cast<unsigned char>(data[i + k]);
+            ok = (next & 0xC0) == 0x80;
+            code = (code << 6) | (next & 0x3F);
         }
+        // Overlong forms, surrogates and what lies beyond U+10FFFF are not
+        // UTF-8.
+        static constexpr char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && len > 1)
+            ok = code >= kLeast[len] && !(code >= 0xD800 && code <= 0xDFFF) && code <= 0x10FFFF;
         if (!ok)
             return Problem(QStringLiteral("The file is not UTF-8 text: an invalid byte at %1. "
                                           "Save it as UTF-8 and import it again.")

@@ -1,5 +1,6 @@
 #include "sheets/AnswerSheetFiles.h"
 
+#include "core/BoundedFile.h"
 #include "core/MessageText.h"
 #include "db/Store.h"
 #include "docs/PaperFiles.h"
@@ -142,14 +143,12 @@ Outcome<QList<ClassListEntry>> parseClassList(const QByteArray& bytes, const QSt
 }
 
 Outcome<QList<ClassListEntry>> readClassList(const QString& path, int versions, int idDigits) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Problem(
-            QStringLiteral("Cannot read %1: %2").arg(path, sentence(file.errorString())));
-    // Read no further than the bound: a device or a huge file is refused
-    // without filling memory.
-    const QByteArray bytes = file.read(kLargestClassList + 1);
-    return parseClassList(bytes, path, versions, idDigits);
+    // Read no further than the bound: a pipe, a device or a huge file is
+    // refused without filling memory.
+    const Outcome<QByteArray> bytes = readBounded(path, kLargestClassList);
+    if (!bytes)
+        return bytes.problem();
+    return parseClassList(bytes.value(), path, versions, idDigits);
 }
 
 QString sheetsPdfPath(const SheetsRequest& request) {

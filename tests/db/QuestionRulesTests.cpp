@@ -199,6 +199,21 @@ TEST(QuestionCheck, TheFirstRuleBrokenIsNamed) {
          "A fill-in-blank question holds at most 10 blanks; \"No. of blank\" is 11"},
         {"six sub-questions", 6, Fields{{"WTS", 6}, {"W1DA", "x"}}, -1,
          "A Type 6 question holds at most 5 sub-questions; \"No. of question\" is 6"},
+        // Text is text: tab, newline and a Windows line end, U+FEFF a
+        // character; every other control character named where it stands.
+        {"tab, line ends and U+FEFF", 1,
+         choices({"a\tb", "line\r\nnext\nlast", QString::fromUtf8("zero\uFEFFwidth")}, "A"), 3,
+         nullptr},
+        {"ESC in a choice", 1, choices({"a", "first\nsec\x1bond"}, "A"), 2,
+         "Choice B holds a control character (U+001B) at line 2, column 4; only tab and newline "
+         "may stand in a text"},
+        {"a lone carriage return in a blank", 2, Fields{{"YTS", 1}, {"K1", "x\ry"}}, -1,
+         "Blank 1 holds a control character (U+000D) at line 1, column 2; only tab and newline "
+         "may stand in a text"},
+        {"NUL in the text before its answer", 5,
+         Fields{{"TM", QString("ab") + QChar(0)}, {"DA", QString(QChar(0x85))}}, -1,
+         "The question text holds a control character (U+0000) at line 1, column 3; only tab and "
+         "newline may stand in a text"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -312,6 +312,38 @@ TEST(PaperFiles, NamesStemsAndPlannedFiles) {
     EXPECT_FALSE(formatOfName("doc").has_value());
 }
 
+// A file that could not be written is named with why, in words: never with
+// where in the office's source the error arose.
+TEST(PaperFiles, AWriteThatFailsSaysWhichFileAndWhy) {
+    const QString path = "/home/lecturer/out/exam-key.pdf";
+    const struct {
+        int error;
+        const char* office;
+        const char* says;
+    } cases[] = {
+        {ENOSPC, "Unknown error",
+         "The disk that holds the folder /home/lecturer/out is full: "
+         "exam-key.pdf could not be written. Make room there, or choose "
+         "another folder."},
+        {EACCES, "", "You have no right to write in the folder /home/lecturer/out: exam-key.pdf"},
+        {EROFS, "", "is on a disk that can only be read"},
+        {0, "could not write : at ./sfx2/source/doc/sfxbasemodel.cxx:3012",
+         "The word processor could not write /home/lecturer/out/exam-key.pdf: could not write."},
+        {0,
+         "SfxBaseModel::impl_store <file:///x> failed: 0x11b(Error Area:Io Class:Write "
+         "Code:27) at /build/libreoffice/sfx2/source/doc/sfxbasemodel.cxx:3203",
+         "failed: 0x11b(Error Area:Io Class:Write Code:27)."},
+        {0, " at ./sfx2/x.cxx:1 ",
+         "could not write /home/lecturer/out/exam-key.pdf, and gave no "
+         "reason."},
+    };
+    for (const auto& c : cases) {
+        const QString text = writeFailureText(path, QString::fromUtf8(c.office), c.error);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(c.says))) << text.toStdString();
+        EXPECT_FALSE(text.contains(".cxx")) << text.toStdString();
+    }
+}
+
 TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten) {
     VersionBank f;
     f.paper();
@@ -357,7 +389,12 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     request.folder = full.path();
     request.overwrite = false;
     word.failFilesAfter(word.filesSaved() + 2);
-    EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), request, f.docDir()).ok());
+    const auto filled = writePaperFiles(word, progress, f.bank.connection(), request, f.docDir());
+    ASSERT_FALSE(filled.ok());
+    // The message names the file asked for, not the hidden one written first.
+    EXPECT_TRUE(filled.message().contains(full.filePath("P1-B.pdf")))
+        << filled.message().toStdString();
+    EXPECT_FALSE(filled.message().contains(".part-")) << filled.message().toStdString();
     EXPECT_TRUE(QDir(full.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     word.failFilesAfter(-1);
 

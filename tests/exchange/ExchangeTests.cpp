@@ -255,7 +255,7 @@ TEST_P(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
     const QString awkward =
         QStringLiteral("  Leading spaces, a  double space, <b>not bold</b> & \"quotes\"\n"
                        "a ]]> inside, {braces} ~tilde =equals #hash :colon \\backslash\\n\n"
-                       "\ttab, control \x01 char, caf\u00e9 \u4e2d\u6587, trailing ");
+                       "\ttab, caf\u00e9 \u4e2d\u6587, trailing ");
     for (const Format format : {Format::MoodleXml, Format::Gift}) {
         Bank source(GetParam());
         db::Query q(&source.c);
@@ -268,12 +268,20 @@ TEST_P(ExchangeRoundTrip, AwkwardTextSurvivesBothFormats) {
         q.bindText("TM", QStringLiteral("Which? {1:SA:=x} stays text"));
         q.bindText("A", QStringLiteral("a <choice> & ~one"));
         q.execSql();
+        // A control character an older bank holds leaves its question out
+        // of the import, and only that one.
+        q.setSql("INSERT INTO YuanLiLunShu (TypeID, TM, DA, NY, CZ) VALUES (5, :TM, 'a', 13, '')");
+        q.bindText("TM", QStringLiteral("control \x01 char"));
+        q.execSql();
         ExportOptions options;
         options.format = format;
         const ExportReport exported = source.exportAll(options);
         Bank target(GetParam());
         const ImportReport imported = target.import(exported.data);
         EXPECT_EQ(imported.total(), 2) << imported.lines().join('\n').toStdString();
+        ASSERT_EQ(imported.leftOut.size(), 1);
+        EXPECT_TRUE(imported.leftOut[0].reason.contains("control character (U+0001)"))
+            << imported.leftOut[0].reason.toStdString();
         const QStringList rows = target.rows("SELECT TM, DA FROM JianDaTi");
         ASSERT_EQ(rows.size(), 1);
         if (format == Format::MoodleXml) {
@@ -548,6 +556,49 @@ TEST(ExchangeImport, Utf8IsCheckedByTheBytesNotByTheReplacementCharacter) {
         EXPECT_FALSE(requireUtf8(bad).ok()) << bad.toStdString();
 }
 
+// U+FEFF inside a text is a character; only the one that opens a file is
+// its byte-order mark. A control character, in the file's bytes or made by
+// a character reference, leaves its question out, named with where it
+// stands in the question's text.
+TEST(ExchangeImport, AByteOrderMarkInsideATextIsACharacterAndControlsLeaveTheirQuestionOut) {
+    Bank bank;
+    const ImportReport bom = bank.import("\xEF\xBB\xBFZero\xEF\xBB\xBFwidth{}\n");
+    EXPECT_EQ(bom.imported[3], 1);
+    EXPECT_EQ(bank.rows("SELECT TM FROM JianDaTi"),
+              QStringList{QString::fromUtf8("Zero\uFEFFwidth")});
+
+    const struct {
+        const char* what;
+        QByteArray file;
+        int line; // of the question in the file
+        const char* reason;
+    } cases[] = {
+        {"ESC in GIFT", "Kept{}\n\nFirst\nR \x1b[2J{}\n", 3,
+         "The question text holds a control character (U+001B) at line 2, column 3"},
+        {"NUL in a GIFT choice", QByteArray("Q{=a ~b\0c}\n", 11), 1,
+         "Choice B holds a control character (U+0000) at line 1, column 2"},
+        {"a lone CR in GIFT", "Q\rR{}\n", 1,
+         "The question text holds a control character (U+000D) at line 1, column 2"},
+        {"C1 control in GIFT", "Q \xc2\x9b{}\n", 1,
+         "The question text holds a control character (U+009B) at line 1, column 3"},
+        {"a character reference in Moodle's HTML",
+         quiz("<question type=\"essay\"><name><text>e</text></name><questiontext "
+              "format=\"html\"><text><![CDATA[<p>Ring</p><p>the &#7; bell</p>]]></text>"
+              "</questiontext></question>"),
+         3, "The question text holds a control character (U+0007) at line "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ImportReport r = bank.import(c.file);
+        ASSERT_EQ(r.leftOut.size(), 1) << r.lines().join('\n').toStdString();
+        EXPECT_EQ(r.leftOut[0].line, c.line);
+        EXPECT_TRUE(r.leftOut[0].reason.startsWith(QString::fromUtf8(c.reason)))
+            << r.leftOut[0].reason.toStdString();
+        EXPECT_FALSE(bank.snapshot().join('\n').contains(
+            QRegularExpression("[\\x00-\\x08\\x0b-\\x1f\\x7f-\\x9f]")));
+    }
+}
+
 TEST_P(ImportOnBank, DryRunReportsWithoutWriting) {
     Bank source(GetParam());
     fillDemo(source);
@@ -759,6 +810,21 @@ QString writeFile(const QTemporaryDir& dir, const QString& name, const QByteArra
 }
 
 } // namespace
+
+TEST(ExchangeTool, AnImportFromAPipeOrADeviceIsReadNoFurtherThanItsLimit) {
+    Bank bank;
+    QTemporaryDir files;
+    const QStringList before = bank.snapshot();
+    test::FifoFeed endless(files.path(), 300ll * 1024 * 1024, "::Q:: 1+1? {=2}\n");
+    for (const QString& file : {QStringLiteral("/dev/zero"), endless.path()}) {
+        const ToolRun r = runTool({"import", "--dir", bank.dir.path(), file});
+        EXPECT_EQ(r.status, 1) << file.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("tolvane-exchange: \"%1\" is larger than 256 MB; split it "
+                                        "and import the parts.\n")
+                             .arg(file));
+    }
+    EXPECT_EQ(bank.snapshot(), before);
+}
 
 TEST(ExchangeTool, CommandLinesItCannotUseExitWithTwo) {
     Bank bank;

@@ -111,15 +111,25 @@ TEST(ImportWindow, PreviewsPerChapterAndTypeThenImportsWithTheChosenDefaults) {
 
 TEST(ImportWindow, AnUnreadableFileIsReportedAndNothingCanBeImported) {
     QTemporaryDir files;
-    const QString path = save(files, "bad.xml", "<quiz>\n<question type=\"essay\">\n");
+    const struct {
+        QString path;
+        QString says;
+    } cases[] = {
+        {save(files, "bad.xml", "<quiz>\n<question type=\"essay\">\n"),
+         "not well-formed XML at line 3"},
+        // A device is read no further than an import may be long.
+        {"/dev/zero", "\"/dev/zero\" is larger than 256 MB; split it and import the parts."},
+    };
     test::TestBank bank;
-    test::MessageRecorder messages;
-    bank::TImport_Form form;
-    form.loadFile(path);
-    ASSERT_EQ(messages.count(), 1);
-    EXPECT_TRUE(messages.last().text.contains("not well-formed XML at line 3"));
-    EXPECT_FALSE(form.Import_Btn->isEnabled());
-    EXPECT_EQ(form.Preview_Tree->topLevelItemCount(), 0);
+    for (const auto& c : cases) {
+        test::MessageRecorder messages;
+        bank::TImport_Form form;
+        form.loadFile(c.path);
+        ASSERT_EQ(messages.count(), 1);
+        EXPECT_TRUE(messages.last().text.contains(c.says)) << messages.last().text.toStdString();
+        EXPECT_FALSE(form.Import_Btn->isEnabled());
+        EXPECT_EQ(form.Preview_Tree->topLevelItemCount(), 0);
+    }
 }
 
 TEST(MaintenanceWindow, ImportFromTheWindowRefreshesTheGridAndChapterLists) {

@@ -4,6 +4,7 @@
 #include "autogen/RequestFile.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 #include "tools/paper/PaperTool.h"
 
@@ -11,6 +12,8 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -170,6 +173,34 @@ TEST(PaperTool, CommandLineStatuses) {
     const ToolRun noFolder = run({"render", "--dir", dir, "P", "-o", out.filePath("none")});
     EXPECT_EQ(noFolder.status, 1);
     EXPECT_TRUE(noFolder.err.contains("does not exist")) << noFolder.err.toStdString();
+    // What the lecturer can act on, for -o naming a file, a folder without
+    // rights and a name no file system takes.
+    QTemporaryDir other;
+    QFile file(other.filePath("notes.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    QDir(other.path()).mkdir("locked");
+    QFile::setPermissions(other.filePath("locked"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const struct {
+        QStringList arguments;
+        QString says;
+    } refusals[] = {
+        {{"-o", other.filePath("notes.txt")},
+         other.filePath("notes.txt") + " is a file, not a folder: name the folder the files are "
+                                       "written into."},
+        {{"-o", out.path(), "--stem", QString(250, 'x')},
+         "this one has 254. Choose a shorter name."},
+    };
+    for (const auto& r : refusals) {
+        const ToolRun refused = run(QStringList{"render", "--dir", dir, "P"} + r.arguments);
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_TRUE(refused.err.contains(r.says)) << refused.err.toStdString();
+    }
+    if (::geteuid() != 0) { // root writes anywhere
+        const ToolRun locked = run({"render", "--dir", dir, "P", "-o", other.filePath("locked")});
+        EXPECT_TRUE(locked.err.contains("you have no right to write in it"))
+            << locked.err.toStdString();
+    }
     QFile taken(out.filePath("P.pdf"));
     ASSERT_TRUE(taken.open(QIODevice::WriteOnly));
     taken.write("mine");
@@ -185,6 +216,35 @@ TEST(PaperTool, CommandLineStatuses) {
         << noOffice.err.toStdString();
     EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"P.pdf"});
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+}
+
+TEST(PaperTool, ARequestFromAPipeOrADeviceIsReadNoFurtherThanItsLimit) {
+    ToolBank f;
+    const QString dir = f.bank.dir();
+    test::FifoFeed endless(f.scratch.path(), 64ll * 1024 * 1024, "[paper]\n");
+    for (const QString& request : {QStringLiteral("/dev/zero"), endless.path()}) {
+        const ToolRun r = run({"draw", "--dir", dir, "--request", request});
+        EXPECT_EQ(r.status, 1) << request.toStdString();
+        EXPECT_EQ(r.err, QStringLiteral("tolvane-paper: \"%1\" is larger than 1 MB; no request "
+                                        "file is that large.\n")
+                             .arg(request));
+    }
+    // A request that fits comes through a pipe as through a file.
+    const QByteArray request = "[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 4\n";
+    test::FifoFeed fits(f.scratch.path(), request.size(), request);
+    const ToolRun drawn = run({"draw", "--dir", dir, "--request", fits.path()});
+    EXPECT_EQ(drawn.status, 0) << drawn.err.toStdString();
+}
+
+TEST(PaperTool, AQuestionsControlCharactersArePrintedByName) {
+    ToolBank f;
+    f.bank.exec("UPDATE XuanZeTi SET TM = 'Choice' || char(27) || ']0;title' || char(7) || 'x'");
+    const ToolRun shown =
+        run({"draw", "--dir", f.bank.dir(), "--request",
+             f.request("[multiple-choice]\neasy = 2\nmark = 2\n[paper]\ntotal = 4\n")});
+    EXPECT_EQ(shown.status, 0) << shown.err.toStdString();
+    EXPECT_EQ(shown.out.count("Choice<U+001B>]0;title<U+0007>x\n"), 2) << shown.out.toStdString();
+    EXPECT_FALSE(shown.out.contains(QChar(27)));
 }
 
 TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {

@@ -1,5 +1,6 @@
 #include "core/AppPaths.h"
 #include "core/BrokenPipes.h"
+#include "core/TerminalOutput.h"
 #include "tools/backup/BackupWindow.h"
 #include "tools/backup/CommandLine.h"
 
@@ -20,8 +21,11 @@ using namespace tolvane::backup;
 namespace {
 
 int runOnConsole(const JobOptions& base, const Request& request) {
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // The names of the documents backed up reach a terminal as text.
+    tolvane::TerminalOutput stdoutDevice(stdout);
+    tolvane::TerminalOutput stderrDevice(stderr);
+    QTextStream out(&stdoutDevice);
+    QTextStream err(&stderrDevice);
     JobOptions options = base;
     options.onProgress = [&out](const QString& text) { out << text << Qt::endl; };
     const JobOutcome result = runJob(options, request);

@@ -1,6 +1,7 @@
 #include "tools/exchange/ExchangeTool.h"
 
 #include "core/AppPaths.h"
+#include "core/BoundedFile.h"
 #include "core/CommandLine.h"
 #include "core/MessageText.h"
 #include "db/BankFolder.h"
@@ -21,7 +22,6 @@ namespace tolvane::tools {
 namespace {
 
 const char* const kMe = "tolvane-exchange";
-constexpr qint64 kLargestFile = 256ll * 1024 * 1024;
 
 struct Command {
     QString action; // "import" or "export"
@@ -191,17 +191,12 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                     return 2;
                 }
             }
-            QFile file(c.file);
-            if (!file.open(QIODevice::ReadOnly))
-                throw Failure(QStringLiteral("Cannot read \"%1\": %2")
-                                  .arg(c.file, sentence(file.errorString())));
-            if (file.size() > kLargestFile)
-                throw Failure(
-                    QStringLiteral("\"%1\" is larger than %2 MB; split it and import the parts.")
-                        .arg(c.file)
-                        .arg(kLargestFile / (1024 * 1024)));
+            const Outcome<QByteArray> bytes = readBounded(
+                c.file, filelimit::kImport, QStringLiteral("split it and import the parts"));
+            if (!bytes)
+                throw Failure(bytes.message());
             const Outcome<exchange::ImportReport> imported =
-                exchange::importFile(bank, documents, file.readAll(), options);
+                exchange::importFile(bank, documents, bytes.value(), options);
             if (!imported)
                 throw Failure(imported.problem());
             const exchange::ImportReport& report = imported.value();

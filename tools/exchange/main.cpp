@@ -1,4 +1,5 @@
 #include "core/BrokenPipes.h"
+#include "core/TerminalOutput.h"
 #include "tools/exchange/ExchangeTool.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,11 @@ int main(int argc, char** argv) {
     // error on the write, not a silent death.
     tolvane::ignoreBrokenPipes();
     QCoreApplication app(argc, argv);
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Texts of the bank and of files reach a terminal as text, never as
+    // its commands.
+    tolvane::TerminalOutput stdoutDevice(stdout);
+    tolvane::TerminalOutput stderrDevice(stderr);
+    QTextStream out(&stdoutDevice);
+    QTextStream err(&stderrDevice);
     return tolvane::tools::runExchange(QCoreApplication::arguments().mid(1), out, err);
 }

@@ -4,7 +4,9 @@
 #include "autogen/DrawnPaper.h"
 #include "autogen/RequestFile.h"
 #include "core/AppPaths.h"
+#include "core/BoundedFile.h"
 #include "core/CommandLine.h"
+#include "core/ControlCharacters.h"
 #include "core/MessageText.h"
 #include "core/Progress.h"
 #include "db/BankFolder.h"
@@ -35,7 +37,6 @@ namespace {
 
 const char* const kMe = "tolvane-paper";
 // A request file is a few lines; anything this large is the wrong file.
-constexpr qint64 kLargestRequest = 1024 * 1024;
 // How long the office may take to end once asked before it is killed.
 constexpr int kOfficeExitMs = 10000;
 
@@ -373,22 +374,22 @@ int writeSheets(const Command& c, db::Connection& bank, QTextStream& out) {
     return 0;
 }
 
+// A question's text on one line of a terminal, its control characters by
+// name.
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return text.simplified();
+    return terminalSafe(text.simplified());
 }
 
 int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStream& out,
               QTextStream& err) {
-    QFile file(c.request);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Failure(
-            QStringLiteral("Cannot read \"%1\": %2").arg(c.request, sentence(file.errorString())));
-    if (file.size() > kLargestRequest)
-        throw Failure(QStringLiteral("\"%1\" is too large for a request file.").arg(c.request));
+    const Outcome<QByteArray> bytes = readBounded(c.request, filelimit::kRequest,
+                                                  QStringLiteral("no request file is that large"));
+    if (!bytes)
+        throw Failure(bytes.message());
     const Outcome<autogen::DrawRequest> read =
-        autogen::parseRequestFile(QString::fromUtf8(file.readAll()));
+        autogen::parseRequestFile(QString::fromUtf8(bytes.value()));
     if (!read)
         throw Failure(QStringLiteral("%1: %2").arg(c.request, read.message()));
     const autogen::DrawRequest& request = read.value();

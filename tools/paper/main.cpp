@@ -1,4 +1,5 @@
 #include "core/BrokenPipes.h"
+#include "core/TerminalOutput.h"
 #include "tools/paper/PaperTool.h"
 
 #include <QCoreApplication>
@@ -20,7 +21,11 @@ int main(int argc, char** argv) {
     } else {
         app = std::make_unique<QCoreApplication>(argc, argv);
     }
-    QTextStream out(stdout);
-    QTextStream err(stderr);
+    // Texts of the bank and of files reach a terminal as text, never as
+    // its commands.
+    tolvane::TerminalOutput stdoutDevice(stdout);
+    tolvane::TerminalOutput stderrDevice(stderr);
+    QTextStream out(&stdoutDevice);
+    QTextStream err(&stderrDevice);
     return tolvane::tools::runPaper(QCoreApplication::arguments().mid(1), out, err);
 }
