@@ -1,0 +1,20 @@
+# Reading scanned answer sheets and marking them, without windows: the
+# pages of scan files, the reader of one page, the marking of a copy, the
+# readings kept in the bank and the run of a batch.
+# OpenCV: thresholds, contours and the fit of a page to its sheet.
+pkg_check_modules(OPENCV REQUIRED IMPORTED_TARGET GLOBAL opencv4)
+# ZXing-C++: the code on every page.
+pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET GLOBAL zxing)
+# Poppler's Qt 6 binding: the pages of a scanner's PDF.
+pkg_check_modules(POPPLER_QT6 REQUIRED IMPORTED_TARGET GLOBAL poppler-qt6)
+# libtiff: multi-page TIFF scans, their size read before they are decoded.
+pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
+
+add_library(tolvane_scans_base STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/ScanPages.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanPages.h
+  ${CMAKE_CURRENT_LIST_DIR}/PageReader.cpp ${CMAKE_CURRENT_LIST_DIR}/PageReader.h
+  ${CMAKE_CURRENT_LIST_DIR}/Marking.cpp ${CMAKE_CURRENT_LIST_DIR}/Marking.h)
+target_include_directories(tolvane_scans_base PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_base tolvane_core_base
+                      Qt6::Core Qt6::Gui PkgConfig::OPENCV PRIVATE PkgConfig::ZXING
+                      PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
