@@ -31,6 +31,9 @@ void ensureIndexes(Connection& connection);
 // when the bank cannot be written.
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
+// Among them, the results of marked copies: SJJG a row per copy, SJJGT a
+// row per question of a copy.
+QStringList resultTableStatements();
 
 // The table that marks a server's database as holding a bank, with the
 // version of the layout that made it.

@@ -616,7 +616,8 @@ Done Store::deletePaper(const QString& identifier) {
         ensureAddedTables(m_connection);
     } catch (const DbError&) {
     }
-    // The paper, its questions and its versions go together or not at all.
+    // The paper, its questions, its versions and its results go together or
+    // not at all.
     // A lecturer removed meanwhile deletes nothing.
     SaveTransaction transaction(m_connection);
     Query query(&m_connection);
@@ -643,6 +644,11 @@ Done Store::deletePaper(const QString& identifier) {
     if (Done d = remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"), deletePaperFailure());
         !d)
         return d;
+    // Its marked copies go with it.
+    for (const char* results :
+         {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
+        if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
+            return d;
     try {
         transaction.commit();
     } catch (const DbError&) {

@@ -129,7 +129,8 @@ public:
     // without a time whose identifier is taken, a refused row) writes nothing
     // and says nothing beyond that. A lost connection throws DbError.
     Outcome<QStringList> savePapers(const QList<Paper>& papers);
-    // Deletes the paper, its questions and its versions in one transaction.
+    // Deletes the paper, its questions, its versions and its marked copies
+    // in one transaction.
     // The problem says which part failed with the message the lecturer
     // reads; a lost connection throws DbError.
     Done deletePaper(const QString& identifier);

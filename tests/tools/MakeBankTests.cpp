@@ -56,8 +56,11 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    // The thirteen tables and the versions of papers kept beside them.
-    QStringList expected = db::tableNames() + QStringList{QStringLiteral("SJBB")};
+    // The thirteen tables, the versions of papers and the marked copies kept
+    // beside them.
+    QStringList expected =
+        db::tableNames() +
+        QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"), QStringLiteral("SJJGT")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
