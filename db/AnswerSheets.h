@@ -86,6 +86,8 @@ struct SheetCode {
 // sheet's code or whose check does not hold.
 QString sheetCodeText(const SheetCode& code);
 std::optional<SheetCode> sheetCodeFromText(const QString& text);
+// A new random key for a set (never 0), from the system's random source.
+quint64 newSheetKey();
 
 // ---- Results
 

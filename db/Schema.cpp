@@ -113,12 +113,28 @@ QStringList serverResultTableStatements() {
             QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
 }
 
+// The answer sheets' tables (sheetTableStatements below) on a server.
+QStringList serverSheetTableStatements() {
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS DTK (ID" KEY ", SJDH" TXT ", MY" INT
+                           " UNIQUE, ZZ TEXT, KD" INT ", GD" INT ", XHWS" INT ROWID_IS("ID") ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTK_SJDH ON DTK (SJDH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS DTKY (DTK" INT ", YM" INT ", FS" INT
+                           ", BB" INT ", KY" INT STORED_ORDER ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKY_DTK ON DTKY (DTK)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS DTKB (DTK" INT ", BB" INT ", KY" INT
+                           ", FK TEXT" STORED_ORDER ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKB_DTK ON DTKB (DTK)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS DTKS (DTK" INT ", FS" INT ", XH TEXT, XM "
+                           "TEXT" STORED_ORDER ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKS_DTK ON DTKS (DTK)")};
+}
+
 QStringList serverAddedTableStatements() {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS SJBB (SJDH" TXT ", BB" INT
                                       ", XH" INT ", TypeID" INT ", BH" INT ", FZ" INT
                                       ", XX TEXT, HH" INT STORED_ORDER ")"),
                        QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
-           serverResultTableStatements();
+           serverResultTableStatements() + serverSheetTableStatements();
 }
 
 // The documents' table (db/Documents.h) and the marker of a bank.
@@ -197,7 +213,7 @@ QStringList addedTableStatements() {
                               "INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, FZ INTEGER, XX "
                               "TEXT, HH INTEGER)"),
                QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
-           resultTableStatements();
+           resultTableStatements() + sheetTableStatements();
 }
 
 QStringList resultTableStatements() {
@@ -215,6 +231,31 @@ QStringList resultTableStatements() {
                            "INTEGER, FH INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, XD TEXT, "
                            "DA TEXT, DF REAL, ZT INTEGER)"),
             QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
+}
+
+QStringList sheetTableStatements() {
+    // DTK, a set of answer sheets printed for paper SJDH: MY the random key
+    // every page's code carries (a 64-bit number, stored as signed), ZZ the
+    // paper size ("a4", "letter"), KD and GD the page's width and height in
+    // hundredths of a point, XHWS the digits of the student ID grid.
+    // DTKY, its pages: YM the page of the PDF, FS the copy, BB the version
+    // (0 = A), KY the page of that copy's sheet. DTKB, the boxes of each
+    // version's sheet page (every copy of a version has the same), FK one
+    // line per box (sheetBoxesText). DTKS, the student each copy was
+    // printed for: XH the ID, XM the name.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS DTK (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                           "SJDH TEXT COLLATE NOCASE, MY INTEGER UNIQUE, ZZ TEXT, KD INTEGER, GD "
+                           "INTEGER, XHWS INTEGER)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTK_SJDH ON DTK (SJDH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS DTKY (DTK INTEGER, YM INTEGER, FS INTEGER, "
+                           "BB INTEGER, KY INTEGER)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKY_DTK ON DTKY (DTK)"),
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS DTKB (DTK INTEGER, BB INTEGER, KY INTEGER, FK TEXT)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKB_DTK ON DTKB (DTK)"),
+            QStringLiteral(
+                "CREATE TABLE IF NOT EXISTS DTKS (DTK INTEGER, FS INTEGER, XH TEXT, XM TEXT)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS DTKS_DTK ON DTKS (DTK)")};
 }
 
 void ensureAddedTables(Connection& connection) {

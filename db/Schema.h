@@ -34,6 +34,8 @@ void ensureAddedTables(Connection& connection);
 // Among them, the results of marked copies: SJJG a row per copy, SJJGT a
 // row per question of a copy.
 QStringList resultTableStatements();
+// Among them, the tables of printed answer sheets (DTK, DTKY, DTKB, DTKS).
+QStringList sheetTableStatements();
 
 // The table that marks a server's database as holding a bank, with the
 // version of the layout that made it.

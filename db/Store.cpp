@@ -616,8 +616,8 @@ Done Store::deletePaper(const QString& identifier) {
         ensureAddedTables(m_connection);
     } catch (const DbError&) {
     }
-    // The paper, its questions, its versions and its results go together or
-    // not at all.
+    // The paper, its questions, its versions, its answer sheets and its
+    // results go together or not at all.
     // A lecturer removed meanwhile deletes nothing.
     SaveTransaction transaction(m_connection);
     Query query(&m_connection);
@@ -648,6 +648,9 @@ Done Store::deletePaper(const QString& identifier) {
     for (const char* results :
          {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
         if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
+            return d;
+    for (const QString& sql : sheetSetDeletions())
+        if (Done d = remove(sql, deletePaperFailure()); !d)
             return d;
     try {
         transaction.commit();

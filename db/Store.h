@@ -129,7 +129,8 @@ public:
     // without a time whose identifier is taken, a refused row) writes nothing
     // and says nothing beyond that. A lost connection throws DbError.
     Outcome<QStringList> savePapers(const QList<Paper>& papers);
-    // Deletes the paper, its questions, its versions and its marked copies
+    // Deletes the paper, its questions, its versions, its answer sheets and
+    // its marked copies
     // in one transaction.
     // The problem says which part failed with the message the lecturer
     // reads; a lost connection throws DbError.
@@ -179,7 +180,10 @@ public:
     // ---- Answer sheets (SheetStore.cpp)
 
     // Stores a printed set of sheets with every page's boxes, in one
-    // transaction; the set's number.
+    // transaction; the set's number. The set keeps the key it was printed
+    // with (a new random one when it has none). Refused: a paper that does
+    // not exist, a key another set holds, copies of one version whose pages
+    // differ.
     Outcome<qint64> saveSheetSet(const SheetSet& set);
     // The set whose code key is `key`, whole; nothing when no set has it.
     std::optional<SheetSet> sheetSetOfKey(quint64 key);
@@ -230,6 +234,10 @@ private:
 // The question in the current row of a result of its type's table (a
 // "SELECT *" of it); columns the result lacks read as empty.
 Question questionAt(const Query& rows, int typeId);
+
+// The statements that delete the answer sheets of paper ":DH" (deleted
+// with the paper).
+QStringList sheetSetDeletions();
 
 // The failure messages of a paper's deletion.
 QString deletePaperFailure();

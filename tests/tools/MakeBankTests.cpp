@@ -56,11 +56,13 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    // The thirteen tables, the versions of papers and the marked copies kept
-    // beside them.
+    // The thirteen tables, the versions of papers, the marked copies and the
+    // answer sheets kept beside them.
     QStringList expected =
-        db::tableNames() +
-        QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"), QStringLiteral("SJJGT")};
+        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"),
+                                       QStringLiteral("SJJGT"), QStringLiteral("DTK"),
+                                       QStringLiteral("DTKY"), QStringLiteral("DTKB"),
+                                       QStringLiteral("DTKS")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
