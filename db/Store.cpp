@@ -614,6 +614,7 @@ Done Store::deletePaper(const QString& identifier) {
     // fails on SJ as it always did.
     try {
         ensureAddedTables(m_connection);
+        ensureReadingTables(m_connection);
     } catch (const DbError&) {
     }
     // The paper, its questions, its versions, its answer sheets and its
@@ -649,7 +650,7 @@ Done Store::deletePaper(const QString& identifier) {
          {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
         if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
             return d;
-    for (const QString& sql : sheetSetDeletions())
+    for (const QString& sql : scanReadingDeletions() + sheetSetDeletions())
         if (Done d = remove(sql, deletePaperFailure()); !d)
             return d;
     try {

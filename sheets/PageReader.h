@@ -8,6 +8,7 @@
 // threads at once with the same sets.
 
 #include "db/AnswerSheets.h"
+#include "db/SheetReadings.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -20,7 +21,7 @@
 
 namespace tolvane::sheets {
 
-enum class BoxState { Empty, Marked, Uncertain };
+using BoxState = db::BoxState;
 
 // How one box of a page was read.
 struct BoxReading {

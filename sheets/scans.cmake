@@ -13,7 +13,10 @@ pkg_check_modules(LIBTIFF REQUIRED IMPORTED_TARGET GLOBAL libtiff-4)
 add_library(tolvane_scans_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/ScanPages.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanPages.h
   ${CMAKE_CURRENT_LIST_DIR}/PageReader.cpp ${CMAKE_CURRENT_LIST_DIR}/PageReader.h
-  ${CMAKE_CURRENT_LIST_DIR}/Marking.cpp ${CMAKE_CURRENT_LIST_DIR}/Marking.h)
+  ${CMAKE_CURRENT_LIST_DIR}/Marking.cpp ${CMAKE_CURRENT_LIST_DIR}/Marking.h
+  ${CMAKE_CURRENT_LIST_DIR}/ScanBatch.cpp ${CMAKE_CURRENT_LIST_DIR}/ScanBatch.h
+  ${CMAKE_CURRENT_LIST_DIR}/MarkExport.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkExport.h
+  ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.h)
 target_include_directories(tolvane_scans_base PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_base tolvane_core_base
                       Qt6::Core Qt6::Gui PkgConfig::OPENCV PRIVATE PkgConfig::ZXING

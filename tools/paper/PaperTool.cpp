@@ -16,6 +16,7 @@
 #include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
+#include "sheets/MarkCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -373,8 +374,9 @@ QString paperUsage() {
         "                            [--answers] [--key] [--no-choice-shuffle] [--stem STEM]\n"
         "                            [--force] -o FOLDER\n"
         "       tolvane-paper draw [--dir DIR] --request FILE [--save] [--creator NAME]\n"
-        "                          [--allow-short]\n"
-        "\n"
+        "                          [--allow-short]\n") +
+           sheets::markUsage() +
+           QStringLiteral("\n"
         "list    prints one line per saved paper: identifier, creator, difficulty,\n"
         "        number of questions and total mark, separated by tabs.\n"
         "render  writes the saved paper PAPER (its identifier, as list prints it) as\n"
@@ -424,12 +426,17 @@ QString paperUsage() {
         "  paper-b = yes         also draw paper B ...\n"
         "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
         "\n"
+        "\n") +
+           sheets::markHelp() +
+           QStringLiteral("\n"
         "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
         "written and nothing is saved), 2 a command line that cannot be used.\n");
 }
 
 int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
              const PaperToolOffice& office) {
+    if (sheets::isMarkCommand(arguments))
+        return sheets::runMarkCommand(arguments, out, err);
     Command c;
     try {
         c = parse(arguments);
