@@ -18,6 +18,7 @@
 #include "options/Set_Form.h"
 #include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
+#include "sheets/AnswerSheets_Form.h"
 #include "widgets/ChapterTree.h"
 
 #include <QDir>
@@ -178,6 +179,8 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { BCDA_FBtnClick(); });
     connectHandler(AvailablePage->SaveFiles_FBtn, &TFlatButton::clicked, this,
                    [this] { SaveFiles_FBtnClick(); });
+    connectHandler(AvailablePage->Sheets_FBtn, &TFlatButton::clicked, this,
+                   [this] { Sheets_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -584,6 +587,40 @@ void TMain_F::SaveFiles_FBtnClick() {
                     .arg(written.size())
                     .arg(written.join(QLatin1Char('\n'))),
                 caption, MsgIcon::Information);
+}
+
+void TMain_F::Sheets_FBtnClick() {
+    if (!paperListed())
+        return;
+    const std::optional<int> versions = versionCount();
+    if (!versions)
+        return;
+    const QString caption = QStringLiteral("Answer Sheets");
+    sheets::SheetsChoice defaults;
+    defaults.folder = QDir::homePath();
+    const std::optional<sheets::SheetsChoice> choice = sheets::askAnswerSheets(this, defaults);
+    if (!choice)
+        return;
+    if (choice->byClassList && choice->classList.isEmpty()) {
+        showMessage(QStringLiteral("Choose the class list: a CSV file of lines id,name or "
+                                   "id,name,version."),
+                    caption, MsgIcon::Error);
+        return;
+    }
+    // Versions as the page asks for them; one (the page's default) takes
+    // every version the paper keeps, the versions its papers were printed
+    // in.
+    const bool several = *versions > 1;
+    const sheets::SheetsRequest request = sheets::sheetsRequestOf(
+        *choice, CurrentTestID, several ? *versions : 0,
+        several ? std::optional<bool>(AvailablePage->ShuffleChoices_CB->isChecked())
+                : std::nullopt);
+    const Outcome<sheets::WrittenSheets> written = sheets::writeAnswerSheets(db::bank(), request);
+    if (!written) {
+        showMessage(written.message(), caption, MsgIcon::Error);
+        return;
+    }
+    showMessage(sheets::sheetsWrittenText(written.value()), caption, MsgIcon::Information);
 }
 
 void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {

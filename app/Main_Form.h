@@ -102,6 +102,8 @@ public:
     void BCDA_FBtnClick();
     // "Save Files..." of the saved-papers page.
     void SaveFiles_FBtnClick();
+    // "Answer Sheets..." of the saved-papers page.
+    void Sheets_FBtnClick();
     void XYSJ_FBtnMouseEnter(QObject* sender);
     void XYSJ_FBtnMouseLeave(QObject* sender);
 

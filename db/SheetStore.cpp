@@ -175,7 +175,13 @@ Outcome<qint64> Store::saveSheetSet(const SheetSet& set) {
     }
     const quint64 key = set.key != 0 ? set.key : newSheetKey();
 
-    ensureAddedTables(m_connection);
+    // A role that may write rows but make no table finds them made.
+    try {
+        ensureAddedTables(m_connection);
+    } catch (const DbError& e) {
+        if (e.reason() == DbError::Reason::ConnectionLost)
+            throw;
+    }
     // Writers of sets wait for each other, so that two sets never take one
     // number.
     SaveTransaction transaction(m_connection, {QStringLiteral("DTK")});

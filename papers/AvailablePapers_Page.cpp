@@ -71,8 +71,12 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     ShuffleChoices_CB->setObjectName(QStringLiteral("ShuffleChoices_CB"));
     ShuffleChoices_CB->setChecked(true);
     SaveFiles_FBtn = pageButton("SaveFiles_FBtn", "Save Files...", this);
+    Sheets_FBtn = pageButton("Sheets_FBtn", "Answer Sheets...", this);
+    Sheets_FBtn->setToolTip(QStringLiteral("Answer sheets of the paper's versions, one per copy or "
+                                           "per student of a class list, as PDF."));
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn})
+    for (TFlatButton* b :
+         {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn, Sheets_FBtn})
         buttons->addWidget(b);
     buttons->addSpacing(12);
     buttons->addWidget(Versions_L);

@@ -38,6 +38,9 @@ public:
     widgets::TFlatSpinEditInteger* Versions_FSE;
     QCheckBox* ShuffleChoices_CB; // "Shuffle choices"
     widgets::TFlatButton* SaveFiles_FBtn;
+    // "Answer Sheets...": sheets for the paper's versions, to be read back
+    // from their scans (the main window handles it).
+    widgets::TFlatButton* Sheets_FBtn;
 
     // The result sets of the two grids (created with the first listing).
     db::Query* SJ_ADOQ() const { return m_papers.get(); }

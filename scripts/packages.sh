@@ -7,9 +7,10 @@
 # imported questions (&alpha;, &le;, ...).
 # libsodium-dev: Argon2id, the salted slow hash the users' passwords are
 # stored as.
+# libqrencode-dev: the QR code printed on every answer-sheet page.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
-libzip-dev libxml2-dev libsodium-dev"
+libzip-dev libxml2-dev libsodium-dev libqrencode-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

@@ -49,43 +49,10 @@ bool isMarkCommand(const QStringList& arguments) {
     return false;
 }
 
-QString markUsage() {
-    return QStringLiteral("       tolvane-paper mark [--dir DIR] PAPER SCAN... [--students FILE]\n"
-                          "                          [--scoring exact|partial] [--replace]\n"
-                          "                          [--responses FILE] [--marks FILE]\n");
-}
-
-QString markHelp() {
-    return QStringLiteral(
-        "mark    reads the scans SCAN... (PDF files of a scanner, TIFF, PNG or JPEG\n"
-        "        files, or folders of them) of the answer sheets printed for PAPER,\n"
-        "        marks every copy through its version's key and stores the results\n"
-        "        in the bank. It prints a line per page not read and per page read\n"
-        "        twice, then a summary: pages, copies, boxes, boxes uncertain.\n"
-        "\n"
-        "  --students FILE      mark: the class list (CSV id,name[,version]) that\n"
-        "                       names the students of sheets printed without one\n"
-        "  --scoring RULE       mark: exact (default: a question earns its mark when\n"
-        "                       exactly its correct boxes are marked) or partial (a\n"
-        "                       question of k answers gives mark/k per correct box,\n"
-        "                       less mark/k per wrong box, never below 0)\n"
-        "  --replace            mark: read again pages read before (a new scan)\n"
-        "  --responses FILE     mark: write every copy's answers as CSV\n"
-        "  --marks FILE         mark: write every copy's marks as CSV\n"
-        "\n"
-        "mark exits 0 when every page was read and no box is uncertain, 1\n"
-        "otherwise (what was read is stored), 2 for a command line it cannot use.\n");
-}
-
 int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     CommandLine line(markOptions());
     if (const std::optional<CommandLineError> error = line.read(arguments))
         return usageError(error->message(), err);
-    if (line.isSet(QStringLiteral("help"))) {
-        out << "Usage:\n" << markUsage() << '\n' << markHelp();
-        out.flush();
-        return 0;
-    }
     QStringList positional = line.positional();
     positional.removeFirst(); // "mark"
     if (positional.isEmpty())

@@ -13,11 +13,6 @@ namespace tolvane::sheets {
 // is the first argument that is no option or option value.
 bool isMarkCommand(const QStringList& arguments);
 
-// The usage lines and options of mark, for tolvane-paper --help.
-QString markUsage();
-// What mark does and its options, for tolvane-paper --help.
-QString markHelp();
-
 // Runs mark with `arguments` (the word "mark" among them). Returns the exit
 // code: 0 every page read and no box left uncertain, 1 otherwise (what was
 // read is stored) or when nothing could be done, 2 a command line it cannot

@@ -120,7 +120,7 @@ TEST(PaperTool, CommandLineStatuses) {
         QStringList arguments;
         const char* message;
     } usage[] = {
-        {{}, "Say list, render or draw."},
+        {{}, "Say list, render, draw or sheets."},
         {{"print"}, "Unknown command \"print\""},
         {{"render", "P", "--versions", "0", "-o", "/tmp"}, "A paper has 1 to 26 versions"},
         {{"render", "P", "--versions", "27", "-o", "/tmp"}, "A paper has 1 to 26 versions"},
@@ -136,6 +136,16 @@ TEST(PaperTool, CommandLineStatuses) {
         {{"list", "--dir", dir, "--dir=" + dir}, "The option --dir is given twice."},
         {{"list", "--dir"}, "The option --dir needs a value."},
         {{"draw", "--request", "r.ini", "--save=yes"}, "The option --save takes no value."},
+        {{"sheets", "P"}, "sheets needs -o FOLDER."},
+        {{"sheets", "-o", "/tmp"}, "Name the paper to print answer sheets for"},
+        {{"sheets", "P", "-o", "/tmp", "--size", "a3"}, "--size is a4 or letter, not \"a3\"."},
+        {{"sheets", "P", "-o", "/tmp", "--id-digits", "13"},
+         "--id-digits takes a number from 1 to 12, not \"13\"."},
+        {{"sheets", "P", "-o", "/tmp", "--copies", "0"}, "--copies takes a number from 1"},
+        {{"sheets", "P", "-o", "/tmp", "--copies", "2", "--students", "c.csv"},
+         "--copies and --students do not go together"},
+        {{"render", "P", "-o", "/tmp", "--copies", "2"}, "--copies belongs to sheets."},
+        {{"sheets", "P", "-o", "/tmp", "--format", "pdf"}, "--format belongs to render."},
     };
     for (const auto& c : usage) {
         const ToolRun r = run(c.arguments);
@@ -245,4 +255,40 @@ TEST(PaperTool, DrawsSavesAndRefusesWhatTheBankCannotFill) {
     EXPECT_EQ(shortRun.out.count('\n'), 3);
     EXPECT_FALSE(shortRun.err.isEmpty());
     EXPECT_EQ(f.messages.count(), 0);
+}
+
+TEST(PaperTool, PrintsAnswerSheetsStoredInTheBank) {
+    ToolBank f;
+    const QString dir = f.bank.dir();
+    QTemporaryDir out;
+    const QString layout = out.filePath("boxes.json");
+    const ToolRun sheets =
+        run({"sheets", "--dir", dir, "P", "--versions", "2", "--copies", "3", "--size", "letter",
+             "--id-digits", "6", "--layout", layout, "-o", out.path()});
+    ASSERT_EQ(sheets.status, 0) << sheets.err.toStdString();
+    const QString pdf = QDir(out.path()).filePath("P-sheets.pdf");
+    EXPECT_EQ(sheets.out, pdf + "\n");
+    EXPECT_TRUE(QFile::exists(pdf));
+    EXPECT_TRUE(QFile::exists(layout));
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM DTK WHERE ZZ='letter' AND XHWS=6"), 1);
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM DTKY"), 3);
+
+    // Not over the files written, nor for a paper the bank does not have.
+    const ToolRun again = run({"sheets", "--dir", dir, "P", "-o", out.path()});
+    EXPECT_EQ(again.status, 1);
+    EXPECT_TRUE(again.err.contains("already exists")) << again.err.toStdString();
+    const ToolRun unknown = run({"sheets", "--dir", dir, "Q", "-o", out.path()});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.err.contains("There is no saved paper \"Q\"."))
+        << unknown.err.toStdString();
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM DTK"), 1);
+
+    // The program itself draws them where there is no display.
+    test::ToolOptions noDisplay;
+    noDisplay.environment = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}};
+    const ToolRun program = test::runProgram(
+        test::builtProgram("tolvane-paper"),
+        {"sheets", "--dir", dir, "P", "--stem", "own", "-o", out.path()}, noDisplay);
+    EXPECT_EQ(program.status, 0) << program.err.toStdString();
+    EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("own-sheets.pdf")));
 }

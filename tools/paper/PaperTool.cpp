@@ -16,6 +16,7 @@
 #include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
+#include "sheets/AnswerSheetFiles.h"
 #include "sheets/MarkCommand.h"
 
 #include <QCoreApplication>
@@ -46,19 +47,42 @@ struct Command {
     // render
     QString paper;
     int versions = 1;
+    bool versionsGiven = false;
     QList<docs::FileFormat> formats;
     bool answers = false;
     bool key = false;
     QString stem;
     bool force = false;
     bool shuffleChoices = true;
+    bool noChoiceShuffle = false;
     QString output;
     // draw
     QString request;
     bool save = false;
     bool allowShort = false;
     QString creator;
+    // sheets
+    int copies = 0;
+    QString students;
+    QString size = QStringLiteral("a4");
+    int idDigits = sheets::kDefaultIdDigits;
+    QString layout;
 };
+
+// A whole number option within bounds; a Usage failure naming them.
+int numberOption(const CommandLine& line, const QString& name, int lowest, int highest) {
+    const QString value = line.value(name);
+    bool ok = false;
+    const int n = value.toInt(&ok);
+    if (!ok || n < lowest || n > highest)
+        throw Failure(QStringLiteral("--%1 takes a number from %2 to %3, not \"%4\".")
+                          .arg(name)
+                          .arg(lowest)
+                          .arg(highest)
+                          .arg(value),
+                      Problem::Kind::Usage);
+    return n;
+}
 
 Command parse(const QStringList& arguments) {
     CommandLine line({{{"help", "h"}},
@@ -74,7 +98,12 @@ Command parse(const QStringList& arguments) {
                       {{"request"}, "FILE"},
                       {{"creator"}, "NAME"},
                       {{"save"}},
-                      {{"allow-short"}}});
+                      {{"allow-short"}},
+                      {{"copies"}, "K"},
+                      {{"students"}, "FILE"},
+                      {{"size"}, "SIZE"},
+                      {{"id-digits"}, "D"},
+                      {{"layout"}, "FILE"}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
         throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
@@ -82,19 +111,24 @@ Command parse(const QStringList& arguments) {
     if (!positional.isEmpty()) {
         c.action = positional.takeFirst();
         if (c.action != QLatin1String("list") && c.action != QLatin1String("render") &&
-            c.action != QLatin1String("draw"))
+            c.action != QLatin1String("draw") && c.action != QLatin1String("sheets"))
             throw Failure(
-                QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(c.action),
+                QStringLiteral("Unknown command \"%1\": use list, render, draw or sheets.")
+                    .arg(c.action),
                 Problem::Kind::Usage);
     }
-    if (c.action == QLatin1String("render") && !positional.isEmpty())
+    const bool sheets = c.action == QLatin1String("sheets");
+    if ((c.action == QLatin1String("render") || sheets) && !positional.isEmpty())
         c.paper = positional.takeFirst();
     if (!positional.isEmpty())
         throw Failure(QStringLiteral("Unexpected argument \"%1\".").arg(positional.first()),
                       Problem::Kind::Usage);
     c.help = line.isSet(QStringLiteral("help"));
+    c.versionsGiven = line.isSet(QStringLiteral("versions"));
     c.dir = line.folder(QStringLiteral("dir"));
-    if (line.isSet(QStringLiteral("versions"))) {
+    if (line.isSet(QStringLiteral("versions")) && sheets)
+        c.versions = numberOption(line, QStringLiteral("versions"), 1, docs::kMaxVersions);
+    else if (line.isSet(QStringLiteral("versions"))) {
         const QString value = line.value(QStringLiteral("versions"));
         bool ok = false;
         c.versions = value.toInt(&ok);
@@ -119,28 +153,47 @@ Command parse(const QStringList& arguments) {
     c.key = line.isSet(QStringLiteral("key"));
     c.force = line.isSet(QStringLiteral("force"));
     c.shuffleChoices = !line.isSet(QStringLiteral("no-choice-shuffle"));
+    c.noChoiceShuffle = line.isSet(QStringLiteral("no-choice-shuffle"));
     c.stem = line.value(QStringLiteral("stem"));
     c.output = line.value(QStringLiteral("output"));
     c.request = line.value(QStringLiteral("request"));
     c.creator = line.value(QStringLiteral("creator"));
     c.save = line.isSet(QStringLiteral("save"));
     c.allowShort = line.isSet(QStringLiteral("allow-short"));
+    if (line.isSet(QStringLiteral("copies")))
+        c.copies = numberOption(line, QStringLiteral("copies"), 1, sheets::kMaxCopies);
+    c.students = line.value(QStringLiteral("students"));
+    if (line.isSet(QStringLiteral("size"))) {
+        c.size = line.value(QStringLiteral("size"));
+        if (c.size != QLatin1String("a4") && c.size != QLatin1String("letter"))
+            throw Failure(QStringLiteral("--size is a4 or letter, not \"%1\".").arg(c.size),
+                          Problem::Kind::Usage);
+    }
+    if (line.isSet(QStringLiteral("id-digits")))
+        c.idDigits = numberOption(line, QStringLiteral("id-digits"), sheets::kMinIdDigits,
+                                  sheets::kMaxIdDigits);
+    c.layout = line.value(QStringLiteral("layout"));
     if (c.help)
         return c;
     if (c.action.isEmpty())
-        throw Failure(QStringLiteral("Say list, render or draw."), Problem::Kind::Usage);
+        throw Failure(QStringLiteral("Say list, render, draw or sheets."), Problem::Kind::Usage);
     // The first option of another command, as it was given.
     const auto refuseOptions = [&](const QStringList& names, const char* belongs) {
         if (const QString given = line.firstGiven(names); !given.isEmpty())
             throw Failure(QStringLiteral("%1 belongs to %2.").arg(given, QLatin1String(belongs)),
                           Problem::Kind::Usage);
     };
+    if (c.action != QLatin1String("render") && !sheets)
+        refuseOptions({QStringLiteral("versions"), QStringLiteral("force"), QStringLiteral("stem"),
+                       QStringLiteral("output"), QStringLiteral("no-choice-shuffle")},
+                      "render and sheets");
     if (c.action != QLatin1String("render"))
-        refuseOptions({QStringLiteral("versions"), QStringLiteral("format"),
-                       QStringLiteral("answers"), QStringLiteral("key"), QStringLiteral("force"),
-                       QStringLiteral("no-choice-shuffle"), QStringLiteral("stem"),
-                       QStringLiteral("output")},
+        refuseOptions({QStringLiteral("format"), QStringLiteral("answers"), QStringLiteral("key")},
                       "render");
+    if (!sheets)
+        refuseOptions({QStringLiteral("copies"), QStringLiteral("students"), QStringLiteral("size"),
+                       QStringLiteral("id-digits"), QStringLiteral("layout")},
+                      "sheets");
     if (c.action != QLatin1String("draw"))
         refuseOptions({QStringLiteral("request"), QStringLiteral("creator"), QStringLiteral("save"),
                        QStringLiteral("allow-short")},
@@ -154,6 +207,17 @@ Command parse(const QStringList& arguments) {
             throw Failure(QStringLiteral("render needs -o FOLDER."), Problem::Kind::Usage);
         if (c.formats.isEmpty())
             c.formats << docs::FileFormat::Pdf;
+    } else if (sheets) {
+        if (c.paper.isEmpty())
+            throw Failure(QStringLiteral("Name the paper to print answer sheets for (its "
+                                         "identifier, as \"tolvane-paper list\" prints it)."),
+                          Problem::Kind::Usage);
+        if (c.output.isEmpty())
+            throw Failure(QStringLiteral("sheets needs -o FOLDER."), Problem::Kind::Usage);
+        if (line.isSet(QStringLiteral("copies")) && line.isSet(QStringLiteral("students")))
+            throw Failure(QStringLiteral("--copies and --students do not go together: a class "
+                                         "list prints one sheet per student."),
+                          Problem::Kind::Usage);
     } else if (c.action == QLatin1String("draw")) {
         if (c.request.isEmpty())
             throw Failure(QStringLiteral("draw needs --request FILE."), Problem::Kind::Usage);
@@ -288,6 +352,28 @@ int renderPaper(const Command& c, db::Connection& bank, db::Documents& documents
     return 0;
 }
 
+int writeSheets(const Command& c, db::Connection& bank, QTextStream& out) {
+    sheets::SheetsRequest request;
+    request.paper = c.paper;
+    // Without --versions: every version the paper keeps.
+    request.versions = c.versionsGiven ? c.versions : 0;
+    request.copies = c.copies;
+    request.students = c.students;
+    request.size = c.size;
+    request.idDigits = c.idDigits;
+    request.folder = c.output;
+    request.stem = c.stem;
+    request.overwrite = c.force;
+    request.layoutFile = c.layout;
+    if (c.noChoiceShuffle)
+        request.shuffleChoices = false;
+    const Outcome<sheets::WrittenSheets> written = sheets::writeAnswerSheets(bank, request);
+    if (!written)
+        throw Failure(written.problem());
+    out << written.value().pdf << '\n';
+    return 0;
+}
+
 QString oneLine(QString text) {
     text.replace(QLatin1Char('\r'), QLatin1Char(' '));
     text.replace(QLatin1Char('\n'), QLatin1Char(' '));
@@ -367,6 +453,13 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
 
 } // namespace
 
+bool paperNeedsFonts(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (qstrcmp(argv[i], "sheets") == 0)
+            return true;
+    return false;
+}
+
 QString paperUsage() {
     return QStringLiteral(
         "Usage: tolvane-paper list [--dir DIR]\n"
@@ -374,9 +467,15 @@ QString paperUsage() {
         "                            [--answers] [--key] [--no-choice-shuffle] [--stem STEM]\n"
         "                            [--force] -o FOLDER\n"
         "       tolvane-paper draw [--dir DIR] --request FILE [--save] [--creator NAME]\n"
-        "                          [--allow-short]\n") +
-           sheets::markUsage() +
-           QStringLiteral("\n"
+        "                          [--allow-short]\n"
+        "       tolvane-paper sheets [--dir DIR] PAPER [--versions N] [--copies K |\n"
+        "                            --students FILE] [--size a4|letter] [--id-digits D]\n"
+        "                            [--layout FILE] [--no-choice-shuffle] [--stem STEM]\n"
+        "                            [--force] -o FOLDER\n"
+        "       tolvane-paper mark [--dir DIR] PAPER SCAN... [--students FILE]\n"
+        "                          [--scoring exact|partial] [--replace]\n"
+        "                          [--responses FILE] [--marks FILE]\n"
+        "\n"
         "list    prints one line per saved paper: identifier, creator, difficulty,\n"
         "        number of questions and total mark, separated by tabs.\n"
         "render  writes the saved paper PAPER (its identifier, as list prints it) as\n"
@@ -385,22 +484,43 @@ QString paperUsage() {
         "draw    draws a paper as the Auto Generation page does, from the request\n"
         "        file FILE, and prints the questions drawn: paper (A or B), type,\n"
         "        number, mark and text, separated by tabs.\n"
+        "sheets  writes answer sheets for the saved paper PAPER as STEM-sheets.pdf in\n"
+        "        FOLDER and prints its path: one sheet (one or more pages) per copy,\n"
+        "        a row of lettered boxes per multiple-choice question as that copy's\n"
+        "        version numbers it, a student ID grid, a Name line and a code on\n"
+        "        every page. The position of every box is stored in the bank, so\n"
+        "        that the scans of the sheets can be read with the bank alone.\n"
         "\n"
         "  --dir DIR            the folder that holds DB/TiKu.mdb and Doc/ (default: the\n"
         "                       folder Zenlo keeps them in)\n"
         "  --versions N         render: N versions, A to Z (1 to 26; default 1). Version\n"
         "                       A is the saved order; B onwards shuffle the questions of\n"
         "                       each section and the choices of multiple choice, and are\n"
-        "                       kept with the paper, so they print the same every time\n"
+        "                       kept with the paper, so they print the same every time.\n"
+        "                       sheets: sheets for versions A to the N-th (default: every\n"
+        "                       version kept with the paper, or A alone)\n"
         "  --format F           render: pdf (default), odt or docx; may be repeated or\n"
         "                       given as a list (pdf,docx)\n"
         "  --answers            render: also each version's answers\n"
         "  --key                render: also the key: every version's answers in a table\n"
-        "  --no-choice-shuffle  render: versions keep the stored order of choices\n"
-        "  --stem STEM          render: the start of the file names (default: the\n"
-        "                       paper's identifier, characters no file name takes as -)\n"
-        "  --force              render: replace files that exist (refused otherwise)\n"
-        "  -o FOLDER            render: the folder to write into (it must exist)\n"
+        "  --no-choice-shuffle  render, sheets: versions keep the stored order of choices\n"
+        "                       (sheets without it: as the versions kept with the paper)\n"
+        "  --stem STEM          render, sheets: the start of the file names (default:\n"
+        "                       the paper's identifier, characters no file name takes\n"
+        "                       as -)\n"
+        "  --force              render, sheets: replace files that exist (refused\n"
+        "                       otherwise)\n"
+        "  -o FOLDER            render, sheets: the folder to write into (it must exist)\n"
+        "  --copies K           sheets: K copies taking the versions in turn (copy 1 A,\n"
+        "                       copy 2 B ...; default: one of each version)\n"
+        "  --students FILE      sheets: a class list, CSV lines id,name or\n"
+        "                       id,name,version: one sheet per student, the name printed\n"
+        "                       and the ID marked; a student without a version takes\n"
+        "                       them in turn\n"
+        "  --size a4|letter     sheets: the paper size (default a4)\n"
+        "  --id-digits D        sheets: the digits of the student ID grid (1 to 12;\n"
+        "                       default 8)\n"
+        "  --layout FILE        sheets: also write the position of every box as JSON\n"
         "  --request FILE       draw: the request file (below)\n"
         "  --save               draw: save the paper (and paper B) and print its identifier\n"
         "  --creator NAME       draw: the creator saved with it (default: the login name)\n"
@@ -409,9 +529,10 @@ QString paperUsage() {
         "  -h, --help           show this text\n"
         "\n"
         "Files: STEM.EXT and STEM-answers.EXT with one version; STEM-A.EXT,\n"
-        "STEM-A-answers.EXT, STEM-B.EXT ... with several; STEM-key.EXT. Each is written\n"
-        "under a temporary name and renamed when complete; a failure removes the files\n"
-        "of the run.\n"
+        "STEM-A-answers.EXT, STEM-B.EXT ... with several; STEM-key.EXT; STEM-sheets.pdf.\n"
+        "Each is written under a temporary name and renamed when complete; a failure\n"
+        "removes the files of the run. Answer sheets are stored in the bank only when\n"
+        "their files are written, and their files are written only when they are stored.\n"
         "\n"
         "The request file:\n"
         "  [multiple-choice]     also [fill-in-blank], [type-3], [type-4], [type-5],\n"
@@ -426,17 +547,38 @@ QString paperUsage() {
         "  paper-b = yes         also draw paper B ...\n"
         "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
         "\n"
-        "\n") +
-           sheets::markHelp() +
-           QStringLiteral("\n"
+        "mark    reads the scans SCAN... (a scanner's PDF files, TIFF, PNG or JPEG\n"
+        "        files, or folders of them) of the answer sheets printed for PAPER,\n"
+        "        marks every copy through its version's key and stores the results\n"
+        "        in the bank. It prints a line per page not read and per page read\n"
+        "        twice or before, then a summary: pages read, copies, boxes and boxes\n"
+        "        left uncertain. A page read before is kept unless --replace.\n"
+        "  --students FILE      mark: the class list (CSV id,name[,version]) naming\n"
+        "                       the students of sheets printed without one\n"
+        "  --scoring RULE       mark: exact (default: a question earns its mark when\n"
+        "                       exactly its correct boxes are marked) or partial (a\n"
+        "                       question of k answers gives mark/k per correct box\n"
+        "                       marked, less mark/k per wrong one, never below 0)\n"
+        "  --replace            mark: read again pages read before (a new scan)\n"
+        "  --responses FILE     mark: write every copy's answers as CSV\n"
+        "  --marks FILE         mark: write every copy's marks as CSV\n"
+        "mark exits 0 when every page was read and no box is uncertain, 1 otherwise\n"
+        "(what was read is stored), 2 for a command line it cannot use.\n"
+        "\n"
         "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
         "written and nothing is saved), 2 a command line that cannot be used.\n");
 }
 
 int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
              const PaperToolOffice& office) {
-    if (sheets::isMarkCommand(arguments))
-        return sheets::runMarkCommand(arguments, out, err);
+    // mark has a parser of its own; its help is this program's.
+    if (sheets::isMarkCommand(arguments)) {
+        if (!arguments.contains(QLatin1String("--help")) && !arguments.contains(QLatin1String("-h")))
+            return sheets::runMarkCommand(arguments, out, err);
+        out << paperUsage();
+        out.flush();
+        return 0;
+    }
     Command c;
     try {
         c = parse(arguments);
@@ -467,7 +609,9 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
         else if (c.action == QLatin1String("render")) {
             db::Documents documents(bank, AppPaths::docDirIn(dataDir));
             status = renderPaper(c, bank, documents, out, err, office);
-        } else
+        } else if (c.action == QLatin1String("sheets"))
+            status = writeSheets(c, bank, out);
+        else
             status = drawPaper(c, bank, *store, out, err);
     } catch (const std::exception& e) {
         out.flush();

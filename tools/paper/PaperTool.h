@@ -8,6 +8,10 @@ namespace tolvane::tools {
 
 QString paperUsage();
 
+// Whether the command line asks for answer sheets, which are drawn with
+// fonts (a GUI application, on no display).
+bool paperNeedsFonts(int argc, char** argv);
+
 // Where the office tolvane-paper starts comes from; tests point it at
 // their own (a private profile folder, a longer wait).
 struct PaperToolOffice {

@@ -1,0 +1,167 @@
+#include "sheets/SheetLayout.h"
+
+#include "sheets/SheetGeometry.h"
+
+#include <QHash>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane::sheets {
+
+namespace {
+
+// Positions are kept to a hundredth of a point, as the bank keeps them.
+double snap(double points) {
+    return std::round(points * 100) / 100;
+}
+
+QRectF box(double x, double y) {
+    return QRectF(snap(x), snap(y), kBoxWidth, kBoxHeight);
+}
+
+// The space above a row's boxes, where their letters are printed.
+constexpr double kLetterSpace = 8.0;
+
+} // namespace
+
+std::optional<QSizeF> pageSizeOf(const QString& size) {
+    if (size == QLatin1String("a4"))
+        return QSizeF(a4WidthPt, a4HeightPt);
+    if (size == QLatin1String("letter"))
+        return QSizeF(letterWidthPt, letterHeightPt);
+    return std::nullopt;
+}
+
+PageFrame pageFrame(double width, double height, bool firstPage, int idDigits) {
+    Q_UNUSED(idDigits);
+    PageFrame f;
+    f.left = cornerMarkInset + cornerMarkSide + 16;
+    f.right = width - f.left;
+    f.headerTop = 28;
+    f.nameLineY = 112;
+    f.idTop = 146;
+    // Beside the widest ID grid, whatever this one's width: every sheet
+    // reads the same.
+    f.instructionsLeft = f.left + kIdLabelWidth + kMaxIdDigits * kIdColumnPitch + 20;
+    f.instructionsTop = 132;
+    f.questionsTop = firstPage ? 312 : codeTop + codeSide + 18;
+    f.bottom = height - f.left;
+    return f;
+}
+
+Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, int idDigits,
+                                   const QList<VersionSheet>& versions,
+                                   const QList<SheetCopy>& copies, quint64 key) {
+    const std::optional<QSizeF> pageSize = pageSizeOf(size);
+    if (!pageSize)
+        return Problem(QStringLiteral("The paper size is a4 or letter, not \"%1\".").arg(size));
+    if (idDigits < kMinIdDigits || idDigits > kMaxIdDigits)
+        return Problem(QStringLiteral("The student ID has 1 to 12 digits, not %1.").arg(idDigits));
+    if (copies.isEmpty())
+        return Problem(QStringLiteral("There is no copy to print."));
+    if (copies.size() > kMaxCopies)
+        return Problem(QStringLiteral("%1 copies are more than the %2 one set of sheets takes.")
+                           .arg(copies.size())
+                           .arg(kMaxCopies));
+
+    db::SheetSet set;
+    set.key = key;
+    set.paper = paper;
+    set.size = size;
+    set.pageWidthPt = pageSize->width();
+    set.pageHeightPt = pageSize->height();
+    set.idDigits = idDigits;
+
+    // Each version's pages are laid out once; its copies share them.
+    QHash<int, QList<QList<db::SheetBox>>> pagesOfVersion;
+    for (const VersionSheet& v : versions) {
+        const QChar letter(u'A' + v.version);
+        if (v.choiceCounts.isEmpty())
+            return Problem(
+                QStringLiteral("Version %1 has no multiple-choice question to mark.").arg(letter));
+        if (v.choiceCounts.size() > kMaxSheetQuestions)
+            return Problem(QStringLiteral("Version %1 has %2 multiple-choice questions; a sheet "
+                                          "holds at most %3.")
+                               .arg(letter)
+                               .arg(v.choiceCounts.size())
+                               .arg(kMaxSheetQuestions));
+        int widest = 0;
+        for (int i = 0; i < v.choiceCounts.size(); ++i) {
+            const int n = v.choiceCounts[i];
+            if (n < kMinChoices || n > kMaxChoices)
+                return Problem(QStringLiteral("Question %1 of version %2 has %3 choices; a sheet "
+                                              "prints 2 to 10.")
+                                   .arg(i + 1)
+                                   .arg(letter)
+                                   .arg(n));
+            widest = std::max(widest, n);
+        }
+        const double columnWidth = kNumberWidth + widest * kChoicePitch + kColumnGap;
+
+        QList<QList<db::SheetBox>> pages;
+        QList<db::SheetBox> first;
+        const PageFrame f1 = pageFrame(set.pageWidthPt, set.pageHeightPt, true, idDigits);
+        for (int column = 1; column <= idDigits; ++column)
+            for (int digit = 0; digit <= 9; ++digit) {
+                db::SheetBox b;
+                b.kind = db::SheetBoxKind::Id;
+                b.column = column;
+                b.digit = digit;
+                b.rect = box(f1.left + kIdLabelWidth + (column - 1) * kIdColumnPitch,
+                             f1.idTop + kIdWriteInHeight + 6 + digit * kIdRowPitch);
+                first << b;
+            }
+        int question = 0;
+        QList<db::SheetBox> page = first;
+        for (int sheetPage = 1; question < v.choiceCounts.size(); ++sheetPage) {
+            const PageFrame f =
+                pageFrame(set.pageWidthPt, set.pageHeightPt, sheetPage == 1, idDigits);
+            const int columns = std::max(1, int((f.right - f.left + kColumnGap) / columnWidth));
+            const int rows = int((f.bottom - f.questionsTop) / kRowPitch);
+            for (int column = 0; column < columns && question < v.choiceCounts.size(); ++column)
+                for (int row = 0; row < rows && question < v.choiceCounts.size(); ++row) {
+                    const double x = f.left + column * columnWidth + kNumberWidth;
+                    const double y = f.questionsTop + row * kRowPitch + kLetterSpace;
+                    for (int c = 0; c < v.choiceCounts[question]; ++c) {
+                        db::SheetBox b;
+                        b.question = question + 1;
+                        b.choice = QChar(u'A' + c);
+                        b.rect = box(x + c * kChoicePitch, y);
+                        page << b;
+                    }
+                    ++question;
+                }
+            pages << page;
+            page.clear();
+        }
+        pagesOfVersion.insert(v.version, pages);
+    }
+
+    for (int copy = 1; copy <= copies.size(); ++copy) {
+        const SheetCopy& c = copies[copy - 1];
+        if (!pagesOfVersion.contains(c.version))
+            return Problem(QStringLiteral("Copy %1 is of version %2, which is not printed.")
+                               .arg(copy)
+                               .arg(QChar(u'A' + c.version)));
+        const QList<QList<db::SheetBox>>& pages = pagesOfVersion[c.version];
+        for (int p = 0; p < pages.size(); ++p) {
+            db::SheetPage page;
+            page.page = set.pages.size() + 1;
+            page.copy = copy;
+            page.version = c.version;
+            page.sheetPage = p + 1;
+            page.boxes = pages[p];
+            set.pages << page;
+        }
+    }
+    const bool anyStudent = std::any_of(copies.begin(), copies.end(), [](const SheetCopy& c) {
+        return !c.student.id.isEmpty() || !c.student.name.isEmpty();
+    });
+    if (anyStudent)
+        for (const SheetCopy& c : copies)
+            set.students << c.student;
+    return set;
+}
+
+} // namespace tolvane::sheets
