@@ -1,5 +1,8 @@
 #include "sheets/PageReader.h"
 
+#include "sheets/SheetDrawing.h"
+#include "sheets/SheetLayout.h"
+
 #include "tests/sheets/SyntheticScans.h"
 
 #include <QPainter>
@@ -122,6 +125,55 @@ INSTANTIATE_TEST_SUITE_P(
                       ScanCase{"GreyPaper300", 300, options(-1, 1.02, 1.5, 10, 75, true, 200, 70)},
                       ScanCase{"Letter150", 150, options(2, 0.98, 0.7, 5, 75), "letter"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The sheets as the program prints them: a long paper over several pages,
+// two to ten choices, Letter, the widest ID grid, marked and scanned.
+TEST(ReadingPrintedSheets, EveryBoxOfEveryPageReadsAsItWasMarked) {
+    QList<int> choices;
+    for (int q = 0; q < 120; ++q)
+        choices << 2 + q % 9;
+    QList<int> reversed(choices.rbegin(), choices.rend());
+    const Outcome<db::SheetSet> laid =
+        layoutSheets(QStringLiteral("P"), QStringLiteral("letter"), 12,
+                     {{0, choices}, {1, reversed}}, {{0}, {1}}, 0x1234567890abcdefULL);
+    ASSERT_TRUE(laid) << laid.problem().message.toStdString();
+    const db::SheetSet& set = laid.value();
+    ASSERT_GT(set.pages.size(), 2);
+    std::mt19937 random(11);
+    int marks = 0, uncertain = 0;
+    for (int index = 0; index < set.pages.size(); ++index) {
+        const db::SheetPage& page = set.pages[index];
+        const double dpi = index % 2 ? 150 : 300;
+        QImage image = renderSheetPage(set, index, dpi).convertToFormat(QImage::Format_RGB32);
+        const QHash<int, Pen> pens = marksOfAClass(page, random);
+        {
+            QPainter p(&image);
+            p.setRenderHint(QPainter::Antialiasing);
+            p.scale(dpi / 72, dpi / 72);
+            for (auto it = pens.begin(); it != pens.end(); ++it)
+                test::drawPen(p, page.boxes[it.key()].rect, it.value(), random);
+        }
+        const test::ScanOptions scan =
+            options(index % 3 - 1.0, 1 + (index % 3 - 1) * 0.02, 0.7, 5, 80, index % 2 == 1);
+        const PageReading reading =
+            readPage(atWorkingSize(test::scanned(image, scan, random)), setsOf(set));
+        ASSERT_TRUE(reading.read) << index << ": " << reading.reason.toStdString();
+        EXPECT_EQ(reading.page, page.page);
+        for (int i = 0; i < page.boxes.size(); ++i) {
+            const Pen pen = pens.value(i, Pen::None);
+            marks += pen != Pen::None;
+            if (reading.boxes[i].state == BoxState::Uncertain) {
+                ++uncertain;
+                continue;
+            }
+            EXPECT_EQ(reading.boxes[i].state,
+                      pen != Pen::None && pen != Pen::Erased ? BoxState::Marked : BoxState::Empty)
+                << "page " << index << " box " << i << " pen " << int(pen) << " fill "
+                << reading.boxes[i].fill;
+        }
+    }
+    EXPECT_LE(uncertain, marks * 0.03) << uncertain << " of " << marks << " marks to review";
+}
 
 cv::Mat pageWith(const db::SheetSet& set, const std::function<void(QPainter&)>& draw,
                  const QString& code = QString()) {

@@ -58,8 +58,6 @@ db::SheetSet syntheticSet(int copies, int versions, int questions, int choices, 
     return set;
 }
 
-namespace {
-
 void drawPen(QPainter& p, const QRectF& r, Pen pen, std::mt19937& random) {
     std::uniform_real_distribution<double> wobble(-1.2, 1.2);
     std::uniform_real_distribution<double> width(1.0, 2.2);
@@ -111,8 +109,6 @@ void drawPen(QPainter& p, const QRectF& r, Pen pen, std::mt19937& random) {
     }
     }
 }
-
-} // namespace
 
 QImage drawnPage(const db::SheetSet& set, const db::SheetPage& page, const QHash<int, Pen>& pens,
                  double dpi, std::mt19937& random, const QString& code) {

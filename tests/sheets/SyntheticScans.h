@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 
 #include <opencv2/core.hpp>
 
@@ -30,6 +31,9 @@ db::SheetSet syntheticSet(int copies, int versions, int questions, int choices, 
 // The code on it is the one its set gives; `code` overrides its text.
 QImage drawnPage(const db::SheetSet& set, const db::SheetPage& page, const QHash<int, Pen>& pens,
                  double dpi, std::mt19937& random, const QString& code = QString());
+
+// Marks the box `rect` (in the painter's units, points) with `pen`.
+void drawPen(QPainter& painter, const QRectF& rect, Pen pen, std::mt19937& random);
 
 struct ScanOptions {
     double degrees = 0; // turned by
