@@ -21,3 +21,12 @@ target_include_directories(tolvane_scans_base PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_base tolvane_core_base
                       Qt6::Core Qt6::Gui PkgConfig::OPENCV PRIVATE PkgConfig::ZXING
                       PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
+target_sources(tolvane_scans_base PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.cpp ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.h)
+
+# The results window: copies, the boxes left to a person, the marks exported.
+add_library(tolvane_scans_ui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/Results_Form.cpp ${CMAKE_CURRENT_LIST_DIR}/Results_Form.h)
+target_include_directories(tolvane_scans_ui PUBLIC ${CMAKE_SOURCE_DIR})
+target_link_libraries(tolvane_scans_ui PUBLIC tolvane_scans_base tolvane_widgets tolvane_core
+                      Qt6::Widgets)

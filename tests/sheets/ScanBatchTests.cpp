@@ -6,8 +6,17 @@
 
 #include "docs/ChoiceShuffle.h"
 #include "docs/PaperVersions.h"
+#include "sheets/Results_Form.h"
 #include "tests/sheets/SyntheticScans.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/TestFiles.h"
+#include "tests/support/ToolRun.h"
+#include "tools/paper/PaperTool.h"
+#include "widgets/FlatButton.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QTableWidget>
 
 #include <QDir>
 #include <QImage>
@@ -230,6 +239,110 @@ TEST_P(ScanBatchOnBothKinds, ADecisionOnADoubtfulBoxMarksItsCopyAgain) {
     ASSERT_TRUE(f.store->deletePaper("P1"));
     EXPECT_TRUE(f.store->scannedPages(f.set.number).isEmpty());
     EXPECT_TRUE(f.store->typedIds(f.set.number).isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// From a terminal: a line per page not read and a summary, exit 1 while a
+// page is unread, 2 for a command line it cannot use, and the CSV files
+// with exactly their headers.
+TEST(MarkCommand, ReadsMarksAndWritesItsFiles) {
+    Fixture f(test::BankKind::File);
+    std::mt19937 random(8);
+    const QDir dir(f.bank.dir());
+    f.page(1, {"A", "B", "C", "D", "AB", "CD"}, random).save(dir.filePath("one.png"));
+    QImage blank(1654, 2339, QImage::Format_Grayscale8);
+    blank.fill(240);
+    blank.save(dir.filePath("blank.png"));
+    test::writeFile(dir.filePath("class.csv"), "id,name\n1001,Ada\n1002,Ben\n");
+    const auto mark = [&](const QStringList& arguments) {
+        return test::runInProcess([&](QTextStream& out, QTextStream& err) {
+            return tools::runPaper(QStringList{"mark", "--dir", f.bank.dir()} + arguments, out,
+                                   err);
+        });
+    };
+    const test::ToolRun run =
+        mark({"P1", dir.filePath("one.png"), dir.filePath("blank.png"), "--students",
+              dir.filePath("class.csv"), "--responses", dir.filePath("responses.csv"), "--marks",
+              dir.filePath("marks.csv")});
+    EXPECT_EQ(run.status, 1) << run.output().toStdString();
+    EXPECT_EQ(run.out, dir.filePath("blank.png") +
+                           ", page 1: a blank page\n"
+                           "Read 1 of 2 pages: 1 copies marked, " +
+                           QString::number(f.set.pages[0].boxes.size()) + " boxes, 0 uncertain.\n");
+    const QStringList responses =
+        QString::fromUtf8(test::readFile(dir.filePath("responses.csv"))).split('\n');
+    EXPECT_EQ(responses[0], "student,copy,version,question,type,number,marked,correct,mark,state");
+    EXPECT_EQ(responses[5], "1001,1,A,5,1,5,AB,AB,2,read");
+    const QStringList marks =
+        QString::fromUtf8(test::readFile(dir.filePath("marks.csv"))).split('\n');
+    EXPECT_EQ(marks[0], "student,name,version,total,q1,q2,q3,q4,q5,q6");
+    EXPECT_EQ(marks[1], "1001,Ada,A,12,2,2,2,2,2,2");
+
+    // The page alone again: read before, so nothing left undone.
+    EXPECT_EQ(mark({"P1", dir.filePath("one.png")}).status, 0);
+
+    test::writeFile(dir.filePath("twice.csv"), "1001,Ada\n1001,Ann\n");
+    struct Bad {
+        QStringList arguments;
+        const char* says;
+    };
+    const Bad bad[] = {
+        {{"P1"}, "at least one scan"},
+        {{"P1", "x.png", "--scoring", "half"}, "exact or partial"},
+        {{"P1", "x.png", "--students", dir.filePath("twice.csv")},
+         "line 2: the ID 1001 is given twice"},
+        {{"P1", "x.png", "--bogus"}, "--bogus"},
+    };
+    for (const Bad& b : bad) {
+        const test::ToolRun refused = mark(b.arguments);
+        EXPECT_EQ(refused.status, 2) << b.says;
+        EXPECT_TRUE(refused.err.contains(QLatin1String(b.says))) << refused.err.toStdString();
+    }
+}
+
+// The results window: the copies in their grid, the doubtful boxes one
+// after another, each decision stored as it is made.
+TEST(ResultsWindow, DecisionsAreStoredOneAfterAnother) {
+    Fixture f(test::BankKind::File);
+    db::ScannedPage page;
+    page.sheetSet = f.set.number;
+    page.page = 1;
+    page.copy = 1;
+    page.file = "scan.pdf";
+    for (const db::SheetBox& box : f.set.pages[0].boxes) {
+        db::ScannedBox b;
+        if (box.kind == db::SheetBoxKind::Choice && box.question <= 2 && box.choice == u'A')
+            b.state = db::BoxState::Uncertain;
+        page.boxes.append(b);
+    }
+    Outcome<ResultsReview> review = ResultsReview::open(*f.store, "P1");
+    ASSERT_TRUE(review);
+    const QList<db::SheetSet> sets{f.set};
+    ASSERT_TRUE(f.store->saveReadings("P1", {{page}, {}, {}}, [&] {
+        return markStoredCopies(*f.store, sets, {{f.set.number, 1}},
+                                paperKey(*f.store, "P1").value(), Scoring::Exact, {});
+    }));
+    TResults_F window(review.value(), {"blank.png, page 1: a blank page"});
+    EXPECT_EQ(window.objectName(), "Results_Form");
+    ASSERT_EQ(window.Results_DBG->rowCount(), 1);
+    EXPECT_EQ(window.Results_DBG->item(0, 4)->text(), "uncertain");
+    EXPECT_TRUE(window.Box_L->text().contains("Question 1, A"));
+    window.Marked_FBtn->click();
+    EXPECT_TRUE(window.Box_L->text().contains("Question 2, A"));
+    window.Empty_FBtn->click();
+    EXPECT_FALSE(window.Marked_FBtn->isEnabled());
+    // No ID was read: typed in, the copy is reviewed.
+    window.Results_DBG->setCurrentCell(0, 0);
+    window.StudentId_E->setText("4711");
+    window.SetId_FBtn->click();
+    EXPECT_EQ(window.Results_DBG->item(0, 0)->text(), "4711");
+    EXPECT_EQ(window.Results_DBG->item(0, 3)->text(), "2");
+    EXPECT_EQ(window.Results_DBG->item(0, 4)->text(), "reviewed");
+    // Kept in the bank for the next time the window opens.
+    EXPECT_TRUE(ResultsReview::open(*f.store, "P1").value().pending().isEmpty());
 }
 
 } // namespace
