@@ -2,7 +2,13 @@
 # pages of scan files, the reader of one page, the marking of a copy, the
 # readings kept in the bank and the run of a batch.
 # OpenCV: thresholds, contours and the fit of a page to its sheet.
-pkg_check_modules(OPENCV REQUIRED IMPORTED_TARGET GLOBAL opencv4)
+pkg_check_modules(OPENCV REQUIRED opencv4)
+# Only the three modules the reader uses, so that the program needs no
+# more of OpenCV installed than those.
+add_library(tolvane_opencv INTERFACE)
+target_include_directories(tolvane_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIRS})
+target_link_directories(tolvane_opencv INTERFACE ${OPENCV_LIBRARY_DIRS})
+target_link_libraries(tolvane_opencv INTERFACE opencv_imgcodecs opencv_imgproc opencv_core)
 # ZXing-C++: the code on every page.
 pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET GLOBAL zxing)
 # Poppler's Qt 6 binding: the pages of a scanner's PDF.
@@ -19,7 +25,7 @@ add_library(tolvane_scans_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.h)
 target_include_directories(tolvane_scans_base PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_base tolvane_core_base
-                      Qt6::Core Qt6::Gui PkgConfig::OPENCV PRIVATE PkgConfig::ZXING
+                      Qt6::Core Qt6::Gui tolvane_opencv PRIVATE PkgConfig::ZXING
                       PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
 target_sources(tolvane_scans_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.cpp ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.h)
