@@ -10,6 +10,7 @@
 #include "db/Schema.h"
 #include "db/Store.h"
 #include "docs/PaperVersions.h"
+#include "sheets/PageReader.h"
 #include "sheets/ScanBatch.h"
 #include "sheets/SheetDrawing.h"
 #include "sheets/SheetLayout.h"
@@ -25,6 +26,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <random>
 #include <sys/resource.h>
@@ -49,6 +51,13 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &use);
     return use.ru_utime.tv_sec + use.ru_stime.tv_sec +
            (use.ru_utime.tv_usec + use.ru_stime.tv_usec) / 1e6;
+}
+
+// The CPU time of this thread so far, in milliseconds.
+double threadMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 void resetPeak() {
@@ -242,5 +251,21 @@ int main(int argc, char** argv) {
         report.value().uncertain, static_cast<long long>(report.value().unread.size()), seconds,
         report.value().pages / seconds, cpu * 1000 / report.value().pages,
         2 * report.value().pages / cpu, peakMb());
+    // Where a page's time goes: decoding it from the PDF, reading it.
+    const sheets::ScanListing listing = sheets::listScanPages({pdf});
+    sheets::SetsByKey byKey{{set.key, std::make_shared<const db::SheetSet>(set)}};
+    double decoding = 0, reading = 0;
+    const int sample = std::min(20, int(listing.pages.size()));
+    for (int i = 0; i < sample; ++i) {
+        const double start = threadMs();
+        const Outcome<cv::Mat> picture = sheets::decodeScanPage(listing.pages[i], 1800);
+        const double decoded = threadMs();
+        if (picture)
+            (void)sheets::readPage(picture.value(), byKey);
+        decoding += decoded - start;
+        reading += threadMs() - decoded;
+    }
+    std::printf("a page: %.0f ms of CPU to decode from the PDF, %.0f ms to read\n",
+                decoding / sample, reading / sample);
     return report.value().read == pages ? 0 : 1;
 }
