@@ -128,13 +128,12 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
     const int threads =
         std::max(1, std::min(options.threads > 0 ? options.threads : QThread::idealThreadCount(),
                              int(readings.size())));
+    // With progress to report, the calling thread reports it while
+    // `threads` others read; without, it reads too.
     std::vector<std::thread> workers;
-    for (int t = 1; t < threads; ++t)
+    for (int t = options.progress ? 0 : 1; t < threads; ++t)
         workers.emplace_back(work);
     if (options.progress) {
-        // The calling thread reports progress while the others read.
-        if (workers.empty())
-            workers.emplace_back(work);
         while (done.load() < int(readings.size()) && !(options.cancel && options.cancel->load())) {
             options.progress(done.load(), int(readings.size()));
             QThread::msleep(40);

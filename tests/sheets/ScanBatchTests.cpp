@@ -179,13 +179,18 @@ TEST_P(ScanBatchOnBothKinds, ABatchIsMarkedOnceAndReadingItAgainChangesNothing) 
     EXPECT_EQ(again.value().duplicates.size(), 5);
     EXPECT_EQ(totals(f.store->copyResults("P1")), expected);
 
-    // A new scan of copy 3 replaces what was read of it only when asked.
+    // A new scan of copy 3 replaces what was read of it only when asked;
+    // the pages are counted as they are read.
     options.replace = true;
+    QList<QPair<int, int>> counted;
+    options.progress = [&](int done, int total) { counted.append({done, total}); };
     const Outcome<BatchReport> replaced =
         readBatch(*f.store, "P1", {dir.filePath("batch.pdf")}, options);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced.value().read, 3);
     EXPECT_EQ(totals(f.store->copyResults("P1"))[2], "3 1003 A 11 0");
+    ASSERT_FALSE(counted.isEmpty());
+    EXPECT_EQ(counted.last(), qMakePair(3, 3));
 
     EXPECT_FALSE(readBatch(*f.store, "no such paper", scans, options));
 }

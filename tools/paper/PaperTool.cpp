@@ -573,7 +573,8 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
              const PaperToolOffice& office) {
     // mark has a parser of its own; its help is this program's.
     if (sheets::isMarkCommand(arguments)) {
-        if (!arguments.contains(QLatin1String("--help")) && !arguments.contains(QLatin1String("-h")))
+        if (!arguments.contains(QLatin1String("--help")) &&
+            !arguments.contains(QLatin1String("-h")))
             return sheets::runMarkCommand(arguments, out, err);
         out << paperUsage();
         out.flush();
