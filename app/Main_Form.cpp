@@ -623,7 +623,9 @@ void TMain_F::Sheets_FBtnClick() {
         *choice, CurrentTestID, several ? *versions : 0,
         several ? std::optional<bool>(AvailablePage->ShuffleChoices_CB->isChecked())
                 : std::nullopt);
-    const Outcome<sheets::WrittenSheets> written = sheets::writeAnswerSheets(db::bank(), request);
+    WindowProgress progress;
+    const Outcome<sheets::WrittenSheets> written =
+        sheets::writeAnswerSheets(db::bank(), request, progress);
     if (!written) {
         showMessage(written.message(), caption, MsgIcon::Error);
         return;

@@ -617,8 +617,10 @@ Done Store::deletePaper(const QString& identifier) {
         ensureReadingTables(m_connection);
     } catch (const DbError&) {
     }
-    // The paper, its questions, its versions, its answer sheets and its
-    // results go together or not at all.
+    const bool hasSheets = !tableColumns(m_connection, QStringLiteral("DTK")).isEmpty();
+    const bool hasReadings = !tableColumns(m_connection, QStringLiteral("DTKSM")).isEmpty();
+    // The paper, its questions, its versions, its answer sheets, the
+    // readings of their scans and its results go together or not at all.
     // A lecturer removed meanwhile deletes nothing.
     SaveTransaction transaction(m_connection);
     Query query(&m_connection);
@@ -650,9 +652,16 @@ Done Store::deletePaper(const QString& identifier) {
          {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
         if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
             return d;
-    for (const QString& sql : scanReadingDeletions() + sheetSetDeletions())
-        if (Done d = remove(sql, deletePaperFailure()); !d)
-            return d;
+    // A bank whose answer-sheet or reading tables could not be made (a
+    // server role that makes no table) holds none to delete.
+    if (hasReadings && hasSheets)
+        for (const QString& sql : scanReadingDeletions())
+            if (Done d = remove(sql, deletePaperFailure()); !d)
+                return d;
+    if (hasSheets)
+        for (const QString& sql : sheetSetDeletions())
+            if (Done d = remove(sql, deletePaperFailure()); !d)
+                return d;
     try {
         transaction.commit();
     } catch (const DbError&) {

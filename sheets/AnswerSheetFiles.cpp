@@ -193,6 +193,34 @@ Done checkSheetsRequest(const SheetsRequest& request) {
 }
 
 Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsRequest& request) {
+    NullProgress progress;
+    return writeAnswerSheets(bank, request, progress);
+}
+
+namespace {
+
+// Closes the progress at once unless it was finished.
+class ProgressGuard {
+public:
+    explicit ProgressGuard(Progress& progress) : m_progress(progress) {}
+    ~ProgressGuard() {
+        if (!m_finished)
+            m_progress.abort();
+    }
+    void finish() {
+        m_finished = true;
+        m_progress.finish();
+    }
+
+private:
+    Progress& m_progress;
+    bool m_finished = false;
+};
+
+} // namespace
+
+Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsRequest& request,
+                                         Progress& progress) {
     if (Done checked = checkSheetsRequest(request); !checked)
         return checked.problem();
     const std::unique_ptr<db::Store> store = db::Store::of(bank);
@@ -270,7 +298,11 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     if (!pdf.open(QIODevice::WriteOnly))
         return Problem(
             QStringLiteral("Cannot write %1: %2").arg(written.pdf, sentence(pdf.errorString())));
-    if (Done d = writeSheetsPdf(written.set, pdf, written.pdf); !d)
+    ProgressGuard shown(progress);
+    progress.start();
+    progress.setOperation(QStringLiteral("Drawing the answer sheets......"));
+    progress.setSteps(int(written.set.pages.size()));
+    if (Done d = writeSheetsPdf(written.set, pdf, written.pdf, &progress); !d)
         return d.problem();
     std::unique_ptr<QSaveFile> layout;
     if (!request.layoutFile.isEmpty()) {
@@ -297,6 +329,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     if (layout && !layout->commit())
         return Problem(QStringLiteral("Cannot write %1: %2")
                            .arg(written.layout, sentence(layout->errorString())));
+    shown.finish();
     return written;
 }
 

@@ -7,6 +7,7 @@
 // command line and the window both call this.
 
 #include "core/Outcome.h"
+#include "core/Progress.h"
 #include "db/AnswerSheets.h"
 #include "db/Database.h"
 #include "sheets/SheetLayout.h"
@@ -80,6 +81,9 @@ Done checkSheetsRequest(const SheetsRequest& request);
 
 // Writes the sheets and stores the set, all or nothing: a refusal writes no
 // file and stores nothing. The bank's own errors are thrown.
+// `progress` counts the pages drawn.
 Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsRequest& request);
+Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsRequest& request,
+                                         Progress& progress);
 
 } // namespace tolvane::sheets

@@ -1,6 +1,7 @@
 #include "sheets/SheetDrawing.h"
 
 #include "core/MessageText.h"
+#include "core/Progress.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetLayout.h"
 
@@ -232,7 +233,8 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
     painter.restore();
 }
 
-Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& name) {
+Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& name,
+                    Progress* progress) {
     const Problem cannot(QStringLiteral("Cannot write \"%1\".").arg(name));
     try {
         QPdfWriter writer(&device);
@@ -254,6 +256,8 @@ Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& n
             if (i > 0 && !writer.newPage())
                 return cannot;
             drawSheetPage(painter, set, i);
+            if (progress)
+                progress->advance(1);
         }
         if (!painter.end())
             return cannot;

@@ -10,6 +10,10 @@
 #include <QString>
 
 class QIODevice;
+
+namespace tolvane {
+class Progress;
+}
 class QPainter;
 
 namespace tolvane::sheets {
@@ -23,10 +27,11 @@ QString markingInstructions();
 void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index);
 
 // Writes every page of the set as one PDF at `path` (complete or not at
-// all), or onto `device` (`name` the file it is, for messages). A problem
-// names the file.
+// all), or onto `device` (`name` the file it is, for messages; `progress`
+// told of each page drawn). A problem names the file.
 Done writeSheetsPdf(const db::SheetSet& set, const QString& path);
-Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& name);
+Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& name,
+                    Progress* progress = nullptr);
 
 // Page `index` as a white picture `dpi` dots per inch, grey-scale.
 QImage renderSheetPage(const db::SheetSet& set, int index, double dpi);

@@ -90,11 +90,13 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
         for (int i = 0; i < v.choiceCounts.size(); ++i) {
             const int n = v.choiceCounts[i];
             if (n < kMinChoices || n > kMaxChoices)
-                return Problem(QStringLiteral("Question %1 of version %2 has %3 choices; a sheet "
-                                              "prints 2 to 10.")
-                                   .arg(i + 1)
-                                   .arg(letter)
-                                   .arg(n));
+                return Problem(
+                    QStringLiteral("Question %1 of version %2 has %3 %4; a sheet "
+                                   "prints 2 to 10 choices.")
+                        .arg(i + 1)
+                        .arg(letter)
+                        .arg(n)
+                        .arg(n == 1 ? QStringLiteral("choice") : QStringLiteral("choices")));
             widest = std::max(widest, n);
         }
         const double columnWidth = kNumberWidth + widest * kChoicePitch + kColumnGap;

@@ -4,6 +4,8 @@
 #include "db/Store.h"
 #include "tests/support/TestBank.h"
 
+#include <QUrl>
+
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -183,4 +185,29 @@ TEST(SheetCode, ReadsBackOnlyWhatWasPrinted) {
           QString("TLV1-0123456789ABCDEF-0137-Z-3-0000"), QString("https://example.org/"),
           QString()})
         EXPECT_FALSE(db::sheetCodeFromText(bad)) << bad.toStdString();
+}
+
+// A department's bank made before answer sheets, used through a role that
+// may read and write rows but make no table: its papers are still deleted,
+// and sheets are refused with the bank's message rather than half stored.
+TEST(SheetStoreOnServer, ABankWithoutSheetTablesStillDeletesItsPapers) {
+    TOLVANE_SKIP_WITHOUT_SERVER(test::BankKind::Server);
+    test::TestBank bank(test::BankKind::Server);
+    for (const char* table : {"DTKS", "DTKB", "DTKY", "DTK"})
+        bank.exec(QString("DROP TABLE %1").arg(table));
+    bank.exec("GRANT SELECT, INSERT, UPDATE, DELETE ON ALL TABLES IN SCHEMA public TO tolvane_pw");
+    bank.exec("GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA public TO tolvane_pw");
+    QUrl uri(bank.serverUri());
+    uri.setUserName("tolvane_pw");
+    db::Connection lecturer;
+    lecturer.openServer(uri.toString(), "secret");
+    const auto store = db::Store::of(lecturer);
+    const QString paper = savedPaper(*store, "P1");
+
+    db::SheetSet set = twoCopies(paper);
+    EXPECT_THROW(store->saveSheetSet(set), db::DbError);
+    EXPECT_TRUE(store->sheetSets(paper).isEmpty());
+    EXPECT_FALSE(store->sheetSetOfKey(set.key));
+    ASSERT_TRUE(store->deletePaper(paper));
+    EXPECT_FALSE(store->paper(paper));
 }

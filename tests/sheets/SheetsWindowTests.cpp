@@ -30,6 +30,7 @@ struct WindowFixture {
         CurrentUserName = "admin";
         CurrentPermission = 1;
         RateProcess_F = progress.get();
+        TRateProcess_F::setFinishPauseMsForTests(10);
         for (int i = 1; i <= 3; ++i)
             bank.exec(QString("INSERT INTO XuanZeTi (BH, TypeID, TM, A, B, C, D, E, DA, NY) "
                               "VALUES (%1, 1, 'Q%1', 'a', 'b', 'c', 'd', 'e', 'A', 12)")
@@ -47,6 +48,7 @@ struct WindowFixture {
         sheets::setAnswerSheetsAsker({});
         main.reset();
         RateProcess_F = nullptr;
+        TRateProcess_F::setFinishPauseMsForTests(1000);
     }
 };
 
