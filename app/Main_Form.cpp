@@ -19,12 +19,18 @@
 #include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
 #include "sheets/AnswerSheets_Form.h"
+#include "sheets/Results_Form.h"
+#include "sheets/ScanBatch.h"
 #include "widgets/ChapterTree.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMessageBox>
+#include <QProgressDialog>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -181,6 +187,8 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { SaveFiles_FBtnClick(); });
     connectHandler(AvailablePage->Sheets_FBtn, &TFlatButton::clicked, this,
                    [this] { Sheets_FBtnClick(); });
+    connectHandler(AvailablePage->ReadScans_FBtn, &TFlatButton::clicked, this,
+                   [this] { ReadScans_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -623,6 +631,73 @@ void TMain_F::Sheets_FBtnClick() {
         return;
     }
     showMessage(sheets::sheetsWrittenText(written.value()), caption, MsgIcon::Information);
+}
+
+void TMain_F::ReadScans_FBtnClick() {
+    if (!paperListed())
+        return;
+    const QString caption = QStringLiteral("Read Scans");
+    // Scans come as files (a scanner's PDF, TIFF, PNG, JPEG) or a folder.
+    QMessageBox ask(QMessageBox::Question, caption,
+                    QStringLiteral("Read scan files, or a folder of them?"), QMessageBox::Cancel,
+                    this);
+    QAbstractButton* files = ask.addButton(QStringLiteral("Files..."), QMessageBox::AcceptRole);
+    QAbstractButton* folder = ask.addButton(QStringLiteral("Folder..."), QMessageBox::AcceptRole);
+    ask.exec();
+    QStringList paths;
+    if (ask.clickedButton() == files)
+        paths = QFileDialog::getOpenFileNames(
+            this, caption, QDir::homePath(),
+            QStringLiteral("Scans (*.pdf *.tif *.tiff *.png *.jpg *.jpeg);;All files (*)"));
+    else if (ask.clickedButton() == folder)
+        if (const QString dir = QFileDialog::getExistingDirectory(this, caption, QDir::homePath());
+            !dir.isEmpty())
+            paths << dir;
+    if (paths.isEmpty())
+        return;
+    const std::unique_ptr<db::Store> store = db::Store::of(db::bank());
+    QProgressDialog progress(QStringLiteral("Reading the scans..."), QStringLiteral("Cancel"), 0, 0,
+                             this);
+    progress.setObjectName(QStringLiteral("ReadScans_Progress"));
+    progress.setWindowTitle(caption);
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(0);
+    std::atomic<bool> cancel{false};
+    sheets::BatchOptions options;
+    options.cancel = &cancel;
+    options.progress = [&](int done, int total) {
+        progress.setMaximum(total);
+        progress.setValue(done);
+        progress.setLabelText(QStringLiteral("Page %1 of %2 read").arg(done).arg(total));
+        QCoreApplication::processEvents();
+        if (progress.wasCanceled())
+            cancel = true;
+    };
+    const Outcome<sheets::BatchReport> report =
+        sheets::readBatch(*store, CurrentTestID, paths, options);
+    progress.close();
+    if (!report) {
+        showMessage(report.message(), caption, MsgIcon::Error);
+        return;
+    }
+    if (report.value().cancelled)
+        return;
+    QStringList lines;
+    for (const sheets::UnreadPage& page : report.value().unread)
+        lines << sheets::unreadLine(page);
+    lines << report.value().duplicates;
+    lines << QStringLiteral("Read %1 of %2 pages: %3 copies marked, %4 boxes left to decide.")
+                 .arg(report.value().read)
+                 .arg(report.value().pages)
+                 .arg(report.value().copies.size())
+                 .arg(report.value().uncertain);
+    Outcome<sheets::ResultsReview> review = sheets::ResultsReview::open(*store, CurrentTestID);
+    if (!review) {
+        showMessage(review.message(), caption, MsgIcon::Error);
+        return;
+    }
+    sheets::TResults_F results(review.value(), lines, this);
+    results.exec();
 }
 
 void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {

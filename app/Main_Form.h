@@ -104,6 +104,7 @@ public:
     void SaveFiles_FBtnClick();
     // "Answer Sheets..." of the saved-papers page.
     void Sheets_FBtnClick();
+    void ReadScans_FBtnClick();
     void XYSJ_FBtnMouseEnter(QObject* sender);
     void XYSJ_FBtnMouseLeave(QObject* sender);
 

@@ -71,7 +71,9 @@ SaveTransaction::~SaveTransaction() {
 }
 
 void SaveTransaction::commit() {
-    m_connection.commit();
+    // Within a transaction begun already, its owner commits.
+    if (m_open)
+        m_connection.commit();
     m_open = false;
 }
 

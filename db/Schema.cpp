@@ -101,6 +101,18 @@ QStringList serverSchemaStatements() {
     };
 }
 
+// The results of marked copies, as the bank file keeps them
+// (resultTableStatements()).
+QStringList serverResultTableStatements() {
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS SJJG (SJDH" TXT ", TZ" INT ", FH" INT
+                           ", BB" INT ", XSH TEXT, XM TEXT, ZT" INT STORED_ORDER ")"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS SJJG_FH ON SJJG (SJDH, TZ, FH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJJGT (SJDH" TXT ", TZ" INT ", FH" INT
+                           ", XH" INT ", TypeID" INT ", BH" INT
+                           ", XD TEXT, DA TEXT, DF DOUBLE PRECISION, ZT" INT STORED_ORDER ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
+}
+
 // The answer sheets' tables (sheetTableStatements below) on a server.
 QStringList serverSheetTableStatements() {
     return {QStringLiteral("CREATE TABLE IF NOT EXISTS DTK (ID" KEY ", SJDH" TXT ", MY" INT
@@ -122,7 +134,7 @@ QStringList serverAddedTableStatements() {
                                       ", XH" INT ", TypeID" INT ", BH" INT ", FZ" INT
                                       ", XX TEXT, HH" INT STORED_ORDER ")"),
                        QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
-           serverSheetTableStatements();
+           serverResultTableStatements() + serverSheetTableStatements();
 }
 
 // The documents' table (db/Documents.h) and the marker of a bank.
@@ -201,7 +213,24 @@ QStringList addedTableStatements() {
                               "INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, FZ INTEGER, XX "
                               "TEXT, HH INTEGER)"),
                QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
-           sheetTableStatements();
+           resultTableStatements() + sheetTableStatements();
+}
+
+QStringList resultTableStatements() {
+    // The marked copies of saved papers. SJJG: a row per copy, TZ the set of
+    // sheets it was printed in (0 for marks typed in without a sheet), FH the
+    // copy's number in it, BB its version (0 = A), XSH and XM the student's
+    // ID and name, ZT its state (0 read, 1 uncertain, 2 reviewed). SJJGT: a
+    // row per question of a copy, XH its place in the saved paper, XD the
+    // letters marked and DA the right ones (the saved paper's lettering), DF
+    // the mark it earned.
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS SJJG (SJDH TEXT COLLATE NOCASE, TZ "
+                           "INTEGER, FH INTEGER, BB INTEGER, XSH TEXT, XM TEXT, ZT INTEGER)"),
+            QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS SJJG_FH ON SJJG (SJDH, TZ, FH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJJGT (SJDH TEXT COLLATE NOCASE, TZ "
+                           "INTEGER, FH INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, XD TEXT, "
+                           "DA TEXT, DF REAL, ZT INTEGER)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
 }
 
 QStringList sheetTableStatements() {

@@ -31,6 +31,9 @@ void ensureIndexes(Connection& connection);
 // when the bank cannot be written.
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
+// Among them, the results of marked copies: SJJG a row per copy, SJJGT a
+// row per question of a copy.
+QStringList resultTableStatements();
 // Among them, the tables of printed answer sheets (DTK, DTKY, DTKB, DTKS).
 QStringList sheetTableStatements();
 

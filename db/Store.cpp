@@ -621,11 +621,13 @@ Done Store::deletePaper(const QString& identifier) {
     // fails on SJ as it always did.
     try {
         ensureAddedTables(m_connection);
+        ensureReadingTables(m_connection);
     } catch (const DbError&) {
     }
     const bool hasSheets = !tableColumns(m_connection, QStringLiteral("DTK")).isEmpty();
-    // The paper, its questions, its versions and its answer sheets go
-    // together or not at all.
+    const bool hasReadings = !tableColumns(m_connection, QStringLiteral("DTKSM")).isEmpty();
+    // The paper, its questions, its versions, its answer sheets, the
+    // readings of their scans and its results go together or not at all.
     // A lecturer removed meanwhile deletes nothing.
     SaveTransaction transaction(m_connection);
     Query query(&m_connection);
@@ -652,8 +654,17 @@ Done Store::deletePaper(const QString& identifier) {
     if (Done d = remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"), deletePaperFailure());
         !d)
         return d;
-    // A bank whose answer-sheet tables could not be made (a server role
-    // that makes no table) holds no sheets to delete.
+    // Its marked copies go with it.
+    for (const char* results :
+         {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
+        if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
+            return d;
+    // A bank whose answer-sheet or reading tables could not be made (a
+    // server role that makes no table) holds none to delete.
+    if (hasReadings && hasSheets)
+        for (const QString& sql : scanReadingDeletions())
+            if (Done d = remove(sql, deletePaperFailure()); !d)
+                return d;
     if (hasSheets)
         for (const QString& sql : sheetSetDeletions())
             if (Done d = remove(sql, deletePaperFailure()); !d)

@@ -14,6 +14,7 @@
 #include "db/Database.h"
 #include "db/Paper.h"
 #include "db/Question.h"
+#include "db/SheetReadings.h"
 
 #include <QHash>
 #include <QList>
@@ -129,7 +130,8 @@ public:
     // without a time whose identifier is taken, a refused row) writes nothing
     // and says nothing beyond that. A lost connection throws DbError.
     Outcome<QStringList> savePapers(const QList<Paper>& papers);
-    // Deletes the paper, its questions, its versions and its answer sheets
+    // Deletes the paper, its questions, its versions, its answer sheets and
+    // its marked copies
     // in one transaction.
     // The problem says which part failed with the message the lecturer
     // reads; a lost connection throws DbError.
@@ -198,6 +200,21 @@ public:
     // The marked copies of a paper, by set and copy.
     QList<CopyResult> copyResults(const QString& paper);
 
+    // ---- Readings of scanned sheet pages (ReadingStore.cpp)
+
+    // The pages of a set read so far, each with its boxes and the decisions
+    // made on them, by page of the set's PDF.
+    QList<ScannedPage> scannedPages(qint64 sheetSet);
+    // The IDs typed in for a set's copies, by copy.
+    QHash<int, QString> typedIds(qint64 sheetSet);
+    // Writes a batch of readings, decisions and typed IDs, then the copies
+    // `mark` gives once they are written (it reads them through this
+    // store), as results of `paper`, all in one transaction: all of it or
+    // none. A stored page of the same set and page is replaced, its
+    // decisions with it.
+    Done saveReadings(const QString& paper, const ReadingChange& change,
+                      const std::function<Outcome<QList<CopyResult>>()>& mark);
+
 protected:
     explicit Store(Connection& connection);
 
@@ -237,6 +254,12 @@ Question questionAt(const Query& rows, int typeId);
 // The statements that delete the answer sheets of paper ":DH" (deleted
 // with the paper).
 QStringList sheetSetDeletions();
+// The statements that delete the readings of the scans of paper ":DH"'s
+// answer sheets, to run before its sets are deleted; and the making of
+// their tables in a bank that lacks them (DbError when it cannot be
+// written).
+QStringList scanReadingDeletions();
+void ensureReadingTables(Connection& connection);
 
 // The failure messages of a paper's deletion.
 QString deletePaperFailure();

@@ -74,9 +74,12 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     Sheets_FBtn = pageButton("Sheets_FBtn", "Answer Sheets...", this);
     Sheets_FBtn->setToolTip(QStringLiteral("Answer sheets of the paper's versions, one per copy or "
                                            "per student of a class list, as PDF."));
+    ReadScans_FBtn = pageButton("ReadScans_FBtn", "Read Scans...", this);
+    ReadScans_FBtn->setToolTip(QStringLiteral("Reads scans of the paper's answer sheets and marks "
+                                              "the copies."));
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b :
-         {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn, Sheets_FBtn})
+    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn,
+                           Sheets_FBtn, ReadScans_FBtn})
         buttons->addWidget(b);
     buttons->addSpacing(12);
     buttons->addWidget(Versions_L);

@@ -41,6 +41,7 @@ public:
     // "Answer Sheets...": sheets for the paper's versions, to be read back
     // from their scans (the main window handles it).
     widgets::TFlatButton* Sheets_FBtn;
+    widgets::TFlatButton* ReadScans_FBtn;
 
     // The result sets of the two grids (created with the first listing).
     db::Query* SJ_ADOQ() const { return m_papers.get(); }

@@ -8,9 +8,14 @@
 # libsodium-dev: Argon2id, the salted slow hash the users' passwords are
 # stored as.
 # libqrencode-dev: the QR code printed on every answer-sheet page.
+# libopencv-dev: the scans of answer sheets: thresholds, contours, the fit
+# of a page to its sheet. libzxing-dev: the QR code read back from a scan.
+# libpoppler-qt6-dev: the pages of a scanner's PDF. libtiff-dev: multi-page
+# TIFF scans, their size read before a page is decoded.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
-libzip-dev libxml2-dev libsodium-dev libqrencode-dev"
+libzip-dev libxml2-dev libsodium-dev libqrencode-dev libopencv-dev libzxing-dev \
+libpoppler-qt6-dev libtiff-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

@@ -19,7 +19,9 @@ constexpr double cornerMarkCentre = cornerMarkInset + cornerMarkSide / 2;
 constexpr double codeSide = 72.0;
 constexpr double codeTop = cornerMarkInset + cornerMarkSide + 10.0;
 // The code's left edge for a page `width` points wide.
-constexpr double codeLeft(double width) { return width - cornerMarkInset - codeSide; }
+constexpr double codeLeft(double width) {
+    return width - cornerMarkInset - codeSide;
+}
 
 // Page sizes.
 constexpr double a4WidthPt = 595.276;

@@ -279,8 +279,9 @@ TEST(Schema, TablesAndRequiredRows) {
     for (; !q.eof(); q.next())
         names << q.fieldText("name");
     // The thirteen tables, then those kept beside them (paper versions,
-    // answer sheets).
-    EXPECT_EQ(names, (db::tableNames() + QStringList{"SJBB", "DTK", "DTKY", "DTKB", "DTKS"}));
+    // marked copies, answer sheets).
+    EXPECT_EQ(names, (db::tableNames() +
+                      QStringList{"SJBB", "SJJG", "SJJGT", "DTK", "DTKY", "DTKB", "DTKS"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

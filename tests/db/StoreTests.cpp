@@ -393,3 +393,107 @@ TEST_P(StoreOnBothKinds, ARowWithColumnsWithoutValueIsUpdatedAndDeleted) {
     store->deleteQuestion(parts);
     EXPECT_EQ(store->questionCount(6), 0);
 }
+
+namespace {
+
+// A marked copy as one line, to compare what was stored with what is read.
+QString copyText(const db::CopyResult& c) {
+    QStringList questions;
+    for (const db::QuestionResult& q : c.questions)
+        questions << QStringLiteral("%1:%2/%3:%4:%5:%6:%7")
+                         .arg(q.question)
+                         .arg(q.typeId)
+                         .arg(q.number)
+                         .arg(q.marked, q.correct)
+                         .arg(q.mark)
+                         .arg(int(q.state));
+    return QStringLiteral("%1.%2 v%3 %4 %5 s%6 [%7]")
+        .arg(c.sheetSet)
+        .arg(c.copy)
+        .arg(c.version)
+        .arg(c.student, c.name)
+        .arg(int(c.state))
+        .arg(questions.join(' '));
+}
+
+QStringList copyTexts(const QList<db::CopyResult>& copies) {
+    QStringList texts;
+    for (const db::CopyResult& c : copies)
+        texts << copyText(c);
+    return texts;
+}
+
+db::CopyResult markedCopy(qint64 set, int copy, double writtenMark) {
+    db::CopyResult c;
+    c.sheetSet = set;
+    c.copy = copy;
+    c.version = copy % 2;
+    c.student = QStringLiteral("S%1").arg(copy);
+    c.name = QStringLiteral("Student Ä%1").arg(copy);
+    c.questions = {{1, 1, 4, "AC", "AC", 2, db::ResultState::Reviewed},
+                   {2, 1, 1, "", "B", 0, db::ResultState::Uncertain},
+                   {3, 3, 9, "", "", writtenMark, db::ResultState::Read}};
+    c.state = db::ResultState::Uncertain;
+    return c;
+}
+
+} // namespace
+
+TEST_P(StoreOnBothKinds, MarkedCopiesAreKeptUnlessReplacedAndGoWithTheirPaper) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    db::Paper paper;
+    paper.identifier = "2026-12-02 09:00:00";
+    paper.questions = {{1, 4, 2}, {1, 1, 2}, {3, 9, 10}};
+    ASSERT_TRUE(store->savePapers({paper}));
+    db::Paper other = paper;
+    other.identifier = "2026-12-02 09:30:00";
+    ASSERT_TRUE(store->savePapers({other}));
+
+    // Stored out of order, read back by set and copy; halves of a mark kept.
+    const QList<db::CopyResult> first = {markedCopy(2, 1, 7.5), markedCopy(1, 2, 3),
+                                         markedCopy(1, 1, 0.5)};
+    const Outcome<QList<int>> saved = store->saveCopyResults(paper.identifier, first, false);
+    ASSERT_TRUE(saved) << saved.message().toStdString();
+    EXPECT_TRUE(saved->isEmpty());
+    EXPECT_EQ(copyTexts(store->copyResults(paper.identifier)),
+              copyTexts({first[2], first[1], first[0]}));
+    ASSERT_TRUE(store->saveCopyResults(other.identifier, {markedCopy(1, 1, 9)}, false));
+
+    // A copy read again is kept as stored unless replace; a new one is added.
+    const QList<db::CopyResult> again = {markedCopy(1, 2, 10), markedCopy(1, 3, 1)};
+    const Outcome<QList<int>> kept = store->saveCopyResults(paper.identifier, again, false);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept.value(), QList<int>{2});
+    EXPECT_EQ(copyTexts(store->copyResults(paper.identifier)),
+              copyTexts({first[2], first[1], again[1], first[0]}));
+    ASSERT_TRUE(store->saveCopyResults(paper.identifier, {again[0]}, true));
+    EXPECT_EQ(copyTexts(store->copyResults(paper.identifier)),
+              copyTexts({first[2], again[0], again[1], first[0]}));
+
+    // A refused row takes the whole batch back.
+    bank.refuseRows("SJJGT", "NEW.FH = 5");
+    const Outcome<QList<int>> refused =
+        store->saveCopyResults(paper.identifier, {markedCopy(1, 4, 1), markedCopy(1, 5, 1)}, true);
+    EXPECT_FALSE(refused);
+    bank.allowRows("SJJGT");
+    EXPECT_EQ(store->copyResults(paper.identifier).size(), 4);
+
+    ASSERT_TRUE(store->deletePaper(paper.identifier));
+    EXPECT_TRUE(store->copyResults(paper.identifier).isEmpty());
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJJGT"), 3);
+    EXPECT_EQ(copyTexts(store->copyResults(other.identifier)), copyTexts({markedCopy(1, 1, 9)}));
+}
+
+TEST_P(StoreOnBothKinds, ABankMadeBeforeResultsHasNoneAndGetsTheirTablesWhenOneIsStored) {
+    test::TestBank bank(GetParam());
+    bank.exec("DROP TABLE SJJG");
+    bank.exec("DROP TABLE SJJGT");
+    const auto store = db::Store::of(bank.connection());
+    EXPECT_TRUE(store->copyResults("P1").isEmpty());
+    ASSERT_TRUE(store->saveCopyResults("P1", {markedCopy(0, 1, 2)}, false));
+    EXPECT_EQ(copyTexts(store->copyResults("P1")), copyTexts({markedCopy(0, 1, 2)}));
+    // The paper's deletion takes them whether or not the paper was saved.
+    EXPECT_TRUE(store->deletePaper("P1"));
+    EXPECT_TRUE(store->copyResults("P1").isEmpty());
+}

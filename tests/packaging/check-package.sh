@@ -42,6 +42,7 @@ if grep -E '/DB/|TiKu|/tests?/|set\.ini' "$WORK/files"; then fail "build leftove
 [ "$(dpkg-deb -f "$DEB" Architecture)" = amd64 ] || fail "architecture"
 depends=$(dpkg-deb -f "$DEB" Depends)
 for need in libqt6widgets6 libqt6gui6 libqt6core6 libsqlcipher0 libpq5 libsodium23 libzip4 libxml2 libqrencode4 \
+    libopencv-imgproc406 libzxing2 libpoppler-qt6-3 libtiff6 \
     "libreoffice-writer | libreoffice-writer-nogui" libuno-cppu3; do
     grep -qF -- "$need" <<<"$depends" || fail "Depends lacks $need: $depends"
 done

@@ -57,9 +57,11 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    // The thirteen tables and the versions of papers kept beside them.
+    // The thirteen tables, the versions of papers, the marked copies and the
+    // answer sheets kept beside them.
     QStringList expected =
-        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("DTK"),
+        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"),
+                                       QStringLiteral("SJJGT"), QStringLiteral("DTK"),
                                        QStringLiteral("DTKY"), QStringLiteral("DTKB"),
                                        QStringLiteral("DTKS")};
     tables.sort();

@@ -19,6 +19,7 @@
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
 #include "sheets/AnswerSheetFiles.h"
+#include "sheets/MarkCommand.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -472,6 +473,9 @@ QString paperUsage() {
         "                            --students FILE] [--size a4|letter] [--id-digits D]\n"
         "                            [--layout FILE] [--no-choice-shuffle] [--stem STEM]\n"
         "                            [--force] -o FOLDER\n"
+        "       tolvane-paper mark [--dir DIR] PAPER SCAN... [--students FILE]\n"
+        "                          [--scoring exact|partial] [--replace]\n"
+        "                          [--responses FILE] [--marks FILE]\n"
         "\n"
         "list    prints one line per saved paper: identifier, creator, difficulty,\n"
         "        number of questions and total mark, separated by tabs.\n"
@@ -544,12 +548,39 @@ QString paperUsage() {
         "  paper-b = yes         also draw paper B ...\n"
         "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
         "\n"
+        "mark    reads the scans SCAN... (a scanner's PDF files, TIFF, PNG or JPEG\n"
+        "        files, or folders of them) of the answer sheets printed for PAPER,\n"
+        "        marks every copy through its version's key and stores the results\n"
+        "        in the bank. It prints a line per page not read and per page read\n"
+        "        twice or before, then a summary: pages read, copies, boxes and boxes\n"
+        "        left uncertain. A page read before is kept unless --replace.\n"
+        "  --students FILE      mark: the class list (CSV id,name[,version]) naming\n"
+        "                       the students of sheets printed without one\n"
+        "  --scoring RULE       mark: exact (default: a question earns its mark when\n"
+        "                       exactly its correct boxes are marked) or partial (a\n"
+        "                       question of k answers gives mark/k per correct box\n"
+        "                       marked, less mark/k per wrong one, never below 0)\n"
+        "  --replace            mark: read again pages read before (a new scan)\n"
+        "  --responses FILE     mark: write every copy's answers as CSV\n"
+        "  --marks FILE         mark: write every copy's marks as CSV\n"
+        "mark exits 0 when every page was read and no box is uncertain, 1 otherwise\n"
+        "(what was read is stored), 2 for a command line it cannot use.\n"
+        "\n"
         "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
         "written and nothing is saved), 2 a command line that cannot be used.\n");
 }
 
 int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
              const PaperToolOffice& office) {
+    // mark has a parser of its own; its help is this program's.
+    if (sheets::isMarkCommand(arguments)) {
+        if (!arguments.contains(QLatin1String("--help")) &&
+            !arguments.contains(QLatin1String("-h")))
+            return sheets::runMarkCommand(arguments, out, err);
+        out << paperUsage();
+        out.flush();
+        return 0;
+    }
     Command c;
     try {
         c = parse(arguments);

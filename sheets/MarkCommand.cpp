@@ -1,0 +1,139 @@
+#include "sheets/MarkCommand.h"
+
+#include "core/AppPaths.h"
+#include "core/CommandLine.h"
+#include "core/MessageText.h"
+#include "db/BankFolder.h"
+#include "db/Database.h"
+#include "db/Store.h"
+#include "sheets/MarkExport.h"
+#include "sheets/ScanBatch.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+namespace tolvane::sheets {
+
+namespace {
+
+const char* const kMe = "tolvane-paper";
+
+const QList<CommandOption>& markOptions() {
+    static const QList<CommandOption> options{
+        {{"help", "h"}}, {{"dir"}, "DIR"},        {{"students"}, "FILE"}, {{"scoring"}, "RULE"},
+        {{"replace"}},   {{"responses"}, "FILE"}, {{"marks"}, "FILE"}};
+    return options;
+}
+
+int usageError(const QString& message, QTextStream& err) {
+    err << kMe << ": " << message << "\nTry \"" << kMe << " --help\".\n";
+    err.flush();
+    return 2;
+}
+
+} // namespace
+
+bool isMarkCommand(const QStringList& arguments) {
+    for (int i = 0; i < arguments.size(); ++i) {
+        const QString& a = arguments[i];
+        if (a == QLatin1String("--dir") || a == QLatin1String("-dir")) {
+            ++i;
+            continue;
+        }
+        if (a.startsWith(QLatin1Char('-')))
+            continue;
+        return a == QLatin1String("mark");
+    }
+    return false;
+}
+
+int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
+    CommandLine line(markOptions());
+    if (const std::optional<CommandLineError> error = line.read(arguments))
+        return usageError(error->message(), err);
+    QStringList positional = line.positional();
+    positional.removeFirst(); // "mark"
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("mark needs the paper and at least one scan."), err);
+    const QString paper = positional.takeFirst();
+    if (positional.isEmpty())
+        return usageError(QStringLiteral("mark needs at least one scan."), err);
+    BatchOptions options;
+    const QString scoring = line.value(QStringLiteral("scoring"));
+    if (scoring == QLatin1String("partial"))
+        options.scoring = Scoring::Partial;
+    else if (!scoring.isEmpty() && scoring != QLatin1String("exact"))
+        return usageError(QStringLiteral("--scoring is exact or partial, not \"%1\".").arg(scoring),
+                          err);
+    options.replace = line.isSet(QStringLiteral("replace"));
+    QString dir;
+    try {
+        dir = line.folder(QStringLiteral("dir"));
+    } catch (const Failure& e) {
+        return usageError(QString::fromUtf8(e.what()), err);
+    }
+    if (!dir.isEmpty() && !QFileInfo(dir).isDir()) {
+        err << kMe << ": The folder \"" << dir << "\" does not exist.\n";
+        err.flush();
+        return 2;
+    }
+    if (line.isSet(QStringLiteral("students"))) {
+        const Outcome<QHash<QString, QString>> names =
+            readClassList(line.value(QStringLiteral("students")));
+        if (!names) {
+            err << kMe << ": " << names.problem().message << '\n';
+            err.flush();
+            return 2;
+        }
+        options.names = names.value();
+    }
+    const QString dataDir =
+        dir.isEmpty() ? AppPaths::dataDir() : QDir(dir).absolutePath() + QLatin1Char('/');
+    int status = 0;
+    try {
+        db::Connection bank;
+        db::openFolderBank(bank, dataDir);
+        const std::unique_ptr<db::Store> store = db::Store::of(bank);
+        const Outcome<BatchReport> report = readBatch(*store, paper, positional, options);
+        if (!report) {
+            err << kMe << ": " << sentence(report.problem().message) << '\n';
+            err.flush();
+            return 1;
+        }
+        const BatchReport& r = report.value();
+        for (const UnreadPage& page : r.unread)
+            out << unreadLine(page) << '\n';
+        for (const QString& duplicate : r.duplicates)
+            out << duplicate << '\n';
+        out << QStringLiteral("Read %1 of %2 pages: %3 copies marked, %4 boxes, %5 uncertain.\n")
+                   .arg(r.read)
+                   .arg(r.pages)
+                   .arg(r.copies.size())
+                   .arg(r.boxes)
+                   .arg(r.uncertain);
+        status = r.complete() ? 0 : 1;
+        const QList<db::CopyResult> all = store->copyResults(paper);
+        for (const auto& [option, text] :
+             {std::pair{QStringLiteral("responses"), responsesCsv(all)},
+              std::pair{QStringLiteral("marks"), marksCsv(all)}}) {
+            if (!line.isSet(option))
+                continue;
+            if (const Done written = writeTextFile(line.value(option), text); !written) {
+                err << kMe << ": " << written.problem().message << '\n';
+                status = 1;
+            }
+        }
+    } catch (const std::exception& e) {
+        out.flush();
+        err << kMe << ": " << sentence(QString::fromUtf8(e.what())) << '\n';
+        err.flush();
+        return 1;
+    }
+    out.flush();
+    err.flush();
+    return status;
+}
+
+} // namespace tolvane::sheets

@@ -1,0 +1,175 @@
+#include "sheets/MarkExport.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QSet>
+#include <QStringList>
+#include <QTextStream>
+
+#include <map>
+
+namespace tolvane::sheets {
+
+namespace {
+
+// A class list is a few thousand lines; anything this large is another file.
+constexpr qint64 kLargestClassList = 4 * 1024 * 1024;
+
+// The fields of a CSV line: commas, fields in double quotes with "" for a
+// quote. Nothing when a quote is left open.
+std::optional<QStringList> csvFields(const QString& line) {
+    QStringList fields;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < line.size(); ++i) {
+        const QChar c = line[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
+                field += c;
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            fields << field.trimmed();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    if (quoted)
+        return std::nullopt;
+    fields << field.trimmed();
+    return fields;
+}
+
+QString csvField(const QString& text) {
+    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
+        !text.contains(u'\r'))
+        return text;
+    QString quoted = text;
+    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString number(double value) {
+    return QString::number(value, 'g', 10);
+}
+
+QString stateText(db::ResultState state) {
+    switch (state) {
+    case db::ResultState::Read:
+        return QStringLiteral("read");
+    case db::ResultState::Uncertain:
+        return QStringLiteral("uncertain");
+    case db::ResultState::Reviewed:
+        return QStringLiteral("reviewed");
+    }
+    return QStringLiteral("read");
+}
+
+} // namespace
+
+Outcome<QHash<QString, QString>> readClassList(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Problem(QStringLiteral("The class list \"%1\" cannot be read.").arg(path));
+    if (file.size() > kLargestClassList)
+        return Problem(QStringLiteral("The class list \"%1\" is too large to be one.").arg(path));
+    QTextStream in(&file);
+    QHash<QString, QString> names;
+    QHash<QString, int> lineOf;
+    int lineNumber = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine();
+        ++lineNumber;
+        if (line.trimmed().isEmpty())
+            continue;
+        const std::optional<QStringList> fields = csvFields(line);
+        const auto refuse = [&](const QString& why) {
+            return Problem(QStringLiteral("%1, line %2: %3.").arg(path).arg(lineNumber).arg(why));
+        };
+        if (!fields)
+            return refuse(QStringLiteral("a quote is left open"));
+        if (lineNumber == 1 &&
+            fields->first().compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (fields->size() < 2 || fields->size() > 3)
+            return refuse(QStringLiteral("a line is \"id,name\" or \"id,name,version\""));
+        const QString id = fields->at(0);
+        if (id.isEmpty())
+            return refuse(QStringLiteral("the ID is missing"));
+        if (fields->size() == 3 && !fields->at(2).isEmpty()) {
+            const QString version = fields->at(2);
+            if (version.size() != 1 || version[0].toUpper() < u'A' || version[0].toUpper() > u'Z')
+                return refuse(
+                    QStringLiteral("the version is a letter A to Z, not \"%1\"").arg(version));
+        }
+        if (lineOf.contains(id))
+            return refuse(
+                QStringLiteral("the ID %1 is given twice (line %2)").arg(id).arg(lineOf.value(id)));
+        lineOf.insert(id, lineNumber);
+        names.insert(id, fields->at(1));
+    }
+    return names;
+}
+
+QString responsesCsv(const QList<db::CopyResult>& copies) {
+    QString out =
+        QStringLiteral("student,copy,version,question,type,number,marked,correct,mark,state\n");
+    for (const db::CopyResult& copy : copies)
+        for (const db::QuestionResult& q : copy.questions) {
+            if (q.typeId != 1)
+                continue;
+            out += QStringList{csvField(copy.student),
+                               QString::number(copy.copy),
+                               QString(QChar(u'A' + copy.version)),
+                               QString::number(q.question),
+                               QString::number(q.typeId),
+                               QString::number(q.number),
+                               q.marked,
+                               q.correct,
+                               number(q.mark),
+                               stateText(q.state)}
+                       .join(QLatin1Char(','));
+            out += QLatin1Char('\n');
+        }
+    return out;
+}
+
+QString marksCsv(const QList<db::CopyResult>& copies) {
+    // The questions of every copy, by their place in the saved paper.
+    std::map<int, bool> places;
+    for (const db::CopyResult& copy : copies)
+        for (const db::QuestionResult& q : copy.questions)
+            places[q.question] = true;
+    QStringList header{QStringLiteral("student"), QStringLiteral("name"), QStringLiteral("version"),
+                       QStringLiteral("total")};
+    for (const auto& place : places)
+        header << QStringLiteral("q%1").arg(place.first);
+    QString out = header.join(QLatin1Char(',')) + QLatin1Char('\n');
+    for (const db::CopyResult& copy : copies) {
+        QHash<int, double> marks;
+        for (const db::QuestionResult& q : copy.questions)
+            marks.insert(q.question, q.mark);
+        QStringList row{csvField(copy.student), csvField(copy.name),
+                        QString(QChar(u'A' + copy.version)), number(copy.total())};
+        for (const auto& place : places)
+            row << (marks.contains(place.first) ? number(marks.value(place.first)) : QString());
+        out += row.join(QLatin1Char(',')) + QLatin1Char('\n');
+    }
+    return out;
+}
+
+Done writeTextFile(const QString& path, const QString& text) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
+        return Problem(QStringLiteral("The file \"%1\" could not be written.").arg(path));
+    return Done::done();
+}
+
+} // namespace tolvane::sheets

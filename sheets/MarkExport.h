@@ -1,0 +1,31 @@
+#pragma once
+
+// What marking gives to other programs: the class list read in, and the
+// responses and marks of a paper's copies written out as CSV.
+
+#include "core/Outcome.h"
+#include "db/AnswerSheets.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+namespace tolvane::sheets {
+
+// A class list: CSV lines "id,name[,version]" (a first line "id,name..."
+// is a header). Names by ID. A line without an ID, with too many fields or
+// a bad version, and an ID given twice are refused, naming the file and
+// line.
+Outcome<QHash<QString, QString>> readClassList(const QString& path);
+
+// A row per copy and multiple-choice question, under the header
+// student,copy,version,question,type,number,marked,correct,mark,state.
+QString responsesCsv(const QList<db::CopyResult>& copies);
+// A row per copy: student, name, version, total, then each question's mark
+// (columns q1, q2 ... by the question's place in the saved paper).
+QString marksCsv(const QList<db::CopyResult>& copies);
+
+// Writes `text` to `path` whole or not at all.
+Done writeTextFile(const QString& path, const QString& text);
+
+} // namespace tolvane::sheets

@@ -1,0 +1,181 @@
+#include "sheets/Marking.h"
+
+#include "docs/ChoiceShuffle.h"
+
+#include <QMap>
+#include <QSet>
+
+#include <algorithm>
+#include <cmath>
+
+namespace tolvane::sheets {
+
+namespace {
+
+QString sortedLetters(const QString& letters) {
+    QString out;
+    for (const QChar c : letters)
+        if (c.isLetter() && !out.contains(c.toUpper()))
+            out += c.toUpper();
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The copy's pages in the set, by the page of the PDF.
+QList<const db::SheetPage*> pagesOfCopy(const db::SheetSet& set, int copy) {
+    QList<const db::SheetPage*> pages;
+    for (const db::SheetPage& page : set.pages)
+        if (page.copy == copy)
+            pages.append(&page);
+    return pages;
+}
+
+} // namespace
+
+double questionMark(const QString& marked, const QString& correct, qint64 mark, Scoring scoring) {
+    const QString m = sortedLetters(marked), c = sortedLetters(correct);
+    if (c.isEmpty())
+        return 0;
+    if (scoring == Scoring::Exact || c.size() < 2)
+        return m == c ? double(mark) : 0.0;
+    int right = 0, wrong = 0;
+    for (const QChar letter : m)
+        (c.contains(letter) ? right : wrong)++;
+    return std::max(0.0, double(mark) * (right - wrong) / c.size());
+}
+
+std::optional<QString> markedId(const db::SheetSet& set, int copy, const CopyBoxes& boxes) {
+    // column -> the digits marked, and whether one is uncertain
+    QMap<int, QList<int>> marked;
+    QSet<int> doubtful;
+    bool anyRead = false;
+    for (const db::SheetPage* page : pagesOfCopy(set, copy)) {
+        const auto read = boxes.constFind(page->page);
+        if (read == boxes.constEnd())
+            continue;
+        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i) {
+            const db::SheetBox& box = page->boxes[i];
+            if (box.kind != db::SheetBoxKind::Id)
+                continue;
+            anyRead = true;
+            const MarkedBox& state = (*read)[i];
+            if (state.state == BoxState::Marked)
+                marked[box.column].append(box.digit);
+            else if (state.state == BoxState::Uncertain)
+                doubtful.insert(box.column);
+        }
+    }
+    if (!anyRead || marked.isEmpty())
+        return std::nullopt;
+    const int last = marked.lastKey();
+    QString id;
+    for (int column = 1; column <= last; ++column) {
+        const QList<int> digits = marked.value(column);
+        if (digits.size() != 1 || doubtful.contains(column))
+            return std::nullopt;
+        id += QChar(u'0' + digits.first());
+    }
+    // A doubtful box after the last digit could be a digit more.
+    for (const int column : doubtful)
+        if (column > last)
+            return std::nullopt;
+    return id;
+}
+
+Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBoxes& boxes,
+                                 const PaperKey& key, Scoring scoring,
+                                 const QHash<QString, QString>& names, const QString& typedId) {
+    const QList<const db::SheetPage*> pages = pagesOfCopy(set, copy);
+    if (pages.isEmpty())
+        return Problem(QStringLiteral("The sheets have no copy %1.").arg(copy));
+    const int versionIndex = pages.first()->version;
+    const auto version = key.versions.constFind(versionIndex);
+    if (version == key.versions.constEnd())
+        return Problem(QStringLiteral("Version %1 of the paper is not kept in the bank.")
+                           .arg(QChar(u'A' + versionIndex)));
+
+    db::CopyResult result;
+    result.sheetSet = set.number;
+    result.copy = copy;
+    result.version = versionIndex;
+    bool uncertain = false, reviewed = false;
+    if (copy - 1 < set.students.size() && !set.students[copy - 1].id.isEmpty()) {
+        result.student = set.students[copy - 1].id;
+        result.name = set.students[copy - 1].name;
+    } else if (!typedId.isEmpty()) {
+        result.student = typedId;
+        reviewed = true;
+    } else if (const std::optional<QString> id = markedId(set, copy, boxes)) {
+        result.student = *id;
+    } else {
+        uncertain = true;
+    }
+    if (result.name.isEmpty())
+        result.name = names.value(result.student);
+
+    // The letters marked per question as printed on the version's sheet,
+    // and whether any of its boxes is uncertain or was decided by a person.
+    struct Printed {
+        QList<int> places; // the places (0 = the first letter) marked
+        bool uncertain = false;
+        bool reviewed = false;
+    };
+    QHash<int, Printed> printed;
+    for (const db::SheetPage* page : pages) {
+        const auto read = boxes.constFind(page->page);
+        if (read == boxes.constEnd())
+            continue;
+        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i) {
+            const db::SheetBox& box = page->boxes[i];
+            if (box.kind != db::SheetBoxKind::Choice)
+                continue;
+            const MarkedBox& state = (*read)[i];
+            Printed& question = printed[box.question];
+            question.reviewed |= state.reviewed;
+            if (state.state == BoxState::Marked)
+                question.places.append(box.choice.toUpper().unicode() - u'A');
+            else if (state.state == BoxState::Uncertain)
+                question.uncertain = true;
+        }
+    }
+
+    // The version's multiple-choice questions, numbered as its sheet
+    // prints them.
+    int place = 0;
+    for (const db::VersionQuestion& vq : version->questions) {
+        if (vq.typeId != 1)
+            continue;
+        ++place;
+        db::QuestionResult q;
+        q.question = vq.savedNumber;
+        q.typeId = vq.typeId;
+        q.number = vq.number;
+        const db::Question stored = key.choiceQuestions.value(vq.number);
+        if (const auto* choice = std::get_if<db::MultipleChoice>(&stored.body))
+            q.correct = sortedLetters(choice->correctLetters);
+        const Printed marks = printed.value(place);
+        QString letters;
+        for (const int at : marks.places) {
+            const int storedIndex = at >= 0 && at < vq.choiceOrder.size() ? vq.choiceOrder[at] : at;
+            letters += docs::choiceLetter(storedIndex);
+        }
+        q.marked = sortedLetters(letters);
+        q.mark = questionMark(q.marked, q.correct, vq.mark, scoring);
+        q.state = marks.uncertain  ? db::ResultState::Uncertain
+                  : marks.reviewed ? db::ResultState::Reviewed
+                                   : db::ResultState::Read;
+        uncertain |= marks.uncertain;
+        reviewed |= marks.reviewed;
+        result.questions.append(q);
+    }
+    std::sort(result.questions.begin(), result.questions.end(),
+              [](const db::QuestionResult& a, const db::QuestionResult& b) {
+                  return a.question < b.question;
+              });
+    result.state = uncertain  ? db::ResultState::Uncertain
+                   : reviewed ? db::ResultState::Reviewed
+                              : db::ResultState::Read;
+    return result;
+}
+
+} // namespace tolvane::sheets
