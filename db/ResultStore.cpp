@@ -2,6 +2,7 @@
 // of a copy (SJJGT), kept with the saved paper and deleted with it.
 #include "core/MessageText.h"
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "db/Saving.h"
 #include "db/Schema.h"
 #include "db/Store.h"
@@ -154,6 +155,85 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
         copies[*found].questions << q;
     }
     return copies;
+}
+
+QList<Store::ResultSums> Store::resultSums() {
+    QList<ResultSums> sums;
+    // Each question's full mark in each paper.
+    QHash<QString, int> marks;
+    const auto key = [](const QString& paper, qint64 typeId, qint64 number) {
+        return paper.toLower() + QLatin1Char('|') + QString::number(typeId) + QLatin1Char('|') +
+               QString::number(number);
+    };
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT SJDH, TypeID, BH, FZ FROM SJT"));
+    query.open();
+    for (; !query.eof(); query.next())
+        marks.insert(key(query.fieldText(QStringLiteral("SJDH")),
+                         query.fieldInt(QStringLiteral("TypeID")),
+                         query.fieldInt(QStringLiteral("BH"))),
+                     int(query.fieldInt(QStringLiteral("FZ"))));
+    query.close();
+    // The bank sums each question's marks against the rest of each copy's
+    // total: thousands of papers' copies never come to the program row by
+    // row.
+    query.setSql(QStringLiteral(
+        "SELECT r.SJDH AS DH, r.TypeID AS T, r.BH AS B, COUNT(*) AS N, SUM(r.DF) AS SX, "
+        "SUM(r.DF * r.DF) AS SXX, SUM(c.S - r.DF) AS SR, SUM((c.S - r.DF) * (c.S - r.DF)) AS SRR, "
+        "SUM(r.DF * (c.S - r.DF)) AS SXR FROM SJJGT r JOIN (SELECT SJDH, TZ, FH, SUM(DF) AS S "
+        "FROM SJJGT GROUP BY SJDH, TZ, FH) c ON c.SJDH = r.SJDH AND c.TZ = r.TZ AND c.FH = r.FH "
+        "GROUP BY r.SJDH, r.TypeID, r.BH ORDER BY r.SJDH, r.TypeID, r.BH"));
+    try {
+        query.open();
+    } catch (const DbError& e) {
+        // A bank made before results has none.
+        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
+            throw;
+        return sums;
+    }
+    sums.reserve(query.recordCount());
+    for (; !query.eof(); query.next()) {
+        ResultSums r;
+        r.paper = query.fieldText(QStringLiteral("DH"));
+        r.typeId = int(query.fieldInt(QStringLiteral("T")));
+        r.number = query.fieldInt(QStringLiteral("B"));
+        r.mark = marks.value(key(r.paper, r.typeId, r.number));
+        r.n = query.fieldInt(QStringLiteral("N"));
+        r.x = query.field(QStringLiteral("SX")).toDouble();
+        r.xx = query.field(QStringLiteral("SXX")).toDouble();
+        r.r = query.field(QStringLiteral("SR")).toDouble();
+        r.rr = query.field(QStringLiteral("SRR")).toDouble();
+        r.xr = query.field(QStringLiteral("SXR")).toDouble();
+        sums << r;
+    }
+    return sums;
+}
+
+Done Store::setDifficulties(const QList<DifficultyCode>& codes) {
+    try {
+        SaveTransaction transaction(m_connection);
+        Query update(&m_connection);
+        int type = 0;
+        for (const DifficultyCode& c : codes) {
+            if (c.typeId != type) {
+                const QString table = questionTable(c.typeId);
+                if (table.isEmpty())
+                    return Problem(QStringLiteral("There is no question type %1.").arg(c.typeId));
+                update.setSql(QStringLiteral("UPDATE %1 SET NY=:NY WHERE BH=:BH").arg(table));
+                type = c.typeId;
+            }
+            update.bindInt(QStringLiteral("NY"), c.difficulty);
+            update.bindInt(QStringLiteral("BH"), c.number);
+            update.execSql();
+        }
+        transaction.commit();
+    } catch (const DbError& e) {
+        if (e.reason() == DbError::Reason::ConnectionLost)
+            throw;
+        return Problem(
+            sentence(QStringLiteral("The difficulties could not be changed: ") + e.text()));
+    }
+    return Done::done();
 }
 
 } // namespace tolvane::db
