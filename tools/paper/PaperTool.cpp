@@ -16,6 +16,7 @@
 #include "docs/NotatedDocument.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
+#include "tools/paper/ResultCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -83,7 +84,8 @@ Command parse(const QStringList& arguments) {
         if (c.action != QLatin1String("list") && c.action != QLatin1String("render") &&
             c.action != QLatin1String("draw"))
             throw Failure(
-                QStringLiteral("Unknown command \"%1\": use list, render or draw.").arg(c.action),
+                QStringLiteral("Unknown command \"%1\": use list, render, draw, stats, marks or "
+                               "difficulty.").arg(c.action),
                 Problem::Kind::Usage);
     }
     if (c.action == QLatin1String("render") && !positional.isEmpty())
@@ -367,7 +369,7 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
 } // namespace
 
 QString paperUsage() {
-    return QStringLiteral(
+    return withResultCommands(QStringLiteral(
         "Usage: tolvane-paper list [--dir DIR]\n"
         "       tolvane-paper render [--dir DIR] PAPER [--versions N] [--format pdf|odt|docx]\n"
         "                            [--answers] [--key] [--no-choice-shuffle] [--stem STEM]\n"
@@ -425,11 +427,14 @@ QString paperUsage() {
         "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
         "\n"
         "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
-        "written and nothing is saved), 2 a command line that cannot be used.\n");
+        "written and nothing is saved), 2 a command line that cannot be used.\n"));
 }
 
 int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
              const PaperToolOffice& office) {
+    // The commands about marked copies read their own options.
+    if (const int status = runResultCommand(arguments, out, err); status >= 0)
+        return status;
     Command c;
     try {
         c = parse(arguments);
