@@ -139,20 +139,39 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
                                 "SJDH=:DH ORDER BY TZ, FH, XH"));
     query.bindText(QStringLiteral("DH"), paper);
     query.open();
-    for (; !query.eof(); query.next()) {
-        const auto found = at.constFind(
-            {query.fieldInt(QStringLiteral("TZ")), int(query.fieldInt(QStringLiteral("FH")))});
-        if (found == at.constEnd())
+    // A paper of 2,000 copies has 200,000 of these rows: each column is
+    // found once, not by its name in every row.
+    const int set = query.columnIndex(QStringLiteral("TZ"));
+    const int copy = query.columnIndex(QStringLiteral("FH"));
+    const int place = query.columnIndex(QStringLiteral("XH"));
+    const int type = query.columnIndex(QStringLiteral("TypeID"));
+    const int number = query.columnIndex(QStringLiteral("BH"));
+    const int marked = query.columnIndex(QStringLiteral("XD"));
+    const int correct = query.columnIndex(QStringLiteral("DA"));
+    const int mark = query.columnIndex(QStringLiteral("DF"));
+    const int state = query.columnIndex(QStringLiteral("ZT"));
+    const int rows = query.recordCount();
+    int current = -1;
+    QPair<qint64, int> currentKey{-1, -1};
+    for (int row = 0; row < rows; ++row) {
+        const QPair<qint64, int> key{query.value(row, set).toLongLong(),
+                                     query.value(row, copy).toInt()};
+        if (key != currentKey) {
+            currentKey = key;
+            const auto found = at.constFind(key);
+            current = found == at.constEnd() ? -1 : *found;
+        }
+        if (current < 0)
             continue;
         QuestionResult q;
-        q.question = int(query.fieldInt(QStringLiteral("XH")));
-        q.typeId = int(query.fieldInt(QStringLiteral("TypeID")));
-        q.number = query.fieldInt(QStringLiteral("BH"));
-        q.marked = query.fieldText(QStringLiteral("XD"));
-        q.correct = query.fieldText(QStringLiteral("DA"));
-        q.mark = query.field(QStringLiteral("DF")).toDouble();
-        q.state = stateOfCode(query.fieldInt(QStringLiteral("ZT")));
-        copies[*found].questions << q;
+        q.question = query.value(row, place).toInt();
+        q.typeId = query.value(row, type).toInt();
+        q.number = query.value(row, number).toLongLong();
+        q.marked = query.value(row, marked).toString();
+        q.correct = query.value(row, correct).toString();
+        q.mark = query.value(row, mark).toDouble();
+        q.state = stateOfCode(query.value(row, state).toLongLong());
+        copies[current].questions << q;
     }
     return copies;
 }
