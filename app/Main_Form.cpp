@@ -3,6 +3,7 @@
 #include "bank/TiMuWH_Unit.h"
 #include "bank/Unit_Timuluru.h"
 #include "core/About_Form.h"
+#include "core/AppPaths.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
@@ -18,6 +19,8 @@
 #include "options/Set_Form.h"
 #include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
+#include "results/Difficulty_Form.h"
+#include "results/Stats_Form.h"
 #include "widgets/ChapterTree.h"
 
 #include <QDir>
@@ -178,6 +181,10 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { BCDA_FBtnClick(); });
     connectHandler(AvailablePage->SaveFiles_FBtn, &TFlatButton::clicked, this,
                    [this] { SaveFiles_FBtnClick(); });
+    connectHandler(AvailablePage->Stats_FBtn, &TFlatButton::clicked, this,
+                   [this] { Stats_FBtnClick(); });
+    connectHandler(AvailablePage->Difficulty_FBtn, &TFlatButton::clicked, this,
+                   [this] { Difficulty_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -594,6 +601,37 @@ void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {
 void TMain_F::XYSJ_FBtnMouseLeave(QObject* sender) {
     if (auto* b = qobject_cast<TFlatButton*>(sender))
         b->setCaptionColor(Qt::black);
+}
+
+void TMain_F::Stats_FBtnClick() {
+    if (!paperListed())
+        return;
+    const auto store = db::Store::of(db::bank());
+    const Outcome<results::PaperStatistics> read = results::paperStatistics(*store, CurrentTestID);
+    if (!read) {
+        errorMessage(read.message());
+        return;
+    }
+    if (read->copies == 0) {
+        showMessage(QStringLiteral("No copy of this paper is marked yet: there are no "
+                                   "statistics."),
+                    QStringLiteral("Statistics"), MsgIcon::Information);
+        return;
+    }
+    results::TStatsForm form(CurrentTestID, read.value(), this);
+    form.exec();
+}
+
+void TMain_F::Difficulty_FBtnClick() {
+    const Outcome<results::DifficultyRules> rules =
+        results::difficultyRules(AppPaths::settingsFileIn(AppPaths::dataDir()));
+    if (!rules) {
+        errorMessage(rules.message());
+        return;
+    }
+    const auto store = db::Store::of(db::bank());
+    results::TDifficultyForm form(*store, rules.value(), this);
+    form.exec();
 }
 
 } // namespace tolvane

@@ -71,8 +71,11 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     ShuffleChoices_CB->setObjectName(QStringLiteral("ShuffleChoices_CB"));
     ShuffleChoices_CB->setChecked(true);
     SaveFiles_FBtn = pageButton("SaveFiles_FBtn", "Save Files...", this);
+    Stats_FBtn = pageButton("Stats_FBtn", "Statistics...", this);
+    Difficulty_FBtn = pageButton("Difficulty_FBtn", "Update Difficulty...", this);
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn})
+    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn,
+                           Stats_FBtn, Difficulty_FBtn})
         buttons->addWidget(b);
     buttons->addSpacing(12);
     buttons->addWidget(Versions_L);

@@ -38,6 +38,10 @@ public:
     widgets::TFlatSpinEditInteger* Versions_FSE;
     QCheckBox* ShuffleChoices_CB; // "Shuffle choices"
     widgets::TFlatButton* SaveFiles_FBtn;
+    // "Statistics..." of the selected paper's marked copies and "Update
+    // Difficulty..." from every paper's: the main window's to handle.
+    widgets::TFlatButton* Stats_FBtn;
+    widgets::TFlatButton* Difficulty_FBtn;
 
     // The result sets of the two grids (created with the first listing).
     db::Query* SJ_ADOQ() const { return m_papers.get(); }

@@ -7,7 +7,9 @@
 # imported questions (&alpha;, &le;, ...).
 # libsodium-dev: Argon2id, the salted slow hash the users' passwords are
 # stored as.
-BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
+# qt6-charts-dev: the charts of a marked paper's statistics (facility against
+# discrimination, the totals, each question's choices).
+BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
 libzip-dev libxml2-dev libsodium-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:

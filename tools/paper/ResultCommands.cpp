@@ -159,7 +159,7 @@ int importMarks(const Command& c, db::Store& store, QTextStream& out) {
 
 int updateDifficulty(const Command& c, db::Store& store, const QString& dataDir, QTextStream& out) {
     const Outcome<results::DifficultyRules> read =
-        results::difficultyRules(dataDir + QString::fromLatin1(datafolder::kSettingsFile));
+        results::difficultyRules(AppPaths::settingsFileIn(dataDir));
     if (!read)
         throw Failure(read.problem());
     results::DifficultyRules rules = read.value();
