@@ -108,7 +108,8 @@ constexpr int kPapers = 1000;
 constexpr int kCopiesPerPaper = 30;
 
 // 100,000 questions of two types, each in one of 1,000 papers of 100, each
-// paper marked on 30 copies: 3,000,000 marks.
+// paper marked on 30 copies: 3,000,000 marks, stored a paper at a time as
+// the marking stores them.
 struct MarkedBank {
     QTemporaryDir dir;
     db::Connection connection;
@@ -125,48 +126,39 @@ struct MarkedBank {
         q.setSql("INSERT INTO JianDaTi (TypeID, TM, NY) VALUES (3, 'Q', 13)");
         for (int i = 0; i < kBankQuestions / 2; ++i)
             q.execSql();
-        db::Query paper(&connection);
-        paper.setSql("INSERT INTO SJ (SJDH, CJLS, ND) VALUES (:DH, 'admin', 'Medium')");
-        db::Query question(&connection);
-        question.setSql("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES (:DH, :T, :BH, :FZ)");
-        db::Query copy(&connection);
-        copy.setSql("INSERT INTO SJJG (SJDH, TZ, FH, BB, XSH, XM, ZT) VALUES (:DH, 1, :FH, 0, "
-                    "'', '', 0)");
-        db::Query mark(&connection);
-        mark.setSql("INSERT INTO SJJGT (SJDH, TZ, FH, XH, TypeID, BH, XD, DA, DF, ZT) VALUES "
-                    "(:DH, 1, :FH, :XH, :T, :BH, '', '', :DF, 0)");
+        connection.execScript("COMMIT");
+        const auto store = db::Store::of(connection);
         Marks marks;
         const int perType = kQuestions / 2;
         for (int p = 0; p < kPapers; ++p) {
-            const QString id = QString("Paper %1").arg(p);
-            paper.bindText("DH", id);
-            paper.execSql();
-            for (int q = 0; q < kQuestions; ++q) {
-                const int type = q < perType ? 1 : 3;
-                question.bindText("DH", id);
-                question.bindInt("T", type);
-                question.bindInt("BH", 1 + p * perType + q % perType);
-                question.bindInt("FZ", type == 1 ? 1 : 5);
-                question.execSql();
-            }
+            db::Paper paper;
+            paper.identifier = QString("Paper %1").arg(p);
+            for (int q = 0; q < kQuestions; ++q)
+                paper.questions << db::PaperQuestion{
+                    q < perType ? 1 : 3, 1 + p * perType + q % perType, q < perType ? 1 : 5};
+            QList<db::CopyResult> copies;
             for (int c = 0; c < kCopiesPerPaper; ++c) {
-                copy.bindText("DH", id);
-                copy.bindInt("FH", c + 1);
-                copy.execSql();
+                db::CopyResult copy;
+                copy.sheetSet = 1;
+                copy.copy = c + 1;
                 for (int q = 0; q < kQuestions; ++q) {
-                    const int type = q < perType ? 1 : 3;
+                    const db::PaperQuestion& in = paper.questions[q];
                     const bool right = marks.right(c + p, q + p);
-                    mark.bindText("DH", id);
-                    mark.bindInt("FH", c + 1);
-                    mark.bindInt("XH", q + 1);
-                    mark.bindInt("T", type);
-                    mark.bindInt("BH", 1 + p * perType + q % perType);
-                    mark.bindValue("DF", type == 1 ? (right ? 1.0 : 0.0) : (right ? 5.0 : 1.5));
-                    mark.execSql();
+                    copy.questions << db::QuestionResult{q + 1,
+                                                         in.typeId,
+                                                         in.number,
+                                                         "",
+                                                         "",
+                                                         in.typeId == 1 ? (right ? 1.0 : 0.0)
+                                                                        : (right ? 5.0 : 1.5),
+                                                         db::ResultState::Read};
                 }
+                copies << copy;
             }
+            if (!store->savePapers({paper}) ||
+                !store->saveCopyResults(paper.identifier, copies, false))
+                throw std::runtime_error("the marked papers could not be stored");
         }
-        connection.execScript("COMMIT");
     }
 };
 

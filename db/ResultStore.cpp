@@ -98,6 +98,19 @@ Outcome<QList<int>> Store::saveCopyResults(const QString& paper, const QList<Cop
                 insertQuestion.execSql();
             }
         }
+        // The sums of each question's marks, with the copies they sum.
+        Query sums(&m_connection);
+        sums.setSql(QStringLiteral("DELETE FROM SJTJ WHERE SJDH=:DH"));
+        sums.bindText(QStringLiteral("DH"), paper);
+        sums.execSql();
+        sums.setSql(QStringLiteral(
+            "INSERT INTO SJTJ (SJDH, TypeID, BH, N, SX, SXX, SR, SRR, SXR) SELECT r.SJDH, "
+            "r.TypeID, r.BH, COUNT(*), SUM(r.DF), SUM(r.DF * r.DF), SUM(c.S - r.DF), "
+            "SUM((c.S - r.DF) * (c.S - r.DF)), SUM(r.DF * (c.S - r.DF)) FROM SJJGT r JOIN (SELECT "
+            "TZ, FH, SUM(DF) AS S FROM SJJGT WHERE SJDH=:DH GROUP BY TZ, FH) c ON c.TZ = r.TZ AND "
+            "c.FH = r.FH WHERE r.SJDH=:DH GROUP BY r.SJDH, r.TypeID, r.BH"));
+        sums.bindText(QStringLiteral("DH"), paper);
+        sums.execSql();
         transaction.commit();
     } catch (const DbError& e) {
         // A lost connection is said as such, not as a refused row.
@@ -193,15 +206,8 @@ QList<Store::ResultSums> Store::resultSums() {
                          query.fieldInt(QStringLiteral("BH"))),
                      int(query.fieldInt(QStringLiteral("FZ"))));
     query.close();
-    // The bank sums each question's marks against the rest of each copy's
-    // total: thousands of papers' copies never come to the program row by
-    // row.
-    query.setSql(QStringLiteral(
-        "SELECT r.SJDH AS DH, r.TypeID AS T, r.BH AS B, COUNT(*) AS N, SUM(r.DF) AS SX, "
-        "SUM(r.DF * r.DF) AS SXX, SUM(c.S - r.DF) AS SR, SUM((c.S - r.DF) * (c.S - r.DF)) AS SRR, "
-        "SUM(r.DF * (c.S - r.DF)) AS SXR FROM SJJGT r JOIN (SELECT SJDH, TZ, FH, SUM(DF) AS S "
-        "FROM SJJGT GROUP BY SJDH, TZ, FH) c ON c.SJDH = r.SJDH AND c.TZ = r.TZ AND c.FH = r.FH "
-        "GROUP BY r.SJDH, r.TypeID, r.BH ORDER BY r.SJDH, r.TypeID, r.BH"));
+    // The sums kept with each paper's copies: a row per question and paper.
+    query.setSql(QStringLiteral("SELECT SJDH, TypeID, BH, N, SX, SXX, SR, SRR, SXR FROM SJTJ"));
     try {
         query.open();
     } catch (const DbError& e) {
@@ -211,18 +217,23 @@ QList<Store::ResultSums> Store::resultSums() {
         return sums;
     }
     sums.reserve(query.recordCount());
-    for (; !query.eof(); query.next()) {
+    int column[9];
+    const char* names[9] = {"SJDH", "TypeID", "BH", "N", "SX", "SXX", "SR", "SRR", "SXR"};
+    for (int c = 0; c < 9; ++c)
+        column[c] = query.columnIndex(QString::fromLatin1(names[c]));
+    const int rows = query.recordCount();
+    for (int row = 0; row < rows; ++row) {
         ResultSums r;
-        r.paper = query.fieldText(QStringLiteral("DH"));
-        r.typeId = int(query.fieldInt(QStringLiteral("T")));
-        r.number = query.fieldInt(QStringLiteral("B"));
+        r.paper = query.value(row, column[0]).toString();
+        r.typeId = query.value(row, column[1]).toInt();
+        r.number = query.value(row, column[2]).toLongLong();
         r.mark = marks.value(key(r.paper, r.typeId, r.number));
-        r.n = query.fieldInt(QStringLiteral("N"));
-        r.x = query.field(QStringLiteral("SX")).toDouble();
-        r.xx = query.field(QStringLiteral("SXX")).toDouble();
-        r.r = query.field(QStringLiteral("SR")).toDouble();
-        r.rr = query.field(QStringLiteral("SRR")).toDouble();
-        r.xr = query.field(QStringLiteral("SXR")).toDouble();
+        r.n = query.value(row, column[3]).toLongLong();
+        r.x = query.value(row, column[4]).toDouble();
+        r.xx = query.value(row, column[5]).toDouble();
+        r.r = query.value(row, column[6]).toDouble();
+        r.rr = query.value(row, column[7]).toDouble();
+        r.xr = query.value(row, column[8]).toDouble();
         sums << r;
     }
     return sums;

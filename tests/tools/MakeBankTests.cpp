@@ -59,8 +59,8 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     // The thirteen tables, the versions of papers and the marked copies kept
     // beside them.
     QStringList expected =
-        db::tableNames() +
-        QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"), QStringLiteral("SJJGT")};
+        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"),
+                                       QStringLiteral("SJJGT"), QStringLiteral("SJTJ")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
