@@ -20,6 +20,7 @@
 #include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
 #include "results/Difficulty_Form.h"
+#include "results/Marks_Form.h"
 #include "results/Stats_Form.h"
 #include "widgets/ChapterTree.h"
 
@@ -185,6 +186,8 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { Stats_FBtnClick(); });
     connectHandler(AvailablePage->Difficulty_FBtn, &TFlatButton::clicked, this,
                    [this] { Difficulty_FBtnClick(); });
+    connectHandler(AvailablePage->WrittenMarks_FBtn, &TFlatButton::clicked, this,
+                   [this] { WrittenMarks_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -632,6 +635,20 @@ void TMain_F::Difficulty_FBtnClick() {
     const auto store = db::Store::of(db::bank());
     results::TDifficultyForm form(*store, rules.value(), this);
     form.exec();
+}
+
+void TMain_F::WrittenMarks_FBtnClick() {
+    if (!paperListed())
+        return;
+    const auto store = db::Store::of(db::bank());
+    results::TMarksForm form(*store, CurrentTestID, this);
+    form.exec();
+    // Marks typed and not saved are asked about rather than lost.
+    if (form.isChanged() &&
+        showMessage(QStringLiteral("Save the marks typed?"), QStringLiteral("Written marks"),
+                    MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (Done saved = form.save(); !saved)
+            errorMessage(saved.message());
 }
 
 } // namespace tolvane

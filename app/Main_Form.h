@@ -102,9 +102,11 @@ public:
     void BCDA_FBtnClick();
     // "Save Files..." of the saved-papers page.
     void SaveFiles_FBtnClick();
-    // "Statistics..." and "Update Difficulty..." of the saved-papers page.
+    // "Statistics...", "Update Difficulty..." and "Written Marks..." of the
+    // saved-papers page.
     void Stats_FBtnClick();
     void Difficulty_FBtnClick();
+    void WrittenMarks_FBtnClick();
     void XYSJ_FBtnMouseEnter(QObject* sender);
     void XYSJ_FBtnMouseLeave(QObject* sender);
 

@@ -73,6 +73,7 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     SaveFiles_FBtn = pageButton("SaveFiles_FBtn", "Save Files...", this);
     Stats_FBtn = pageButton("Stats_FBtn", "Statistics...", this);
     Difficulty_FBtn = pageButton("Difficulty_FBtn", "Update Difficulty...", this);
+    WrittenMarks_FBtn = pageButton("WrittenMarks_FBtn", "Written Marks...", this);
     auto* buttons = new QHBoxLayout;
     for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn,
                            Stats_FBtn, Difficulty_FBtn})

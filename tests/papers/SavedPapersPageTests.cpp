@@ -503,7 +503,10 @@ TEST(SavedPapersPage, StatisticsAndUpdateDifficultyOpenTheirWindows) {
     p.Stats_FBtn->click();
     closeWhenOpen();
     p.Difficulty_FBtn->click();
+    closeWhenOpen();
+    p.WrittenMarks_FBtn->click();
     EXPECT_EQ(opened,
-              (QStringList{"Stats_Form: Statistics of P1", "Difficulty_Form: Update Difficulty"}));
+              (QStringList{"Stats_Form: Statistics of P1", "Difficulty_Form: Update Difficulty",
+                           "Marks_Form: Written marks of P1"}));
     EXPECT_EQ(f.messages.count(), 1);
 }

@@ -2,6 +2,7 @@
 // figures: what they show, the report they write, the changes they apply.
 #include "db/Store.h"
 #include "results/Difficulty_Form.h"
+#include "results/Marks_Form.h"
 #include "results/Stats_Form.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
@@ -54,7 +55,8 @@ TEST(StatsForm, ShowsTheFlaggedTableTheChartsAndWritesTheReport) {
     ASSERT_EQ(form.Stats_TW->rowCount(), 3);
     EXPECT_EQ(form.Stats_TW->item(1, 8)->text(), "key? dead negative");
     EXPECT_EQ(form.Stats_TW->item(0, 8)->text(), "dead");
-    EXPECT_TRUE(form.Summary_L->text().startsWith("Paper P1: 4 copies, mean 3.00 of 6, median 3.00"))
+    EXPECT_TRUE(
+        form.Summary_L->text().startsWith("Paper P1: 4 copies, mean 3.00 of 6, median 3.00"))
         << form.Summary_L->text().toStdString();
 
     // A point per question with a discrimination; its text on hover.
@@ -128,4 +130,49 @@ TEST(DifficultyForm, ListsTheChangesAndAppliesThemTogether) {
     EXPECT_EQ(messages.texts(), QStringList{"Changed 1 difficulty."});
     EXPECT_EQ(store->question(1, a)->difficulty, 12);
     EXPECT_EQ(form.Changes_TW->rowCount(), 0);
+}
+
+TEST(MarksForm, TypedMarksAreRefusedInPlaceOrStoredWithTheirCopies) {
+    test::TestBank bank;
+    const auto store = db::Store::of(bank.connection());
+    db::Question choice = db::Question::ofType(1);
+    choice.as<db::MultipleChoice>()->choices = {"x", "y"};
+    choice.as<db::MultipleChoice>()->correctLetters = "A";
+    const qint64 a = store->addQuestion(choice);
+    const qint64 w = store->addQuestion(db::Question::ofType(3));
+    db::Paper paper;
+    paper.identifier = "P";
+    paper.questions = {{1, int(a), 1}, {3, int(w), 4}};
+    ASSERT_TRUE(store->savePapers({paper}));
+    QList<db::CopyResult> copies;
+    for (int c = 1; c <= 2; ++c) {
+        db::CopyResult copy;
+        copy.sheetSet = 1;
+        copy.copy = c;
+        copy.student = QStringLiteral("S%1").arg(c);
+        copy.questions = {{1, 1, a, "A", "A", 1, db::ResultState::Read}};
+        copies << copy;
+    }
+    ASSERT_TRUE(store->saveCopyResults("P", copies, false));
+
+    results::TMarksForm form(*store, "P");
+    EXPECT_EQ(form.objectName(), "Marks_Form");
+    ASSERT_EQ(form.Marks_TW->columnCount(), 1); // the written question only
+    ASSERT_EQ(form.Marks_TW->rowCount(), 2);
+    QTableWidgetItem* cell = form.Marks_TW->item(1, 0);
+    for (const char* refused : {"5", "-1", "x"}) {
+        cell->setText(refused);
+        EXPECT_EQ(cell->text(), "") << refused;
+        EXPECT_FALSE(cell->toolTip().isEmpty()) << refused;
+    }
+    EXPECT_FALSE(form.isChanged());
+    cell->setText("2,5");
+    EXPECT_EQ(cell->text(), "2.5");
+    EXPECT_TRUE(form.isChanged());
+    ASSERT_TRUE(form.save());
+    const QList<db::CopyResult> stored = store->copyResults("P");
+    ASSERT_EQ(stored[1].questions.size(), 2);
+    EXPECT_EQ(stored[1].questions[1].mark, 2.5);
+    EXPECT_EQ(stored[1].questions[1].question, 2);
+    EXPECT_EQ(stored[0].questions.size(), 1);
 }
