@@ -337,19 +337,22 @@ Done TStatsForm::saveReport(const QString& path) {
     for (QChartView* view : {Scatter_CV, Histogram_CV, Choices_CV}) {
         const int height = width * 9 / 16;
         newPageIfNeeded(height);
+        // Drawn at one size whatever the window's, then given back the
+        // size it has on screen.
         const QSize size(900, 506);
-        if (view->size() != size)
-            view->resize(size);
+        QChart* chart = view->chart();
+        const QRectF onScreen = chart->geometry();
         QPixmap picture(size * 2);
         picture.setDevicePixelRatio(2);
         picture.fill(Qt::white);
         {
             QPainter onPicture(&picture);
             onPicture.setRenderHint(QPainter::Antialiasing);
-            view->chart()->resize(size);
-            view->chart()->scene()->render(&onPicture, QRectF(QPointF(0, 0), QSizeF(size)),
-                                           QRectF(QPointF(0, 0), QSizeF(size)));
+            chart->setGeometry(QRectF(QPointF(0, 0), QSizeF(size)));
+            chart->scene()->render(&onPicture, QRectF(QPointF(0, 0), QSizeF(size)),
+                                   QRectF(QPointF(0, 0), QSizeF(size)));
         }
+        chart->setGeometry(onScreen);
         painter.drawPixmap(QRect(margin, y, width, height), picture);
         y += height + line;
     }
