@@ -6,6 +6,7 @@
 #include "results/Stats_Form.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
 #include "widgets/FlatButton.h"
 
 #include <QBarSeries>
@@ -89,6 +90,10 @@ TEST(StatsForm, ShowsTheFlaggedTableTheChartsAndWritesTheReport) {
     ASSERT_TRUE(pdf.open(QIODevice::ReadOnly));
     EXPECT_TRUE(pdf.read(5) == "%PDF-");
     EXPECT_GT(pdf.size(), 10000);
+    // The figures and the table as text, the charts as pictures.
+    const QString text = test::runProgram("pdftotext", {path, "-"}).out;
+    EXPECT_TRUE(text.contains("Paper P1: 4 copies")) << text.toStdString();
+    EXPECT_TRUE(text.contains("key? dead negative")) << text.toStdString();
     EXPECT_EQ(form.shownChoices(), 2);
     EXPECT_FALSE(form.saveReport(dir.filePath("missing/report.pdf")));
 }
