@@ -85,7 +85,8 @@ Command parse(const QStringList& arguments) {
             c.action != QLatin1String("draw"))
             throw Failure(
                 QStringLiteral("Unknown command \"%1\": use list, render, draw, stats, marks or "
-                               "difficulty.").arg(c.action),
+                               "difficulty.")
+                    .arg(c.action),
                 Problem::Kind::Usage);
     }
     if (c.action == QLatin1String("render") && !positional.isEmpty())
