@@ -3,6 +3,7 @@
 #include "bank/TiMuWH_Unit.h"
 #include "bank/Unit_Timuluru.h"
 #include "core/About_Form.h"
+#include "core/AppPaths.h"
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
@@ -18,6 +19,9 @@
 #include "options/Set_Form.h"
 #include "papers/SaveFiles_Form.h"
 #include "papers/UsageHistory.h"
+#include "results/Difficulty_Form.h"
+#include "results/Marks_Form.h"
+#include "results/Stats_Form.h"
 #include "sheets/AnswerSheets_Form.h"
 #include "sheets/Results_Form.h"
 #include "sheets/ScanBatch.h"
@@ -189,6 +193,12 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { Sheets_FBtnClick(); });
     connectHandler(AvailablePage->ReadScans_FBtn, &TFlatButton::clicked, this,
                    [this] { ReadScans_FBtnClick(); });
+    connectHandler(AvailablePage->Stats_FBtn, &TFlatButton::clicked, this,
+                   [this] { Stats_FBtnClick(); });
+    connectHandler(AvailablePage->Difficulty_FBtn, &TFlatButton::clicked, this,
+                   [this] { Difficulty_FBtnClick(); });
+    connectHandler(AvailablePage->WrittenMarks_FBtn, &TFlatButton::clicked, this,
+                   [this] { WrittenMarks_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJ_FBtn, &TFlatButton::clicked, this,
                    [this] { ZDYLSJ_FBtnClick(); });
     connectHandler(AutoGenPage->ZDYLSJB_FBtn, &TFlatButton::clicked, this,
@@ -708,6 +718,51 @@ void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {
 void TMain_F::XYSJ_FBtnMouseLeave(QObject* sender) {
     if (auto* b = qobject_cast<TFlatButton*>(sender))
         b->setCaptionColor(Qt::black);
+}
+
+void TMain_F::Stats_FBtnClick() {
+    if (!paperListed())
+        return;
+    const auto store = db::Store::of(db::bank());
+    const Outcome<results::PaperStatistics> read = results::paperStatistics(*store, CurrentTestID);
+    if (!read) {
+        errorMessage(read.message());
+        return;
+    }
+    if (read->copies == 0) {
+        showMessage(QStringLiteral("No copy of this paper is marked yet: there are no "
+                                   "statistics."),
+                    QStringLiteral("Statistics"), MsgIcon::Information);
+        return;
+    }
+    results::TStatsForm form(CurrentTestID, read.value(), this);
+    form.exec();
+}
+
+void TMain_F::Difficulty_FBtnClick() {
+    const Outcome<results::DifficultyRules> rules =
+        results::difficultyRules(AppPaths::settingsFileIn(AppPaths::dataDir()));
+    if (!rules) {
+        errorMessage(rules.message());
+        return;
+    }
+    const auto store = db::Store::of(db::bank());
+    results::TDifficultyForm form(*store, rules.value(), this);
+    form.exec();
+}
+
+void TMain_F::WrittenMarks_FBtnClick() {
+    if (!paperListed())
+        return;
+    const auto store = db::Store::of(db::bank());
+    results::TMarksForm form(*store, CurrentTestID, this);
+    form.exec();
+    // Marks typed and not saved are asked about rather than lost.
+    if (form.isChanged() &&
+        showMessage(QStringLiteral("Save the marks typed?"), QStringLiteral("Written marks"),
+                    MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (Done saved = form.save(); !saved)
+            errorMessage(saved.message());
 }
 
 } // namespace tolvane

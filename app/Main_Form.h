@@ -105,6 +105,11 @@ public:
     // "Answer Sheets..." of the saved-papers page.
     void Sheets_FBtnClick();
     void ReadScans_FBtnClick();
+    // "Statistics...", "Update Difficulty..." and "Written Marks..." of the
+    // saved-papers page.
+    void Stats_FBtnClick();
+    void Difficulty_FBtnClick();
+    void WrittenMarks_FBtnClick();
     void XYSJ_FBtnMouseEnter(QObject* sender);
     void XYSJ_FBtnMouseLeave(QObject* sender);
 

@@ -2,6 +2,7 @@
 // of a copy (SJJGT), kept with the saved paper and deleted with it.
 #include "core/MessageText.h"
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "db/Saving.h"
 #include "db/Schema.h"
 #include "db/Store.h"
@@ -97,6 +98,19 @@ Outcome<QList<int>> Store::saveCopyResults(const QString& paper, const QList<Cop
                 insertQuestion.execSql();
             }
         }
+        // The sums of each question's marks, with the copies they sum.
+        Query sums(&m_connection);
+        sums.setSql(QStringLiteral("DELETE FROM SJTJ WHERE SJDH=:DH"));
+        sums.bindText(QStringLiteral("DH"), paper);
+        sums.execSql();
+        sums.setSql(QStringLiteral(
+            "INSERT INTO SJTJ (SJDH, TypeID, BH, N, SX, SXX, SR, SRR, SXR) SELECT r.SJDH, "
+            "r.TypeID, r.BH, COUNT(*), SUM(r.DF), SUM(r.DF * r.DF), SUM(c.S - r.DF), "
+            "SUM((c.S - r.DF) * (c.S - r.DF)), SUM(r.DF * (c.S - r.DF)) FROM SJJGT r JOIN (SELECT "
+            "TZ, FH, SUM(DF) AS S FROM SJJGT WHERE SJDH=:DH GROUP BY TZ, FH) c ON c.TZ = r.TZ AND "
+            "c.FH = r.FH WHERE r.SJDH=:DH GROUP BY r.SJDH, r.TypeID, r.BH"));
+        sums.bindText(QStringLiteral("DH"), paper);
+        sums.execSql();
         transaction.commit();
     } catch (const DbError& e) {
         // A lost connection is said as such, not as a refused row.
@@ -138,22 +152,118 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
                                 "SJDH=:DH ORDER BY TZ, FH, XH"));
     query.bindText(QStringLiteral("DH"), paper);
     query.open();
-    for (; !query.eof(); query.next()) {
-        const auto found = at.constFind(
-            {query.fieldInt(QStringLiteral("TZ")), int(query.fieldInt(QStringLiteral("FH")))});
-        if (found == at.constEnd())
+    // A paper of 2,000 copies has 200,000 of these rows: each column is
+    // found once, not by its name in every row.
+    const int set = query.columnIndex(QStringLiteral("TZ"));
+    const int copy = query.columnIndex(QStringLiteral("FH"));
+    const int place = query.columnIndex(QStringLiteral("XH"));
+    const int type = query.columnIndex(QStringLiteral("TypeID"));
+    const int number = query.columnIndex(QStringLiteral("BH"));
+    const int marked = query.columnIndex(QStringLiteral("XD"));
+    const int correct = query.columnIndex(QStringLiteral("DA"));
+    const int mark = query.columnIndex(QStringLiteral("DF"));
+    const int state = query.columnIndex(QStringLiteral("ZT"));
+    const int rows = query.recordCount();
+    int current = -1;
+    QPair<qint64, int> currentKey{-1, -1};
+    for (int row = 0; row < rows; ++row) {
+        const QPair<qint64, int> key{query.value(row, set).toLongLong(),
+                                     query.value(row, copy).toInt()};
+        if (key != currentKey) {
+            currentKey = key;
+            const auto found = at.constFind(key);
+            current = found == at.constEnd() ? -1 : *found;
+        }
+        if (current < 0)
             continue;
         QuestionResult q;
-        q.question = int(query.fieldInt(QStringLiteral("XH")));
-        q.typeId = int(query.fieldInt(QStringLiteral("TypeID")));
-        q.number = query.fieldInt(QStringLiteral("BH"));
-        q.marked = query.fieldText(QStringLiteral("XD"));
-        q.correct = query.fieldText(QStringLiteral("DA"));
-        q.mark = query.field(QStringLiteral("DF")).toDouble();
-        q.state = stateOfCode(query.fieldInt(QStringLiteral("ZT")));
-        copies[*found].questions << q;
+        q.question = query.value(row, place).toInt();
+        q.typeId = query.value(row, type).toInt();
+        q.number = query.value(row, number).toLongLong();
+        q.marked = query.value(row, marked).toString();
+        q.correct = query.value(row, correct).toString();
+        q.mark = query.value(row, mark).toDouble();
+        q.state = stateOfCode(query.value(row, state).toLongLong());
+        copies[current].questions << q;
     }
     return copies;
+}
+
+QList<Store::ResultSums> Store::resultSums() {
+    QList<ResultSums> sums;
+    // Each question's full mark in each paper.
+    QHash<QString, int> marks;
+    const auto key = [](const QString& paper, qint64 typeId, qint64 number) {
+        return paper.toLower() + QLatin1Char('|') + QString::number(typeId) + QLatin1Char('|') +
+               QString::number(number);
+    };
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT SJDH, TypeID, BH, FZ FROM SJT"));
+    query.open();
+    for (; !query.eof(); query.next())
+        marks.insert(key(query.fieldText(QStringLiteral("SJDH")),
+                         query.fieldInt(QStringLiteral("TypeID")),
+                         query.fieldInt(QStringLiteral("BH"))),
+                     int(query.fieldInt(QStringLiteral("FZ"))));
+    query.close();
+    // The sums kept with each paper's copies: a row per question and paper.
+    query.setSql(QStringLiteral("SELECT SJDH, TypeID, BH, N, SX, SXX, SR, SRR, SXR FROM SJTJ"));
+    try {
+        query.open();
+    } catch (const DbError& e) {
+        // A bank made before results has none.
+        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
+            throw;
+        return sums;
+    }
+    sums.reserve(query.recordCount());
+    int column[9];
+    const char* names[9] = {"SJDH", "TypeID", "BH", "N", "SX", "SXX", "SR", "SRR", "SXR"};
+    for (int c = 0; c < 9; ++c)
+        column[c] = query.columnIndex(QString::fromLatin1(names[c]));
+    const int rows = query.recordCount();
+    for (int row = 0; row < rows; ++row) {
+        ResultSums r;
+        r.paper = query.value(row, column[0]).toString();
+        r.typeId = query.value(row, column[1]).toInt();
+        r.number = query.value(row, column[2]).toLongLong();
+        r.mark = marks.value(key(r.paper, r.typeId, r.number));
+        r.n = query.value(row, column[3]).toLongLong();
+        r.x = query.value(row, column[4]).toDouble();
+        r.xx = query.value(row, column[5]).toDouble();
+        r.r = query.value(row, column[6]).toDouble();
+        r.rr = query.value(row, column[7]).toDouble();
+        r.xr = query.value(row, column[8]).toDouble();
+        sums << r;
+    }
+    return sums;
+}
+
+Done Store::setDifficulties(const QList<DifficultyCode>& codes) {
+    try {
+        SaveTransaction transaction(m_connection);
+        Query update(&m_connection);
+        int type = 0;
+        for (const DifficultyCode& c : codes) {
+            if (c.typeId != type) {
+                const QString table = questionTable(c.typeId);
+                if (table.isEmpty())
+                    return Problem(QStringLiteral("There is no question type %1.").arg(c.typeId));
+                update.setSql(QStringLiteral("UPDATE %1 SET NY=:NY WHERE BH=:BH").arg(table));
+                type = c.typeId;
+            }
+            update.bindInt(QStringLiteral("NY"), c.difficulty);
+            update.bindInt(QStringLiteral("BH"), c.number);
+            update.execSql();
+        }
+        transaction.commit();
+    } catch (const DbError& e) {
+        if (e.reason() == DbError::Reason::ConnectionLost)
+            throw;
+        return Problem(
+            sentence(QStringLiteral("The difficulties could not be changed: ") + e.text()));
+    }
+    return Done::done();
 }
 
 } // namespace tolvane::db

@@ -110,7 +110,12 @@ QStringList serverResultTableStatements() {
             QStringLiteral("CREATE TABLE IF NOT EXISTS SJJGT (SJDH" TXT ", TZ" INT ", FH" INT
                            ", XH" INT ", TypeID" INT ", BH" INT
                            ", XD TEXT, DA TEXT, DF DOUBLE PRECISION, ZT" INT STORED_ORDER ")"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJTJ (SJDH" TXT ", TypeID" INT ", BH" INT
+                           ", N" INT ", SX DOUBLE PRECISION, SXX DOUBLE PRECISION, SR DOUBLE "
+                           "PRECISION, SRR DOUBLE PRECISION, SXR DOUBLE PRECISION" STORED_ORDER
+                           ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJTJ_SJDH ON SJTJ (SJDH)")};
 }
 
 // The answer sheets' tables (sheetTableStatements below) on a server.
@@ -230,7 +235,15 @@ QStringList resultTableStatements() {
             QStringLiteral("CREATE TABLE IF NOT EXISTS SJJGT (SJDH TEXT COLLATE NOCASE, TZ "
                            "INTEGER, FH INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, XD TEXT, "
                            "DA TEXT, DF REAL, ZT INTEGER)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJJGT_FH ON SJJGT (SJDH, TZ, FH)"),
+            // SJTJ: the sums of each question's marks in a paper over its
+            // copies (N of them; X the mark, R the rest of the copy's
+            // total), kept with the copies, so that the difficulty of every
+            // question follows from one row per question and paper.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJTJ (SJDH TEXT COLLATE NOCASE, TypeID "
+                           "INTEGER, BH INTEGER, N INTEGER, SX REAL, SXX REAL, SR REAL, SRR REAL, "
+                           "SXR REAL)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJTJ_SJDH ON SJTJ (SJDH)")};
 }
 
 QStringList sheetTableStatements() {

@@ -656,7 +656,8 @@ Done Store::deletePaper(const QString& identifier) {
         return d;
     // Its marked copies go with it.
     for (const char* results :
-         {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH"})
+         {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH",
+          "DELETE FROM SJTJ WHERE SJDH=:DH"})
         if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
             return d;
     // A bank whose answer-sheet or reading tables could not be made (a

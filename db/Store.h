@@ -215,6 +215,30 @@ public:
     Done saveReadings(const QString& paper, const ReadingChange& change,
                       const std::function<Outcome<QList<CopyResult>>()>& mark);
 
+    // ---- What the results tell of each question (ResultStore.cpp)
+
+    // The sums of one question's marks in one paper, over the copies with a
+    // result for it: x its mark, r the rest of the copy's total.
+    struct ResultSums {
+        QString paper;
+        int typeId = 0;
+        qint64 number = 0;
+        // Its full mark in the paper; 0 when the paper no longer has it.
+        int mark = 0;
+        qint64 n = 0;
+        double x = 0, xx = 0, r = 0, rr = 0, xr = 0;
+    };
+    // Those sums for every question of every paper with marked copies.
+    QList<ResultSums> resultSums();
+    // A question's new difficulty code.
+    struct DifficultyCode {
+        int typeId = 0;
+        qint64 number = 0;
+        int difficulty = 0;
+    };
+    // Writes the difficulties in one transaction: all or none.
+    Done setDifficulties(const QList<DifficultyCode>& codes);
+
 protected:
     explicit Store(Connection& connection);
 

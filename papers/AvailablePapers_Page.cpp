@@ -77,9 +77,13 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     ReadScans_FBtn = pageButton("ReadScans_FBtn", "Read Scans...", this);
     ReadScans_FBtn->setToolTip(QStringLiteral("Reads scans of the paper's answer sheets and marks "
                                               "the copies."));
+    Stats_FBtn = pageButton("Stats_FBtn", "Statistics...", this);
+    Difficulty_FBtn = pageButton("Difficulty_FBtn", "Update Difficulty...", this);
+    WrittenMarks_FBtn = pageButton("WrittenMarks_FBtn", "Written Marks...", this);
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn,
-                           Sheets_FBtn, ReadScans_FBtn})
+    for (TFlatButton* b :
+         {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn, Sheets_FBtn,
+          ReadScans_FBtn, Stats_FBtn, Difficulty_FBtn, WrittenMarks_FBtn})
         buttons->addWidget(b);
     buttons->addSpacing(12);
     buttons->addWidget(Versions_L);

@@ -42,6 +42,12 @@ public:
     // from their scans (the main window handles it).
     widgets::TFlatButton* Sheets_FBtn;
     widgets::TFlatButton* ReadScans_FBtn;
+    // "Statistics..." of the selected paper's marked copies and "Update
+    // Difficulty..." from every paper's: the main window's to handle.
+    widgets::TFlatButton* Stats_FBtn;
+    widgets::TFlatButton* Difficulty_FBtn;
+    // "Written Marks...": the marks of the written answers, typed in.
+    widgets::TFlatButton* WrittenMarks_FBtn;
 
     // The result sets of the two grids (created with the first listing).
     db::Query* SJ_ADOQ() const { return m_papers.get(); }

@@ -12,7 +12,9 @@
 # of a page to its sheet. libzxing-dev: the QR code read back from a scan.
 # libpoppler-qt6-dev: the pages of a scanner's PDF. libtiff-dev: multi-page
 # TIFF scans, their size read before a page is decoded.
-BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
+# qt6-charts-dev: the charts of a marked paper's statistics (facility against
+# discrimination, the totals, each question's choices).
+BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
 libzip-dev libxml2-dev libsodium-dev libqrencode-dev libopencv-dev libzxing-dev \
 libpoppler-qt6-dev libtiff-dev"

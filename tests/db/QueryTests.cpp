@@ -281,7 +281,7 @@ TEST(Schema, TablesAndRequiredRows) {
     // The thirteen tables, then those kept beside them (paper versions,
     // marked copies, answer sheets).
     EXPECT_EQ(names, (db::tableNames() +
-                      QStringList{"SJBB", "SJJG", "SJJGT", "DTK", "DTKY", "DTKB", "DTKS"}));
+                      QStringList{"SJBB", "SJJG", "SJJGT", "SJTJ", "DTK", "DTKY", "DTKB", "DTKS"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

@@ -482,6 +482,8 @@ TEST_P(StoreOnBothKinds, MarkedCopiesAreKeptUnlessReplacedAndGoWithTheirPaper) {
     ASSERT_TRUE(store->deletePaper(paper.identifier));
     EXPECT_TRUE(store->copyResults(paper.identifier).isEmpty());
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJJGT"), 3);
+    // The sums kept per question go too: the other paper's three stay.
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM SJTJ"), 3);
     EXPECT_EQ(copyTexts(store->copyResults(other.identifier)), copyTexts({markedCopy(1, 1, 9)}));
 }
 
@@ -489,6 +491,7 @@ TEST_P(StoreOnBothKinds, ABankMadeBeforeResultsHasNoneAndGetsTheirTablesWhenOneI
     test::TestBank bank(GetParam());
     bank.exec("DROP TABLE SJJG");
     bank.exec("DROP TABLE SJJGT");
+    bank.exec("DROP TABLE SJTJ");
     const auto store = db::Store::of(bank.connection());
     EXPECT_TRUE(store->copyResults("P1").isEmpty());
     ASSERT_TRUE(store->saveCopyResults("P1", {markedCopy(0, 1, 2)}, false));

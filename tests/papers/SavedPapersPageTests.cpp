@@ -3,6 +3,7 @@
 #include "app/Main_Form.h"
 #include "core/RateProcess_Form.h"
 #include "core/Session.h"
+#include "db/Store.h"
 #include "papers/SaveFiles_Form.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/RecordingWord.h"
@@ -472,4 +473,40 @@ TEST_P(SavedPapersPageOnBank, VersionsPreviewAnswersKeyFilesAndDeletion) {
     p.SCSJ_FBtn->click();
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB WHERE SJDH='P1'"), 0);
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJ WHERE SJDH='P1'"), 0);
+}
+
+TEST(SavedPapersPage, StatisticsAndUpdateDifficultyOpenTheirWindows) {
+    PageFixture f;
+    papers::TAvailablePapersPage& p = f.page();
+    EXPECT_EQ(p.Stats_FBtn->text(), "Statistics...");
+    EXPECT_EQ(p.Difficulty_FBtn->text(), "Update Difficulty...");
+    // P1 is listed, but no copy of it is marked.
+    p.Stats_FBtn->click();
+    EXPECT_EQ(f.messages.texts(),
+              QStringList{"No copy of this paper is marked yet: there are no statistics."});
+
+    db::CopyResult copy;
+    copy.sheetSet = 0;
+    copy.copy = 1;
+    copy.questions = {{1, 3, 1, "", "", 3, db::ResultState::Read}};
+    ASSERT_TRUE(db::Store::of(f.bank.connection())->saveCopyResults("P1", {copy}, false));
+    QStringList opened;
+    const auto closeWhenOpen = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << modal->objectName() + ": " + modal->windowTitle();
+                modal->close();
+            }
+        });
+    };
+    closeWhenOpen();
+    p.Stats_FBtn->click();
+    closeWhenOpen();
+    p.Difficulty_FBtn->click();
+    closeWhenOpen();
+    p.WrittenMarks_FBtn->click();
+    EXPECT_EQ(opened,
+              (QStringList{"Stats_Form: Statistics of P1", "Difficulty_Form: Update Difficulty",
+                           "Marks_Form: Written marks of P1"}));
+    EXPECT_EQ(f.messages.count(), 1);
 }

@@ -60,10 +60,10 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     // The thirteen tables, the versions of papers, the marked copies and the
     // answer sheets kept beside them.
     QStringList expected =
-        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("SJJG"),
-                                       QStringLiteral("SJJGT"), QStringLiteral("DTK"),
-                                       QStringLiteral("DTKY"), QStringLiteral("DTKB"),
-                                       QStringLiteral("DTKS")};
+        db::tableNames() + QStringList{QStringLiteral("SJBB"),  QStringLiteral("SJJG"),
+                                       QStringLiteral("SJJGT"), QStringLiteral("SJTJ"),
+                                       QStringLiteral("DTK"),   QStringLiteral("DTKY"),
+                                       QStringLiteral("DTKB"),  QStringLiteral("DTKS")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);

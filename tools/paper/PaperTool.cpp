@@ -20,6 +20,7 @@
 #include "docs/PaperVersions.h"
 #include "sheets/AnswerSheetFiles.h"
 #include "sheets/MarkCommand.h"
+#include "tools/paper/ResultCommands.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -114,7 +115,8 @@ Command parse(const QStringList& arguments) {
         if (c.action != QLatin1String("list") && c.action != QLatin1String("render") &&
             c.action != QLatin1String("draw") && c.action != QLatin1String("sheets"))
             throw Failure(
-                QStringLiteral("Unknown command \"%1\": use list, render, draw or sheets.")
+                QStringLiteral("Unknown command \"%1\": use list, render, draw, sheets, mark, "
+                               "stats, marks or difficulty.")
                     .arg(c.action),
                 Problem::Kind::Usage);
     }
@@ -462,7 +464,7 @@ bool paperNeedsFonts(int argc, char** argv) {
 }
 
 QString paperUsage() {
-    return QStringLiteral(
+    return withResultCommands(QStringLiteral(
         "Usage: tolvane-paper list [--dir DIR]\n"
         "       tolvane-paper render [--dir DIR] PAPER [--versions N] [--format pdf|odt|docx]\n"
         "                            [--answers] [--key] [--no-choice-shuffle] [--stem STEM]\n"
@@ -567,7 +569,7 @@ QString paperUsage() {
         "(what was read is stored), 2 for a command line it cannot use.\n"
         "\n"
         "Exit status: 0 done, 1 failed (a message says why; no file is left half\n"
-        "written and nothing is saved), 2 a command line that cannot be used.\n");
+        "written and nothing is saved), 2 a command line that cannot be used.\n"));
 }
 
 int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
@@ -581,6 +583,9 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
         out.flush();
         return 0;
     }
+    // The commands about marked copies read their own options.
+    if (const int status = runResultCommand(arguments, out, err); status >= 0)
+        return status;
     Command c;
     try {
         c = parse(arguments);
