@@ -3,11 +3,16 @@
 #include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeBridge.h"
+#include "docs/SafeSvg.h"
 
+#include "core/PictureFiles.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 
@@ -417,6 +422,48 @@ void LibreOfficeApplication::recordVersionSeen() {
     d->require("RecordVersionSeen").recordVersionSeen();
 }
 
+namespace {
+
+// A picture as the office is given it: its bytes (an SVG cleaned of
+// everything that names a file or an address) and the file the office
+// measures it from (for an SVG, a temporary copy of the cleaned bytes).
+struct SafePicture {
+    QByteArray bytes;
+    QString measured;
+    std::shared_ptr<QTemporaryFile> copy;
+};
+
+Outcome<SafePicture> safePicture(const QString& path) {
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    QFile file(absolute);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return Problem(QStringLiteral("The file %1 could not be found.").arg(absolute));
+    if (file.size() > kMaxPictureBytes)
+        return Problem(pictureTooLargeText(info.fileName(), file.size()));
+    // At most the limit, whatever the file says of its size.
+    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Problem(
+            QStringLiteral("The file %1 could not be read: %2").arg(absolute, file.errorString()));
+    if (bytes.size() > kMaxPictureBytes)
+        return Problem(pictureTooLargeText(info.fileName(), bytes.size()));
+    if (!looksLikeSvg(bytes.left(4096)))
+        return SafePicture{bytes, absolute, nullptr};
+    Outcome<QByteArray> cleaned = cleanSvg(bytes);
+    if (!cleaned)
+        return cleaned.problem();
+    auto copy = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/tolvane-picture-XXXXXX.svg"));
+    if (!copy->open() || copy->write(cleaned.value()) != cleaned.value().size() || !copy->flush())
+        return Problem(QStringLiteral("the SVG picture could not be measured: no temporary file "
+                                      "could be written in %1")
+                           .arg(QDir::tempPath()));
+    return SafePicture{cleaned.value(), copy->fileName(), copy};
+}
+
+} // namespace
+
 void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
     insertRun({WordPiece{WordPiece::Kind::Formula, tex, displayed}},
               [](qsizetype, const QString& why) -> QString { throw Failure(why); });
@@ -465,28 +512,22 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
             addText(p.content);
             break;
         case WordPiece::Kind::Picture: {
-            const QFileInfo info(p.content);
-            QFile file(info.absoluteFilePath());
-            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-                addText(replacement(i, QStringLiteral("The file %1 could not be found.")
-                                           .arg(info.absoluteFilePath())));
+            const Outcome<SafePicture> picture = safePicture(p.content);
+            if (!picture) {
+                addText(replacement(i, picture.message()));
                 break;
             }
+            // The office measures what it is given, never the file itself:
+            // an SVG is measured as cleaned.
             QSize size;
             try {
                 size = d->doc->pictureSize(
-                    QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+                    QUrl::fromLocalFile(picture->measured).toString(QUrl::FullyEncoded));
             } catch (const Failure& e) {
                 addText(replacement(i, e.text()));
                 break;
             }
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) {
-                addText(replacement(i, QStringLiteral("The file %1 could not be read: %2")
-                                           .arg(info.absoluteFilePath(), file.errorString())));
-                break;
-            }
-            run << OdfPiece{OdfPiece::Kind::Picture, QString(), bytes, size.width(),
+            run << OdfPiece{OdfPiece::Kind::Picture, QString(), picture->bytes, size.width(),
                             size.height(),           false};
             objects = true;
             break;
