@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
@@ -246,6 +247,9 @@ struct LibreOfficeApplication::Impl {
     // The connected office's formula settings, read once it has formulas
     // to draw; empty when they cannot be read.
     std::optional<QString> formulaSettings;
+    // Formulas (TeX) the office could not draw in its hidden document while
+    // it drew the others.
+    QSet<QString> undrawable;
 
     // How the office draws each of the formulas (TeX whose MathML is
     // prepared): as it did before, or drawn now, all of them in one hidden
@@ -284,12 +288,18 @@ struct LibreOfficeApplication::Impl {
         QStringList given;
         for (const QString& t : missing)
             given << accentsMarked(formulas.mathml(t)).value_or(formulas.mathml(t));
-        const QList<std::optional<FormulaLook>> drawn = drawnLooks(given);
+        bool drew = false;
+        const QList<std::optional<FormulaLook>> drawn = drawnLooks(given, &drew);
         QStringList again;
         QStringList againTex;
         for (qsizetype i = 0; i < missing.size(); ++i) {
-            if (!drawn[i])
+            if (!drawn[i]) {
+                // The office drew the others but not this one: built in
+                // place, it would print as a blank.
+                if (drew)
+                    undrawable.insert(missing[i]);
                 continue;
+            }
             const QString mathml = formulas.mathml(missing[i]);
             if (given[i] == mathml) {
                 keep(missing[i], *drawn[i]);
@@ -309,7 +319,8 @@ struct LibreOfficeApplication::Impl {
     // The looks of MathML formulas, in their order, drawn by the office in
     // one hidden document, each on a paragraph of its own; nothing for a
     // formula whose look it did not give, or for all when that fails.
-    QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml) {
+    // `drew` says whether the office drew the document at all.
+    QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml, bool* drew = nullptr) {
         QList<std::optional<FormulaLook>> result(mathml.size());
         if (mathml.isEmpty())
             return result;
@@ -321,13 +332,19 @@ struct LibreOfficeApplication::Impl {
             pieces << formula
                    << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
         }
-        QHash<QString, FormulaLook> looks;
+        QByteArray drawn;
         try {
-            looks = formulaLooks(
-                office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
+            drawn = office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true)));
         } catch (const Failure&) {
             return result;
         }
+        const QHash<QString, FormulaLook> looks = formulaLooks(drawn);
+        // The office wrote the document back, even if without a formula.
+        if (drew)
+            *drew = !looks.isEmpty() || [&drawn] {
+                const auto files = unzipped(drawn, 256 * 1024 * 1024);
+                return files && files->contains(QStringLiteral("content.xml"));
+            }();
         for (qsizetype i = 0; i < mathml.size(); ++i)
             if (const auto it = looks.constFind(frameName(i)); it != looks.constEnd())
                 result[i] = *it;
@@ -493,6 +510,31 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
     const QHash<QString, FormulaLook> looks =
         drawable.isEmpty() ? QHash<QString, FormulaLook>() : d->app->d->looksOf(drawable);
 
+    // A formula the office drew empty (nested deeper than its formula
+    // editor reads) would print as a blank; one larger than the page's text
+    // would be cut off, and the office then leaves out the text after it.
+    std::optional<QSize> area;
+    const auto unprintableLook = [&](const FormulaLook& look) -> QString {
+        if (notationOf(look.object).trimmed().isEmpty())
+            return QStringLiteral("the word processor draws the formula empty (it is nested "
+                                  "too deeply or too large for its formula editor)");
+        if (!area) {
+            try {
+                area = d->doc->textArea();
+            } catch (const Failure&) {
+                area = QSize();
+            }
+        }
+        if (area->isValid() && (look.width > area->width() || look.height > area->height()))
+            return QStringLiteral("the formula is larger than the page's text (%1 x %2 cm; "
+                                  "the text is %3 x %4 cm)")
+                .arg(look.width / 1000.0, 0, 'f', 1)
+                .arg(look.height / 1000.0, 0, 'f', 1)
+                .arg(area->width() / 1000.0, 0, 'f', 1)
+                .arg(area->height() / 1000.0, 0, 'f', 1);
+        return QString();
+    };
+
     // Everything that cannot be written is known before anything is: the
     // run then goes to the office in one call.
     QList<OdfPiece> run;
@@ -541,9 +583,20 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
                                                     .arg(p.content.left(200)))));
                 break;
             }
+            if (d->app->d->undrawable.contains(p.content)) {
+                addText(replacement(i, QStringLiteral("the word processor could not draw the "
+                                                      "formula (it is nested too deeply or too "
+                                                      "large for its formula editor)")));
+                break;
+            }
             OdfPiece formula{OdfPiece::Kind::Formula, mathml, {}, 0, 0, p.displayed};
-            if (const auto look = looks.constFind(p.content); look != looks.constEnd())
+            if (const auto look = looks.constFind(p.content); look != looks.constEnd()) {
+                if (const QString why = unprintableLook(*look); !why.isEmpty()) {
+                    addText(replacement(i, why));
+                    break;
+                }
                 formula.look = *look;
+            }
             run << formula;
             objects = true;
             break;

@@ -386,6 +386,28 @@ public:
         });
     }
 
+    QSize textArea() override {
+        return call([&] {
+            Ref<css::beans::XPropertySet> page = pageStyle();
+            if (!page.is())
+                return QSize();
+            sal_Int32 height = 0, top = 0, bottom = 0;
+            page->getPropertyValue("Height") >>= height;
+            page->getPropertyValue("TopMargin") >>= top;
+            page->getPropertyValue("BottomMargin") >>= bottom;
+            for (const char* part : {"Header", "Footer"}) {
+                sal_Bool on = false;
+                page->getPropertyValue(rtl::OUString::createFromAscii(part) + "IsOn") >>= on;
+                sal_Int32 partHeight = 0;
+                if (on)
+                    page->getPropertyValue(rtl::OUString::createFromAscii(part) + "Height") >>=
+                        partHeight;
+                height -= partHeight;
+            }
+            return QSize(textWidth(), height - top - bottom);
+        });
+    }
+
     QSize pictureSize(const QString& url) override {
         return call([&] {
             Ref<css::graphic::XGraphicProvider> provider =
@@ -559,7 +581,8 @@ public:
 private:
     // The width of the text on the page of the end of the document, in
     // 1/100 mm; 0 when it cannot be told.
-    sal_Int32 textWidth() const {
+    // The page style of the end of the document; null when it has none.
+    Ref<css::beans::XPropertySet> pageStyle() const {
         Ref<css::beans::XPropertySet> at(end(), UNO_QUERY_THROW);
         rtl::OUString pageStyle;
         at->getPropertyValue("PageStyleName") >>= pageStyle;
@@ -567,8 +590,14 @@ private:
         Ref<css::container::XNameAccess> pages(
             families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
         if (!pages->hasByName(pageStyle))
+            return {};
+        return Ref<css::beans::XPropertySet>(pages->getByName(pageStyle), UNO_QUERY_THROW);
+    }
+
+    sal_Int32 textWidth() const {
+        Ref<css::beans::XPropertySet> page = pageStyle();
+        if (!page.is())
             return 0;
-        Ref<css::beans::XPropertySet> page(pages->getByName(pageStyle), UNO_QUERY_THROW);
         sal_Int32 width = 0, left = 0, right = 0;
         page->getPropertyValue("Width") >>= width;
         page->getPropertyValue("LeftMargin") >>= left;
