@@ -63,7 +63,8 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
     ending.start();
     for (;;) {
         try {
-            if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
+            if (std::unique_ptr<bridge::Office> office =
+                    uno.attach(options.pipeName, options.callTimeoutMs))
                 return office;
             break;
         } catch (const Failure&) {
@@ -93,7 +94,8 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
         // While the office comes up its pipe may refuse or drop a call;
         // only the deadline ends the waiting.
         try {
-            if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
+            if (std::unique_ptr<bridge::Office> office =
+                    uno.attach(options.pipeName, options.callTimeoutMs))
                 return office;
         } catch (const Failure& e) {
             lastError = e.text();
@@ -630,7 +632,8 @@ int LibreOfficeApplication::formulaConversions() const {
 }
 
 bool LibreOfficeApplication::terminateOffice(const OfficeOptions& options) {
-    std::unique_ptr<bridge::Office> office = officeBridge().attach(options.pipeName);
+    std::unique_ptr<bridge::Office> office =
+        officeBridge().attach(options.pipeName, options.callTimeoutMs);
     if (!office)
         return false;
     office->terminate();

@@ -114,7 +114,10 @@ class Bridge {
 public:
     virtual ~Bridge() = default;
     // The office listening on the pipe; null when nothing answers there.
-    virtual std::unique_ptr<Office> attach(const QString& pipeName) = 0;
+    // A call to it that takes longer than callTimeoutMs (0: no limit) is
+    // given up: the connection is closed and the call raises Failure saying
+    // so.
+    virtual std::unique_ptr<Office> attach(const QString& pipeName, int callTimeoutMs) = 0;
 };
 
 // The version of these interfaces; the module's entry point refuses any

@@ -19,6 +19,8 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 using namespace tolvane::docs;
 using tolvane::Failure;
 using tolvane::test::pngBytes;
@@ -605,4 +607,33 @@ TEST_F(LibreOffice, AnSvgPrintsWithoutTheFilesItNamesAndAnEntityBombIsRefusedAtO
     // is in the PDF.
     const QString images = runProgram("pdfimages", {"-list", pdf}).out;
     EXPECT_FALSE(images.contains(QRegularExpression("\\s200\\s+100\\s"))) << images.toStdString();
+}
+
+// An office that stops answering (here: stopped) does not hold the program:
+// the call is given up after the set time with a message, and the program
+// carries on.
+TEST_F(LibreOffice, ACallTheOfficeDoesNotAnswerIsGivenUpWithAMessage) {
+    OfficeOptions options = *s_options;
+    options.pipeName += "_stopped";
+    options.profileDir = s_dir->filePath("stopped-profile");
+    options.callTimeoutMs = 3000;
+    LibreOfficeApplication app(options);
+    app.connect();
+    const std::shared_ptr<OfficeProcess> office = app.startedOffice();
+    ASSERT_NE(office, nullptr);
+    LibreOfficeDocument& doc = app.addDocument();
+    doc.insertAfter("Before. ");
+    ASSERT_EQ(::kill(-pid_t(office->pid()), SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        doc.insertAfter("Never written.");
+        ADD_FAILURE() << "a stopped office answered";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.text().contains("did not answer within 3 seconds")) << e.text().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 15000);
+    ::kill(-pid_t(office->pid()), SIGCONT);
+    app.disconnect();
+    office->kill();
 }
