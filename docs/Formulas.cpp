@@ -1,5 +1,6 @@
 #include "docs/Formulas.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
@@ -7,11 +8,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 
 #include <sys/resource.h>
 
@@ -32,6 +35,27 @@ QString& cacheDirOverride() {
 // What a file of the look of a formula starts with, and the most it holds.
 constexpr char kLookMagic[] = "Tolvane formula look 1";
 constexpr qint64 kMaxLookFile = 8 * 1024 * 1024;
+
+// Writes a file of the cache whole or not at all: written beside it under
+// a name of its own, then put in its place. Not forced to the disk: a cache
+// file lost with the machine's power only costs time, and a document of
+// thousands of formulas would otherwise wait for the disk thousands of
+// times. A cache that cannot be written only costs time next time.
+void writeCacheFile(const QString& path, const QByteArray& bytes) {
+    static std::atomic<int> counter{0};
+    const QString temporary = QStringLiteral("%1.%2-%3.part")
+                                  .arg(path)
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(++counter);
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(),
+                             QFile::encodeName(path).constData()) != 0)
+        QFile::remove(temporary);
+}
 
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
@@ -443,9 +467,11 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
     QStringList problems(tex.size(), QString());
     QStringList missing;
     QList<qsizetype> missingAt;
+    QSet<QString> seen;
     for (qsizetype i = 0; i < tex.size(); ++i) {
-        if (m_known.contains(tex[i]) || missing.contains(tex[i]))
+        if (m_known.contains(tex[i]) || seen.contains(tex[i]))
             continue;
+        seen.insert(tex[i]);
         if (const auto failed = m_failed.constFind(tex[i]); failed != m_failed.constEnd()) {
             problems[i] = *failed;
             continue;
@@ -484,13 +510,8 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
 
     const MathMLBatch batch = texToMathML(missing);
     QDir().mkpath(formulaCacheDir());
-    // A cache that cannot be written only costs time next time.
     const auto keep = [](const QString& path, const QString& tex, const QString& what) {
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write((tex + QChar(0) + what).toUtf8());
-            out.commit();
-        }
+        writeCacheFile(path, (tex + QChar(0) + what).toUtf8());
     };
     for (qsizetype k = 0; k < missing.size(); ++k) {
         if (!batch.problems[k].isEmpty()) {
@@ -508,9 +529,13 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
         keep(cachePath(missing[k]), missing[k], batch.mathml[k]);
     }
     // The same TeX twice: the second is as the first.
+    QHash<QString, QString> why;
+    for (qsizetype i = 0; i < tex.size(); ++i)
+        if (!problems[i].isEmpty() && !why.contains(tex[i]))
+            why.insert(tex[i], problems[i]);
     for (qsizetype i = 0; i < tex.size(); ++i)
         if (problems[i].isEmpty() && !m_known.contains(tex[i]))
-            problems[i] = problems[tex.indexOf(tex[i])];
+            problems[i] = why.value(tex[i]);
     return problems;
 }
 
@@ -561,16 +586,13 @@ void FormulaCache::keepLook(const QString& tex, const QString& settings, const F
     const QByteArray key = lookKey(tex, settings);
     m_looks[tex].insert(key, look);
     QDir().mkpath(formulaCacheDir());
-    // A cache that cannot be written only costs time next time.
-    QSaveFile out(lookPath(tex, key));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    QDataStream stream(&out);
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_4);
     stream << QByteArray(kLookMagic) << tex << key << qint32(look.width) << qint32(look.height)
            << qint32(look.baselineOffset) << look.mediaType << look.picture << look.object;
     if (stream.status() == QDataStream::Ok)
-        out.commit();
+        writeCacheFile(lookPath(tex, key), bytes);
 }
 
 } // namespace tolvane::docs

@@ -271,9 +271,11 @@ struct LibreOfficeApplication::Impl {
         if (formulaSettings->isEmpty())
             return looks;
         QStringList missing;
+        QSet<QString> seen;
         for (const QString& t : tex) {
-            if (looks.contains(t) || missing.contains(t))
+            if (looks.contains(t) || seen.contains(t))
                 continue;
+            seen.insert(t);
             if (const std::optional<FormulaLook> look = formulas.look(t, *formulaSettings))
                 looks.insert(t, *look);
             else
@@ -321,8 +323,29 @@ struct LibreOfficeApplication::Impl {
     // The looks of MathML formulas, in their order, drawn by the office in
     // one hidden document, each on a paragraph of its own; nothing for a
     // formula whose look it did not give, or for all when that fails.
-    // `drew` says whether the office drew the document at all.
+    // The office's drawing of a hidden document grows faster than its
+    // number of formulas (1,000 at once took twice as long as ten hidden
+    // documents of 100): many are drawn a hundred at a time, which also
+    // keeps each call to the office short.
     QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml, bool* drew = nullptr) {
+        constexpr qsizetype chunk = 100;
+        if (mathml.size() <= chunk)
+            return drawnLooksAtOnce(mathml, drew);
+        QList<std::optional<FormulaLook>> result;
+        bool any = false;
+        for (qsizetype from = 0; from < mathml.size(); from += chunk) {
+            bool part = false;
+            result << drawnLooksAtOnce(mathml.mid(from, chunk), &part);
+            any = any || part;
+        }
+        if (drew)
+            *drew = any;
+        return result;
+    }
+
+    // `drew` says whether the office drew the document at all.
+    QList<std::optional<FormulaLook>> drawnLooksAtOnce(const QStringList& mathml,
+                                                       bool* drew = nullptr) {
         QList<std::optional<FormulaLook>> result(mathml.size());
         if (mathml.isEmpty())
             return result;
@@ -493,10 +516,13 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
     // Formulas not converted yet, all in one go.
     FormulaCache& formulas = d->app->d->formulas;
     QStringList unknown;
+    QSet<QString> seen;
     for (const WordPiece& p : pieces)
         if (p.kind == WordPiece::Kind::Formula && formulas.mathml(p.content).isEmpty() &&
-            !unknown.contains(p.content))
+            !seen.contains(p.content)) {
             unknown << p.content;
+            seen.insert(p.content);
+        }
     QHash<QString, QString> refused;
     if (!unknown.isEmpty()) {
         const QStringList why = formulas.prepare(unknown);
