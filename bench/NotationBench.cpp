@@ -27,6 +27,8 @@ using namespace tolvane::docs;
 
 namespace {
 
+constexpr int kManyFormulas = 5000;
+
 QString questionText(int i) {
     QString text = QString("Question %1: given \\(\\frac{a_{%1}}{b+%1}\\) and the sum").arg(i);
     text += QString("\\[\\sum_{k=1}^{%1} k^2 = \\frac{n(n+1)(2n+1)}{6}\\]").arg(i);
@@ -69,6 +71,15 @@ struct Setup {
                  {{"BH", i}, {"TM", questionText(i)}, {"DA", answerText(i)}});
             exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('P', 3, :BH, 1)", {{"BH", i}});
         }
+        // One question of 5,000 formulas, each its own.
+        QString many = "Compute";
+        for (int k = 1; k <= kManyFormulas; ++k)
+            many += QString(" \\(x_{%1}^{2} + \\frac{%1}{y}\\),").arg(k);
+        exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('F', 'admin', 'Medium')", {});
+        exec("INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (1001, 3, :TM, 'So.', 12, "
+             "'1')",
+             {{"TM", many + " end."}});
+        exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('F', 3, 1001, 1)", {});
         connection.execScript("COMMIT");
 
         options.pipeName = QString("tolvane_bench_%1").arg(QCoreApplication::applicationPid());
@@ -174,6 +185,42 @@ void AnswersFirstPrint(benchmark::State& state) {
     }
 }
 
+// One question of 5,000 formulas, on a first print (an empty cache: each
+// formula converted and drawn once) and again (every formula found in the
+// cache).
+void ManyFormulas(benchmark::State& state, bool firstPrint) {
+    Setup& s = setup();
+    NullProgress progress;
+    const auto store = db::Store::of(s.connection);
+    AnswerLines answers;
+    if (!firstPrint) {
+        s.freshCache();
+        LibreOfficeApplication office(s.options);
+        (void)renderSavedPaper(office, progress, *store, "F", 100, s.docDir, answers);
+    }
+    for (auto _ : state) {
+        if (firstPrint) {
+            state.PauseTiming();
+            s.freshCache();
+            state.ResumeTiming();
+        }
+        LibreOfficeApplication office(s.options);
+        const auto written =
+            renderSavedPaper(office, progress, *store, "F", 100, s.docDir, answers);
+        if (!written)
+            state.SkipWithError(written.message().toStdString().c_str());
+        else if (!written->notationProblems.isEmpty())
+            state.SkipWithError(written->notationProblems.first().toStdString().c_str());
+    }
+    state.counters["formulas"] = kManyFormulas;
+}
+void ManyFormulasFirstPrint(benchmark::State& state) {
+    ManyFormulas(state, true);
+}
+void ManyFormulasConverted(benchmark::State& state) {
+    ManyFormulas(state, false);
+}
+
 // The converter alone, TeX to MathML: all 300 formulas of the paper in one
 // run, and 20 of them in a run each.
 void ConverterOneRun(benchmark::State& state) {
@@ -199,6 +246,8 @@ BENCHMARK(PaperFirstPrint)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(PaperConverted)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnswersFirstPrint)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(AnswersConverted)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyFormulasFirstPrint)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(ManyFormulasConverted)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -18,10 +18,19 @@ bool isSvg(const QString& path) {
 
 } // namespace
 
+QString pictureTooLargeText(const QString& name, qint64 bytes) {
+    return QStringLiteral("the picture \"%1\" is too large (%2 MB; at most %3 MB print)")
+        .arg(name)
+        .arg(double(bytes) / (1024 * 1024), 0, 'f', 1)
+        .arg(kMaxPictureBytes / (1024 * 1024));
+}
+
 QString pictureFileProblem(const QString& path, const QString& name) {
     const QFileInfo info(path);
     if (!info.isFile())
         return QStringLiteral("the picture \"%1\" is missing from the document folder").arg(name);
+    if (info.size() > kMaxPictureBytes)
+        return pictureTooLargeText(name, info.size());
     if (isSvg(path))
         return QString();
     QImageReader reader(path);

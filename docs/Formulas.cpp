@@ -1,16 +1,22 @@
 #include "docs/Formulas.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDataStream>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
+#include <QSet>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include <sys/resource.h>
 
 namespace tolvane::docs {
 
@@ -30,13 +36,40 @@ QString& cacheDirOverride() {
 constexpr char kLookMagic[] = "Tolvane formula look 1";
 constexpr qint64 kMaxLookFile = 8 * 1024 * 1024;
 
+// Writes a file of the cache whole or not at all: written beside it under
+// a name of its own, then put in its place. Not forced to the disk: a cache
+// file lost with the machine's power only costs time, and a document of
+// thousands of formulas would otherwise wait for the disk thousands of
+// times. A cache that cannot be written only costs time next time.
+void writeCacheFile(const QString& path, const QByteArray& bytes) {
+    static std::atomic<int> counter{0};
+    const QString temporary = QStringLiteral("%1.%2-%3.part")
+                                  .arg(path)
+                                  .arg(QCoreApplication::applicationPid())
+                                  .arg(++counter);
+    QFile out(temporary);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    const bool written = out.write(bytes) == bytes.size() && out.flush();
+    out.close();
+    if (!written || ::rename(QFile::encodeName(temporary).constData(),
+                             QFile::encodeName(path).constData()) != 0)
+        QFile::remove(temporary);
+}
+
 QByteArray sha256(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
 
-// How long one run of the converter may take for all formulas of a
-// document.
-constexpr int kConverterTimeoutMs = 60000;
+// The converter's bounds. One run converts every formula of a document
+// not yet known; the runs of one document together get kDocumentBudgetMs,
+// each at most kRunTimeoutMs. Its run-time's heap is limited by the
+// run-time itself (pandoc is a Haskell program: +RTS -M) and its address
+// space by the system, so that no formula can take the machine's memory.
+constexpr int kRunTimeoutMs = 20000;
+constexpr int kDocumentBudgetMs = 60000;
+constexpr int kConverterHeapMb = 1024;
+constexpr rlim_t kConverterAddressSpace = rlim_t(4) * 1024 * 1024 * 1024;
 
 // What pandoc reads: each formula a displayed formula of its own paragraph
 // in Markdown, so that one formula that does not convert leaves the others
@@ -51,40 +84,77 @@ QString markdownOf(const QString& tex) {
 
 struct RunResult {
     QStringList paragraphs; // the HTML of each paragraph
-    QString error;          // when the converter could not run
+    QString error;          // when the run gave no result
+    bool missing = false;   // the converter is not there
+    bool cutShort = false;  // ended by the document's budget, not its own limit
 };
 
-RunResult runConverter(const QStringList& tex) {
+// Whether this converter takes the run-time's options; a build of pandoc
+// that refuses them runs without its heap limit (the address space is
+// still limited).
+bool& runtimeOptionsRefused() {
+    static bool refused = false;
+    return refused;
+}
+
+RunResult runConverter(const QStringList& tex, int timeoutMs) {
     RunResult result;
     QString input;
     for (const QString& t : tex)
         input += markdownOf(t);
     QProcess process;
     process.setProgram(formulaConverterProgram());
-    process.setArguments({QStringLiteral("-f"), QStringLiteral("markdown-smart"),
-                          QStringLiteral("-t"), QStringLiteral("html"),
-                          QStringLiteral("--mathml")});
+    // latex_macros off: a macro defined in one formula must not change
+    // another (nor what the cache holds for it).
+    QStringList arguments{QStringLiteral("-f"), QStringLiteral("markdown-smart-latex_macros"),
+                          QStringLiteral("-t"), QStringLiteral("html"), QStringLiteral("--mathml")};
+    if (!runtimeOptionsRefused())
+        arguments =
+            QStringList{QStringLiteral("+RTS"), QStringLiteral("-M%1m").arg(kConverterHeapMb),
+                        QStringLiteral("-RTS")} +
+            arguments;
+    process.setArguments(arguments);
+    process.setChildProcessModifier([] {
+        const struct rlimit limit { kConverterAddressSpace, kConverterAddressSpace };
+        ::setrlimit(RLIMIT_AS, &limit);
+    });
+    QElapsedTimer timer;
+    timer.start();
     process.start();
-    if (!process.waitForStarted(kConverterTimeoutMs)) {
+    if (!process.waitForStarted(kRunTimeoutMs)) {
         result.error = missingConverterText();
+        result.missing = true;
         return result;
     }
     process.write(input.toUtf8());
     process.closeWriteChannel();
-    if (!process.waitForFinished(kConverterTimeoutMs)) {
+    if (!process.waitForFinished(std::max(1, timeoutMs - int(timer.elapsed())))) {
         process.kill();
         process.waitForFinished();
         result.error = QStringLiteral("the formula converter (%1) did not finish within %2 "
                                       "seconds")
                            .arg(formulaConverterProgram())
-                           .arg(kConverterTimeoutMs / 1000);
+                           .arg(timeoutMs / 1000.0);
+        result.cutShort = timeoutMs < kRunTimeoutMs;
         return result;
     }
+    const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
-        result.error =
-            QStringLiteral("the formula converter (%1) failed: %2")
-                .arg(formulaConverterProgram(),
-                     QString::fromUtf8(process.readAllStandardError()).trimmed().left(300));
+        if (!runtimeOptionsRefused() && err.contains(QLatin1String("RTS option"))) {
+            runtimeOptionsRefused() = true;
+            return runConverter(tex, std::max(1, timeoutMs - int(timer.elapsed())));
+        }
+        if (err.contains(QLatin1String("Heap exhausted")) ||
+            err.contains(QLatin1String("maximum heap size")) ||
+            err.contains(QLatin1String("out of memory")) ||
+            err.contains(QLatin1String("Cannot allocate")))
+            result.error = QStringLiteral("the formula converter (%1) ran out of the memory it "
+                                          "may use (%2 MB)")
+                               .arg(formulaConverterProgram())
+                               .arg(kConverterHeapMb);
+        else
+            result.error = QStringLiteral("the formula converter (%1) failed: %2")
+                               .arg(formulaConverterProgram(), err.left(300));
         return result;
     }
     const QString html = QString::fromUtf8(process.readAllStandardOutput());
@@ -281,35 +351,104 @@ QString notationOf(const QByteArray& object) {
     return QString();
 }
 
+namespace {
+
+// A formula that defines macros is refused before the converter sees it:
+// ten definitions of ten uses each grow a few hundred bytes into gigabytes,
+// and a question's formula needs no macros of its own.
+QString definedMacro(const QString& tex) {
+    static const QRegularExpression definition(QStringLiteral(
+        "\\\\(newcommand|renewcommand|providecommand|DeclareMathOperator|def|gdef|edef|xdef|"
+        "let|newenvironment|renewenvironment)(?![A-Za-z])"));
+    const QRegularExpressionMatch m = definition.match(tex);
+    return m.hasMatch() ? m.captured(0) : QString();
+}
+
+// Converts tex[from, from + count) into `batch`: one run for all of them;
+// when that run fails, each half again, so one bad formula costs a few
+// runs, not one run per formula.
+void convertRange(const QStringList& tex, qsizetype from, qsizetype count,
+                  const QElapsedTimer& budget, MathMLBatch& batch) {
+    const auto setAll = [&](const QString& why, bool lasting) {
+        for (qsizetype i = from; i < from + count; ++i) {
+            batch.problems[i] = why;
+            batch.lasting[i] = lasting;
+        }
+    };
+    const qint64 left = kDocumentBudgetMs - budget.elapsed();
+    if (left <= 0) {
+        setAll(QStringLiteral("the formula converter took more than %1 seconds for the "
+                              "document; the formula was not converted")
+                   .arg(kDocumentBudgetMs / 1000),
+               false);
+        return;
+    }
+    const RunResult run =
+        runConverter(tex.mid(from, count), int(std::min<qint64>(left, kRunTimeoutMs)));
+    const bool paired = run.error.isEmpty() && run.paragraphs.size() == count;
+    if (!paired && count > 1 && !run.missing) {
+        const qsizetype half = count / 2;
+        convertRange(tex, from, half, budget, batch);
+        convertRange(tex, from + half, count - half, budget, batch);
+        return;
+    }
+    if (!run.error.isEmpty()) {
+        setAll(run.error, !run.missing && !run.cutShort);
+        return;
+    }
+    if (!paired) {
+        // One formula read as more than one paragraph.
+        setAll(QStringLiteral("the formula \\(%1\\) is no TeX the converter understands")
+                   .arg(tex[from].left(200)),
+               true);
+        return;
+    }
+    for (qsizetype k = 0; k < count; ++k) {
+        const QString math = mathOf(run.paragraphs[k]);
+        batch.mathml[from + k] = math;
+        if (math.isEmpty()) {
+            batch.problems[from + k] =
+                QStringLiteral("the formula \\(%1\\) is no TeX the converter understands")
+                    .arg(tex[from + k].left(200));
+            batch.lasting[from + k] = true;
+        }
+    }
+}
+
+} // namespace
+
 MathMLBatch texToMathML(const QStringList& tex) {
     MathMLBatch batch;
-    if (tex.isEmpty())
-        return batch;
-    RunResult run = runConverter(tex);
-    if (!run.error.isEmpty()) {
-        for (qsizetype i = 0; i < tex.size(); ++i) {
-            batch.mathml << QString();
-            batch.problems << run.error;
-        }
-        return batch;
-    }
-    // Paragraphs that do not pair up with the formulas (TeX that pandoc
-    // read as more than one paragraph): each formula on a run of its own.
-    if (run.paragraphs.size() != tex.size() && tex.size() > 1) {
-        for (const QString& t : tex) {
-            const MathMLBatch one = texToMathML({t});
-            batch.mathml << one.mathml.value(0);
-            batch.problems << one.problems.value(0);
-        }
-        return batch;
-    }
+    batch.mathml = QStringList(tex.size(), QString());
+    batch.problems = QStringList(tex.size(), QString());
+    batch.lasting = QList<bool>(tex.size(), false);
+    // The formulas the converter is given, by their place in `tex`.
+    QStringList given;
+    QList<qsizetype> at;
     for (qsizetype i = 0; i < tex.size(); ++i) {
-        const QString math = mathOf(run.paragraphs.value(i));
-        batch.mathml << math;
-        batch.problems << (math.isEmpty() ? QStringLiteral("the formula \\(%1\\) is no TeX the "
-                                                           "converter understands")
-                                                .arg(tex[i].left(200))
-                                          : QString());
+        if (const QString macro = definedMacro(tex[i]); !macro.isEmpty()) {
+            batch.problems[i] = QStringLiteral("the formula defines a macro (%1); write the "
+                                               "formula out without macros of its own")
+                                    .arg(macro);
+            batch.lasting[i] = true;
+            continue;
+        }
+        given << tex[i];
+        at << i;
+    }
+    if (given.isEmpty())
+        return batch;
+    MathMLBatch converted;
+    converted.mathml = QStringList(given.size(), QString());
+    converted.problems = QStringList(given.size(), QString());
+    converted.lasting = QList<bool>(given.size(), false);
+    QElapsedTimer budget;
+    budget.start();
+    convertRange(given, 0, given.size(), budget, converted);
+    for (qsizetype k = 0; k < given.size(); ++k) {
+        batch.mathml[at[k]] = converted.mathml[k];
+        batch.problems[at[k]] = converted.problems[k];
+        batch.lasting[at[k]] = converted.lasting[k];
     }
     return batch;
 }
@@ -319,13 +458,24 @@ QString FormulaCache::cachePath(const QString& tex) const {
            QString::fromLatin1(sha256(tex.toUtf8()).toHex()) + QStringLiteral(".mathml");
 }
 
+QString FormulaCache::failedPath(const QString& tex) const {
+    return formulaCacheDir() + QLatin1Char('/') +
+           QString::fromLatin1(sha256(tex.toUtf8()).toHex()) + QStringLiteral(".failed");
+}
+
 QStringList FormulaCache::prepare(const QStringList& tex) {
     QStringList problems(tex.size(), QString());
     QStringList missing;
     QList<qsizetype> missingAt;
+    QSet<QString> seen;
     for (qsizetype i = 0; i < tex.size(); ++i) {
-        if (m_known.contains(tex[i]) || missing.contains(tex[i]))
+        if (m_known.contains(tex[i]) || seen.contains(tex[i]))
             continue;
+        seen.insert(tex[i]);
+        if (const auto failed = m_failed.constFind(tex[i]); failed != m_failed.constEnd()) {
+            problems[i] = *failed;
+            continue;
+        }
         QFile file(cachePath(tex[i]));
         if (file.open(QIODevice::ReadOnly)) {
             // The file holds the TeX it was made from, then the MathML: two
@@ -340,6 +490,18 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
                 continue;
             }
         }
+        // A formula that failed before fails again without a run: the file
+        // holds its TeX and why.
+        QFile failed(failedPath(tex[i]));
+        if (failed.open(QIODevice::ReadOnly) && failed.size() < kMaxLookFile) {
+            const QString content = QString::fromUtf8(failed.readAll());
+            const qsizetype cut = content.indexOf(QChar(0));
+            if (cut >= 0 && content.left(cut) == tex[i] && cut + 1 < content.size()) {
+                m_failed.insert(tex[i], content.mid(cut + 1));
+                problems[i] = content.mid(cut + 1);
+                continue;
+            }
+        }
         missing << tex[i];
         missingAt << i;
     }
@@ -348,26 +510,32 @@ QStringList FormulaCache::prepare(const QStringList& tex) {
 
     const MathMLBatch batch = texToMathML(missing);
     QDir().mkpath(formulaCacheDir());
+    const auto keep = [](const QString& path, const QString& tex, const QString& what) {
+        writeCacheFile(path, (tex + QChar(0) + what).toUtf8());
+    };
     for (qsizetype k = 0; k < missing.size(); ++k) {
         if (!batch.problems[k].isEmpty()) {
             problems[missingAt[k]] = batch.problems[k];
+            if (batch.lasting.value(k)) {
+                m_failed.insert(missing[k], batch.problems[k]);
+                keep(failedPath(missing[k]), missing[k], batch.problems[k]);
+            }
             continue;
         }
         ++m_conversions;
         // The cache keeps what the converter wrote; what the office is given
         // is made from it each time, so a cache stays good when that changes.
         m_known.insert(missing[k], officeReadableMathML(batch.mathml[k]));
-        // A cache that cannot be written only costs time next time.
-        QSaveFile out(cachePath(missing[k]));
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write((missing[k] + QChar(0) + batch.mathml[k]).toUtf8());
-            out.commit();
-        }
+        keep(cachePath(missing[k]), missing[k], batch.mathml[k]);
     }
     // The same TeX twice: the second is as the first.
+    QHash<QString, QString> why;
+    for (qsizetype i = 0; i < tex.size(); ++i)
+        if (!problems[i].isEmpty() && !why.contains(tex[i]))
+            why.insert(tex[i], problems[i]);
     for (qsizetype i = 0; i < tex.size(); ++i)
         if (problems[i].isEmpty() && !m_known.contains(tex[i]))
-            problems[i] = problems[tex.indexOf(tex[i])];
+            problems[i] = why.value(tex[i]);
     return problems;
 }
 
@@ -418,16 +586,13 @@ void FormulaCache::keepLook(const QString& tex, const QString& settings, const F
     const QByteArray key = lookKey(tex, settings);
     m_looks[tex].insert(key, look);
     QDir().mkpath(formulaCacheDir());
-    // A cache that cannot be written only costs time next time.
-    QSaveFile out(lookPath(tex, key));
-    if (!out.open(QIODevice::WriteOnly))
-        return;
-    QDataStream stream(&out);
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
     stream.setVersion(QDataStream::Qt_6_4);
     stream << QByteArray(kLookMagic) << tex << key << qint32(look.width) << qint32(look.height)
            << qint32(look.baselineOffset) << look.mediaType << look.picture << look.object;
     if (stream.status() == QDataStream::Ok)
-        out.commit();
+        writeCacheFile(lookPath(tex, key), bytes);
 }
 
 } // namespace tolvane::docs

@@ -16,11 +16,19 @@
 
 namespace tolvane::docs {
 
-// The MathML of each TeX formula in one run of the converter. For each: the
-// MathML document (<math>...</math>), or empty, with why in `problems`.
+// The MathML of each TeX formula, converted in one run of the converter
+// (a run that fails is split in halves, again and again, so one bad formula
+// does not cost a run for each of the others). For each: the MathML
+// document (<math>...</math>), or empty, with why in `problems` and whether
+// that lasts (the formula's own fault, which another run would give again:
+// no TeX, a macro defined, the converter's time or memory run out on that
+// formula alone) rather than the converter's missing or the document's
+// time being up. The converter runs under a heap and address-space limit
+// and a time limit per run and per document.
 struct MathMLBatch {
     QStringList mathml;
     QStringList problems;
+    QList<bool> lasting;
 };
 MathMLBatch texToMathML(const QStringList& tex);
 
@@ -61,7 +69,9 @@ void setFormulaCacheDir(const QString& dir);
 class FormulaCache {
 public:
     // For each TeX: empty when its MathML is known afterwards, otherwise why
-    // not. The converter runs once for all TeX not yet known.
+    // not. The converter runs once for all TeX not yet known (split when a
+    // run fails); a formula that failed for a lasting reason is remembered
+    // as failed and not given to the converter again.
     QStringList prepare(const QStringList& tex);
     // The MathML of a TeX prepared before, as the office is given it, or
     // empty.
@@ -78,9 +88,13 @@ public:
 
 private:
     QString cachePath(const QString& tex) const;
+    // A formula that did not convert for a lasting reason (MathMLBatch) is
+    // kept as failed, keyed as a converted one, with why.
+    QString failedPath(const QString& tex) const;
     QByteArray lookKey(const QString& tex, const QString& settings) const;
     QString lookPath(const QString& tex, const QByteArray& key) const;
     QHash<QString, QString> m_known;
+    QHash<QString, QString> m_failed;
     // By TeX, then by lookKey.
     QHash<QString, QHash<QByteArray, FormulaLook>> m_looks;
     int m_conversions = 0;

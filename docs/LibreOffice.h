@@ -27,6 +27,10 @@ struct OfficeOptions {
     QString program = QStringLiteral("soffice");
     // How long a started office may take until it answers.
     int startTimeoutMs = 60000;
+    // How long one call to the office may take (a document written, a
+    // picture read, a file exported) before it is given up with a message
+    // and the connection closed; 0: as long as it takes.
+    int callTimeoutMs = 90000;
 
     // "tolvane_office_<uid>".
     static QString defaultPipeName();

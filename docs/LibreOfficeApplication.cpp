@@ -3,11 +3,17 @@
 #include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
 #include "docs/OfficeBridge.h"
+#include "docs/SafeSvg.h"
 
+#include "core/PictureFiles.h"
+
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QSet>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QUrl>
 
@@ -57,7 +63,8 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
     ending.start();
     for (;;) {
         try {
-            if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
+            if (std::unique_ptr<bridge::Office> office =
+                    uno.attach(options.pipeName, options.callTimeoutMs))
                 return office;
             break;
         } catch (const Failure&) {
@@ -87,7 +94,8 @@ std::unique_ptr<bridge::Office> attachOrStart(const OfficeOptions& options,
         // While the office comes up its pipe may refuse or drop a call;
         // only the deadline ends the waiting.
         try {
-            if (std::unique_ptr<bridge::Office> office = uno.attach(options.pipeName))
+            if (std::unique_ptr<bridge::Office> office =
+                    uno.attach(options.pipeName, options.callTimeoutMs))
                 return office;
         } catch (const Failure& e) {
             lastError = e.text();
@@ -241,6 +249,9 @@ struct LibreOfficeApplication::Impl {
     // The connected office's formula settings, read once it has formulas
     // to draw; empty when they cannot be read.
     std::optional<QString> formulaSettings;
+    // Formulas (TeX) the office could not draw in its hidden document while
+    // it drew the others.
+    QSet<QString> undrawable;
 
     // How the office draws each of the formulas (TeX whose MathML is
     // prepared): as it did before, or drawn now, all of them in one hidden
@@ -260,9 +271,11 @@ struct LibreOfficeApplication::Impl {
         if (formulaSettings->isEmpty())
             return looks;
         QStringList missing;
+        QSet<QString> seen;
         for (const QString& t : tex) {
-            if (looks.contains(t) || missing.contains(t))
+            if (looks.contains(t) || seen.contains(t))
                 continue;
+            seen.insert(t);
             if (const std::optional<FormulaLook> look = formulas.look(t, *formulaSettings))
                 looks.insert(t, *look);
             else
@@ -279,12 +292,18 @@ struct LibreOfficeApplication::Impl {
         QStringList given;
         for (const QString& t : missing)
             given << accentsMarked(formulas.mathml(t)).value_or(formulas.mathml(t));
-        const QList<std::optional<FormulaLook>> drawn = drawnLooks(given);
+        bool drew = false;
+        const QList<std::optional<FormulaLook>> drawn = drawnLooks(given, &drew);
         QStringList again;
         QStringList againTex;
         for (qsizetype i = 0; i < missing.size(); ++i) {
-            if (!drawn[i])
+            if (!drawn[i]) {
+                // The office drew the others but not this one: built in
+                // place, it would print as a blank.
+                if (drew)
+                    undrawable.insert(missing[i]);
                 continue;
+            }
             const QString mathml = formulas.mathml(missing[i]);
             if (given[i] == mathml) {
                 keep(missing[i], *drawn[i]);
@@ -304,7 +323,29 @@ struct LibreOfficeApplication::Impl {
     // The looks of MathML formulas, in their order, drawn by the office in
     // one hidden document, each on a paragraph of its own; nothing for a
     // formula whose look it did not give, or for all when that fails.
-    QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml) {
+    // The office's drawing of a hidden document grows faster than its
+    // number of formulas (1,000 at once took twice as long as ten hidden
+    // documents of 100): many are drawn a hundred at a time, which also
+    // keeps each call to the office short.
+    QList<std::optional<FormulaLook>> drawnLooks(const QStringList& mathml, bool* drew = nullptr) {
+        constexpr qsizetype chunk = 100;
+        if (mathml.size() <= chunk)
+            return drawnLooksAtOnce(mathml, drew);
+        QList<std::optional<FormulaLook>> result;
+        bool any = false;
+        for (qsizetype from = 0; from < mathml.size(); from += chunk) {
+            bool part = false;
+            result << drawnLooksAtOnce(mathml.mid(from, chunk), &part);
+            any = any || part;
+        }
+        if (drew)
+            *drew = any;
+        return result;
+    }
+
+    // `drew` says whether the office drew the document at all.
+    QList<std::optional<FormulaLook>> drawnLooksAtOnce(const QStringList& mathml,
+                                                       bool* drew = nullptr) {
         QList<std::optional<FormulaLook>> result(mathml.size());
         if (mathml.isEmpty())
             return result;
@@ -316,13 +357,19 @@ struct LibreOfficeApplication::Impl {
             pieces << formula
                    << OdfPiece{OdfPiece::Kind::Text, QStringLiteral("\r"), {}, 0, 0, false};
         }
-        QHash<QString, FormulaLook> looks;
+        QByteArray drawn;
         try {
-            looks = formulaLooks(
-                office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true))));
+            drawn = office->rewritten(odfTextPackage(odfText(pieces, std::nullopt, true)));
         } catch (const Failure&) {
             return result;
         }
+        const QHash<QString, FormulaLook> looks = formulaLooks(drawn);
+        // The office wrote the document back, even if without a formula.
+        if (drew)
+            *drew = !looks.isEmpty() || [&drawn] {
+                const auto files = unzipped(drawn, 256 * 1024 * 1024);
+                return files && files->contains(QStringLiteral("content.xml"));
+            }();
         for (qsizetype i = 0; i < mathml.size(); ++i)
             if (const auto it = looks.constFind(frameName(i)); it != looks.constEnd())
                 result[i] = *it;
@@ -417,6 +464,48 @@ void LibreOfficeApplication::recordVersionSeen() {
     d->require("RecordVersionSeen").recordVersionSeen();
 }
 
+namespace {
+
+// A picture as the office is given it: its bytes (an SVG cleaned of
+// everything that names a file or an address) and the file the office
+// measures it from (for an SVG, a temporary copy of the cleaned bytes).
+struct SafePicture {
+    QByteArray bytes;
+    QString measured;
+    std::shared_ptr<QTemporaryFile> copy;
+};
+
+Outcome<SafePicture> safePicture(const QString& path) {
+    const QFileInfo info(path);
+    const QString absolute = info.absoluteFilePath();
+    QFile file(absolute);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly))
+        return Problem(QStringLiteral("The file %1 could not be found.").arg(absolute));
+    if (file.size() > kMaxPictureBytes)
+        return Problem(pictureTooLargeText(info.fileName(), file.size()));
+    // At most the limit, whatever the file says of its size.
+    const QByteArray bytes = file.read(kMaxPictureBytes + 1);
+    if (file.error() != QFileDevice::NoError)
+        return Problem(
+            QStringLiteral("The file %1 could not be read: %2").arg(absolute, file.errorString()));
+    if (bytes.size() > kMaxPictureBytes)
+        return Problem(pictureTooLargeText(info.fileName(), bytes.size()));
+    if (!looksLikeSvg(bytes.left(4096)))
+        return SafePicture{bytes, absolute, nullptr};
+    Outcome<QByteArray> cleaned = cleanSvg(bytes);
+    if (!cleaned)
+        return cleaned.problem();
+    auto copy = std::make_shared<QTemporaryFile>(QDir::tempPath() +
+                                                 QStringLiteral("/tolvane-picture-XXXXXX.svg"));
+    if (!copy->open() || copy->write(cleaned.value()) != cleaned.value().size() || !copy->flush())
+        return Problem(QStringLiteral("the SVG picture could not be measured: no temporary file "
+                                      "could be written in %1")
+                           .arg(QDir::tempPath()));
+    return SafePicture{cleaned.value(), copy->fileName(), copy};
+}
+
+} // namespace
+
 void LibreOfficeDocument::insertFormula(const QString& tex, bool displayed) {
     insertRun({WordPiece{WordPiece::Kind::Formula, tex, displayed}},
               [](qsizetype, const QString& why) -> QString { throw Failure(why); });
@@ -427,10 +516,13 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
     // Formulas not converted yet, all in one go.
     FormulaCache& formulas = d->app->d->formulas;
     QStringList unknown;
+    QSet<QString> seen;
     for (const WordPiece& p : pieces)
         if (p.kind == WordPiece::Kind::Formula && formulas.mathml(p.content).isEmpty() &&
-            !unknown.contains(p.content))
+            !seen.contains(p.content)) {
             unknown << p.content;
+            seen.insert(p.content);
+        }
     QHash<QString, QString> refused;
     if (!unknown.isEmpty()) {
         const QStringList why = formulas.prepare(unknown);
@@ -445,6 +537,31 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
             drawable << p.content;
     const QHash<QString, FormulaLook> looks =
         drawable.isEmpty() ? QHash<QString, FormulaLook>() : d->app->d->looksOf(drawable);
+
+    // A formula the office drew empty (nested deeper than its formula
+    // editor reads) would print as a blank; one larger than the page's text
+    // would be cut off, and the office then leaves out the text after it.
+    std::optional<QSize> area;
+    const auto unprintableLook = [&](const FormulaLook& look) -> QString {
+        if (notationOf(look.object).trimmed().isEmpty())
+            return QStringLiteral("the word processor draws the formula empty (it is nested "
+                                  "too deeply or too large for its formula editor)");
+        if (!area) {
+            try {
+                area = d->doc->textArea();
+            } catch (const Failure&) {
+                area = QSize();
+            }
+        }
+        if (area->isValid() && (look.width > area->width() || look.height > area->height()))
+            return QStringLiteral("the formula is larger than the page's text (%1 x %2 cm; "
+                                  "the text is %3 x %4 cm)")
+                .arg(look.width / 1000.0, 0, 'f', 1)
+                .arg(look.height / 1000.0, 0, 'f', 1)
+                .arg(area->width() / 1000.0, 0, 'f', 1)
+                .arg(area->height() / 1000.0, 0, 'f', 1);
+        return QString();
+    };
 
     // Everything that cannot be written is known before anything is: the
     // run then goes to the office in one call.
@@ -465,28 +582,22 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
             addText(p.content);
             break;
         case WordPiece::Kind::Picture: {
-            const QFileInfo info(p.content);
-            QFile file(info.absoluteFilePath());
-            if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-                addText(replacement(i, QStringLiteral("The file %1 could not be found.")
-                                           .arg(info.absoluteFilePath())));
+            const Outcome<SafePicture> picture = safePicture(p.content);
+            if (!picture) {
+                addText(replacement(i, picture.message()));
                 break;
             }
+            // The office measures what it is given, never the file itself:
+            // an SVG is measured as cleaned.
             QSize size;
             try {
                 size = d->doc->pictureSize(
-                    QUrl::fromLocalFile(info.absoluteFilePath()).toString(QUrl::FullyEncoded));
+                    QUrl::fromLocalFile(picture->measured).toString(QUrl::FullyEncoded));
             } catch (const Failure& e) {
                 addText(replacement(i, e.text()));
                 break;
             }
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError) {
-                addText(replacement(i, QStringLiteral("The file %1 could not be read: %2")
-                                           .arg(info.absoluteFilePath(), file.errorString())));
-                break;
-            }
-            run << OdfPiece{OdfPiece::Kind::Picture, QString(), bytes, size.width(),
+            run << OdfPiece{OdfPiece::Kind::Picture, QString(), picture->bytes, size.width(),
                             size.height(),           false};
             objects = true;
             break;
@@ -500,9 +611,20 @@ void LibreOfficeDocument::insertRun(const QList<WordPiece>& pieces,
                                                     .arg(p.content.left(200)))));
                 break;
             }
+            if (d->app->d->undrawable.contains(p.content)) {
+                addText(replacement(i, QStringLiteral("the word processor could not draw the "
+                                                      "formula (it is nested too deeply or too "
+                                                      "large for its formula editor)")));
+                break;
+            }
             OdfPiece formula{OdfPiece::Kind::Formula, mathml, {}, 0, 0, p.displayed};
-            if (const auto look = looks.constFind(p.content); look != looks.constEnd())
+            if (const auto look = looks.constFind(p.content); look != looks.constEnd()) {
+                if (const QString why = unprintableLook(*look); !why.isEmpty()) {
+                    addText(replacement(i, why));
+                    break;
+                }
                 formula.look = *look;
+            }
             run << formula;
             objects = true;
             break;
@@ -536,7 +658,8 @@ int LibreOfficeApplication::formulaConversions() const {
 }
 
 bool LibreOfficeApplication::terminateOffice(const OfficeOptions& options) {
-    std::unique_ptr<bridge::Office> office = officeBridge().attach(options.pipeName);
+    std::unique_ptr<bridge::Office> office =
+        officeBridge().attach(options.pipeName, options.callTimeoutMs);
     if (!office)
         return false;
     office->terminate();

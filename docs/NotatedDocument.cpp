@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 
 namespace tolvane::docs {
 
@@ -112,9 +113,12 @@ void BufferedDocument::flush() {
 
     // Every distinct formula converted in one go.
     QStringList formulas;
+    QSet<QString> seen;
     for (const Piece& p : pieces)
-        if (p.kind == Piece::Kind::Formula && !formulas.contains(p.content))
+        if (p.kind == Piece::Kind::Formula && !seen.contains(p.content)) {
             formulas << p.content;
+            seen.insert(p.content);
+        }
     QHash<QString, QString> refused;
     if (!formulas.isEmpty()) {
         const QStringList why = m_word.prepareFormulas(formulas);

@@ -54,6 +54,9 @@ public:
     // states it, or its pixels at 96 to the inch. Raises Failure when the
     // office cannot read it.
     virtual QSize pictureSize(const QString& url) = 0;
+    // The text area of the page at the end (1/100 mm): what an object as a
+    // character must fit in to be laid out and printed whole.
+    virtual QSize textArea() = 0;
     // Appends the pieces in one go, as one inserted flat ODF text: text in
     // the font at the end, pictures embedded as characters (scaled down to
     // the text width when wider than it), formulas as formula objects built
@@ -111,12 +114,15 @@ class Bridge {
 public:
     virtual ~Bridge() = default;
     // The office listening on the pipe; null when nothing answers there.
-    virtual std::unique_ptr<Office> attach(const QString& pipeName) = 0;
+    // A call to it that takes longer than callTimeoutMs (0: no limit) is
+    // given up: the connection is closed and the call raises Failure saying
+    // so.
+    virtual std::unique_ptr<Office> attach(const QString& pipeName, int callTimeoutMs) = 0;
 };
 
 // The version of these interfaces; the module's entry point refuses any
 // other, so a module built from other sources is not called into.
-constexpr int kInterfaceVersion = 7;
+constexpr int kInterfaceVersion = 8;
 
 } // namespace bridge
 

@@ -236,9 +236,15 @@ public:
 
 class UnoDocument : public bridge::Document {
 public:
-    UnoDocument(Ref<css::uno::XComponentContext> office, Ref<css::text::XTextDocument> document,
-                Ref<css::frame::XFrame> frame)
-        : m_office(std::move(office)), m_document(std::move(document)), m_frame(std::move(frame)) {}
+    UnoDocument(uno::CallLimit limit, Ref<css::uno::XComponentContext> office,
+                Ref<css::text::XTextDocument> document, Ref<css::frame::XFrame> frame)
+        : m_office(std::move(office)), m_document(std::move(document)), m_frame(std::move(frame)),
+          m_limit(std::move(limit)) {}
+
+    // Every call of this document is given up after the office's limit.
+    template <class F> auto call(F&& f) const -> decltype(f()) {
+        return uno::callWithin(m_limit, std::forward<F>(f));
+    }
 
     void setCaption(const QString& caption) override {
         call([&] { Ref<css::frame::XTitle>(m_frame, UNO_QUERY_THROW)->setTitle(toOU(caption)); });
@@ -383,6 +389,28 @@ public:
                                                       property("Overwrite", Any(true))};
             Ref<css::frame::XStorable>(m_document, UNO_QUERY_THROW)
                 ->storeToURL(toOU(url), Sequence<css::beans::PropertyValue>(args, 2));
+        });
+    }
+
+    QSize textArea() override {
+        return call([&] {
+            Ref<css::beans::XPropertySet> page = pageStyle();
+            if (!page.is())
+                return QSize();
+            sal_Int32 height = 0, top = 0, bottom = 0;
+            page->getPropertyValue("Height") >>= height;
+            page->getPropertyValue("TopMargin") >>= top;
+            page->getPropertyValue("BottomMargin") >>= bottom;
+            for (const char* part : {"Header", "Footer"}) {
+                sal_Bool on = false;
+                page->getPropertyValue(rtl::OUString::createFromAscii(part) + "IsOn") >>= on;
+                sal_Int32 partHeight = 0;
+                if (on)
+                    page->getPropertyValue(rtl::OUString::createFromAscii(part) + "Height") >>=
+                        partHeight;
+                height -= partHeight;
+            }
+            return QSize(textWidth(), height - top - bottom);
         });
     }
 
@@ -559,7 +587,8 @@ public:
 private:
     // The width of the text on the page of the end of the document, in
     // 1/100 mm; 0 when it cannot be told.
-    sal_Int32 textWidth() const {
+    // The page style of the end of the document; null when it has none.
+    Ref<css::beans::XPropertySet> pageStyle() const {
         Ref<css::beans::XPropertySet> at(end(), UNO_QUERY_THROW);
         rtl::OUString pageStyle;
         at->getPropertyValue("PageStyleName") >>= pageStyle;
@@ -567,8 +596,14 @@ private:
         Ref<css::container::XNameAccess> pages(
             families->getStyleFamilies()->getByName("PageStyles"), UNO_QUERY_THROW);
         if (!pages->hasByName(pageStyle))
+            return {};
+        return Ref<css::beans::XPropertySet>(pages->getByName(pageStyle), UNO_QUERY_THROW);
+    }
+
+    sal_Int32 textWidth() const {
+        Ref<css::beans::XPropertySet> page = pageStyle();
+        if (!page.is())
             return 0;
-        Ref<css::beans::XPropertySet> page(pages->getByName(pageStyle), UNO_QUERY_THROW);
         sal_Int32 width = 0, left = 0, right = 0;
         page->getPropertyValue("Width") >>= width;
         page->getPropertyValue("LeftMargin") >>= left;
@@ -637,12 +672,18 @@ private:
     // The font last set: text appended after an inserted file carries it
     // too, not the file's own.
     std::optional<WordFont> m_font;
+    uno::CallLimit m_limit;
 };
 
 class UnoOffice : public bridge::Office {
 public:
-    UnoOffice(uno::Session session, Ref<css::frame::XDesktop2> desktop)
-        : m_session(std::move(session)), m_office(m_session.office), m_desktop(std::move(desktop)) {
+    UnoOffice(uno::Session session, Ref<css::frame::XDesktop2> desktop, int callTimeoutMs)
+        : m_session(std::move(session)), m_office(m_session.office),
+          m_desktop(std::move(desktop)), m_limit{m_session.bridge, callTimeoutMs} {}
+
+    // Every call of this office is given up after its limit.
+    template <class F> auto call(F&& f) const -> decltype(f()) {
+        return uno::callWithin(m_limit, std::forward<F>(f));
     }
 
     std::unique_ptr<bridge::Document> addDocument(bool hidden) override {
@@ -653,7 +694,7 @@ public:
                 m_desktop->loadComponentFromURL("private:factory/swriter", "_blank", 0, args);
             Ref<css::text::XTextDocument> document(component, UNO_QUERY_THROW);
             Ref<css::frame::XModel> model(component, UNO_QUERY_THROW);
-            return std::make_unique<UnoDocument>(m_office, document,
+            return std::make_unique<UnoDocument>(m_limit, m_office, document,
                                                  model->getCurrentController()->getFrame());
         });
     }
@@ -793,17 +834,18 @@ private:
     uno::Session m_session;
     Ref<css::uno::XComponentContext> m_office;
     Ref<css::frame::XDesktop2> m_desktop;
+    uno::CallLimit m_limit;
 };
 
 class UnoBridge : public bridge::Bridge {
 public:
-    std::unique_ptr<bridge::Office> attach(const QString& pipeName) override {
+    std::unique_ptr<bridge::Office> attach(const QString& pipeName, int callTimeoutMs) override {
         uno::Session session = uno::attach(pipeName);
         if (!session.office.is())
             return nullptr;
         Ref<css::frame::XDesktop2> desktop =
             call([&] { return css::frame::Desktop::create(session.office); });
-        return std::make_unique<UnoOffice>(std::move(session), desktop);
+        return std::make_unique<UnoOffice>(std::move(session), desktop, callTimeoutMs);
     }
 };
 

@@ -10,6 +10,12 @@
 #include <cppuhelper/exc_hlp.hxx>
 #include <rtl/bootstrap.hxx>
 
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <thread>
+
 namespace tolvane::docs::uno {
 
 namespace {
@@ -80,6 +86,119 @@ bool terminate(const Session& session) {
         // Disposed already: the office closed its end first.
     }
     return ended;
+}
+
+namespace {
+
+// One thread for the whole process watches the calls in progress.
+class Watchdog {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    static Watchdog& instance() {
+        // Never destroyed: its thread runs as long as the process.
+        static Watchdog* dog = new Watchdog;
+        return *dog;
+    }
+
+    int begin(const CallLimit& limit) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const int id = ++m_next;
+        m_watches.emplace(id,
+                          Watch{Ref<css::lang::XComponent>(limit.bridge, css::uno::UNO_QUERY),
+                                Clock::now() + std::chrono::milliseconds(limit.timeoutMs), false});
+        m_wake.notify_one();
+        return id;
+    }
+
+    bool expired(int id) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto it = m_watches.find(id);
+        return it != m_watches.end() && it->second.fired;
+    }
+
+    void end(int id) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_watches.erase(id);
+    }
+
+private:
+    struct Watch {
+        Ref<css::lang::XComponent> bridge;
+        Clock::time_point deadline;
+        bool fired;
+    };
+
+    Watchdog() {
+        std::thread([this] { run(); }).detach();
+    }
+
+    void run() {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        for (;;) {
+            auto next = Clock::time_point::max();
+            std::vector<Ref<css::lang::XComponent>> overdue;
+            for (auto& [id, w] : m_watches) {
+                if (w.fired)
+                    continue;
+                if (w.deadline <= Clock::now()) {
+                    w.fired = true;
+                    overdue.push_back(w.bridge);
+                } else {
+                    next = std::min(next, w.deadline);
+                }
+            }
+            if (!overdue.empty()) {
+                // Closing the bridge wakes the call waiting in it with a
+                // DisposedException; the lock is not held meanwhile.
+                lock.unlock();
+                for (const auto& bridge : overdue) {
+                    try {
+                        if (bridge.is())
+                            bridge->dispose();
+                    } catch (const css::uno::Exception&) {
+                    }
+                }
+                lock.lock();
+                continue;
+            }
+            if (next == Clock::time_point::max())
+                m_wake.wait(lock);
+            else
+                m_wake.wait_until(lock, next);
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::map<int, Watch> m_watches;
+    int m_next = 0;
+};
+
+// Calls within a call are watched by the outermost one.
+thread_local int t_depth = 0;
+
+} // namespace
+
+WatchedCall::WatchedCall(const CallLimit& limit) {
+    if (t_depth++ == 0 && limit.timeoutMs > 0 && limit.bridge.is())
+        m_id = Watchdog::instance().begin(limit);
+}
+
+WatchedCall::~WatchedCall() {
+    --t_depth;
+    if (m_id >= 0)
+        Watchdog::instance().end(m_id);
+}
+
+bool WatchedCall::expired() const {
+    return m_id >= 0 && Watchdog::instance().expired(m_id);
+}
+
+QString callTimedOutMessage(int timeoutMs) {
+    return QStringLiteral("The word processor did not answer within %1 seconds; Tolvane gave up "
+                          "waiting and closed its connection to it.")
+        .arg(timeoutMs / 1000.0);
 }
 
 } // namespace tolvane::docs::uno

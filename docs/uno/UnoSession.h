@@ -53,6 +53,43 @@ struct Session {
     Ref<css::bridge::XBridge> bridge;
 };
 
+// How long one call through a bridge may take (0: as long as it takes).
+struct CallLimit {
+    Ref<css::bridge::XBridge> bridge;
+    int timeoutMs = 0;
+};
+
+// While it lives, a watchdog closes the bridge when the outermost call of
+// this thread has taken longer than the limit: the office no longer
+// answers, or works on something for minutes. The call then fails as a
+// lost connection would, and expired() says why.
+class WatchedCall {
+public:
+    explicit WatchedCall(const CallLimit& limit);
+    WatchedCall(const WatchedCall&) = delete;
+    WatchedCall& operator=(const WatchedCall&) = delete;
+    ~WatchedCall();
+    bool expired() const;
+
+private:
+    int m_id = -1;
+};
+
+// What a call that was given up says.
+QString callTimedOutMessage(int timeoutMs);
+
+// call(f), given up after the limit.
+template <class F> auto callWithin(const CallLimit& limit, F&& f) -> decltype(f()) {
+    WatchedCall watch(limit);
+    try {
+        return call(std::forward<F>(f));
+    } catch (const Failure&) {
+        if (watch.expired())
+            throw Failure(callTimedOutMessage(limit.timeoutMs));
+        throw;
+    }
+}
+
 // The office listening on the pipe; an empty session when nothing answers
 // there.
 Session attach(const QString& pipeName);

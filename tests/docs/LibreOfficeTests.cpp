@@ -3,12 +3,14 @@
 // that office and ends it at the end.
 #include "docs/Formulas.h"
 #include "docs/LibreOffice.h"
+#include "docs/NotatedDocument.h"
 #include "docs/OfficeVersion.h"
 #include "tests/support/TestFiles.h"
 #include "tests/support/ToolRun.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -16,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <gtest/gtest.h>
+
+#include <signal.h>
 
 using namespace tolvane::docs;
 using tolvane::Failure;
@@ -500,4 +504,136 @@ TEST_F(LibreOffice, SpellCheckingIsOffInTheViewOfEveryDocumentWritten) {
         }
         app.disconnect();
     }
+}
+
+namespace {
+
+// A 40 x 40 matrix: taller than a page.
+QString bigMatrix() {
+    QStringList rows;
+    for (int i = 0; i < 40; ++i) {
+        QStringList cells;
+        for (int j = 0; j < 40; ++j)
+            cells << QString::number((i + j) % 10);
+        rows << cells.join('&');
+    }
+    return "\\begin{pmatrix}" + rows.join("\\\\") + "\\end{pmatrix}";
+}
+
+// 150 fractions, one in the denominator of the other.
+QString deepFormula() {
+    return QString("\\frac{1}{").repeated(150) + "x" + QString("}").repeated(150);
+}
+
+} // namespace
+
+// Every piece of a question's text is in the printed PDF, or the message
+// after the document names it; a formula that would print blank, or take
+// the text after it off the page, is a failure with its mark. On the first
+// print (nothing cached) and on the second.
+TEST_F(LibreOffice, NothingIsLostInPrintOnTheFirstPrintOrTheSecond) {
+    const QString cache = s_dir->filePath("lost-cache");
+    setFormulaCacheDir(cache);
+    const QString stored = "Matrix \\[" + bigMatrix() + "\\] end. Deep \\(" + deepFormula() +
+                           "\\) after deep. Small \\(a^2\\) last.";
+    for (const int print : {1, 2}) {
+        LibreOfficeApplication app(*s_options);
+        connect(app);
+        LibreOfficeDocument& doc = app.addDocument();
+        BufferedDocument out(app, doc, s_dir->path() + "/");
+        out.appendText(stored, "Question 1");
+        out.flush();
+        const QString pdf = s_dir->filePath(QString("lost-%1.pdf").arg(print));
+        doc.saveToFile(pdf, FileFormat::Pdf);
+        const QString printed = runProgram("pdftotext", {pdf, "-"}).out.simplified();
+        for (const char* piece : {"Matrix", "] end. Deep", "] after deep. Small", "last."})
+            EXPECT_TRUE(printed.contains(piece)) << "print " << print << ": " << piece;
+        EXPECT_EQ(printed.count("[not printed: "), 2) << "print " << print;
+        const QStringList problems = out.problems();
+        ASSERT_EQ(problems.size(), 2) << problems.join('\n').toStdString();
+        EXPECT_TRUE(
+            problems[0].startsWith("Question 1: the formula is larger than the page's text"))
+            << problems[0].toStdString();
+        EXPECT_TRUE(problems[1].startsWith("Question 1: the word processor could not draw"))
+            << problems[1].toStdString();
+        EXPECT_EQ(doc.objects(), QStringList{"formula a ^ 2"}) << "print " << print;
+        if (print == 2) {
+            EXPECT_EQ(app.formulaConversions(), 0);
+        }
+        app.disconnect();
+    }
+    setFormulaCacheDir(QString());
+}
+
+// A picture from elsewhere (an SVG of a Moodle file) cannot bring one of the
+// lecturer's files into the printed paper, nor keep the office busy: the
+// office is given it cleaned, or a mark says why it did not print.
+TEST_F(LibreOffice, AnSvgPrintsWithoutTheFilesItNamesAndAnEntityBombIsRefusedAtOnce) {
+    const QString secret = s_dir->filePath("secret.png");
+    writeFile(secret, pngBytes(200, 100, Qt::red));
+    writeFile(s_dir->filePath("names-a-file.svg"),
+              "<svg xmlns=\"http://www.w3.org/2000/svg\" "
+              "xmlns:xlink=\"http://www.w3.org/1999/xlink\" width=\"200\" height=\"100\">"
+              "<rect width=\"200\" height=\"100\" fill=\"blue\"/><image xlink:href=\"" +
+                  QUrl::fromLocalFile(secret).toEncoded() +
+                  "\" width=\"200\" height=\"100\"/></svg>");
+    QByteArray laughs = "<?xml version=\"1.0\"?><!DOCTYPE svg [<!ENTITY a \"lol\">";
+    for (char e = 'b'; e <= 'j'; ++e)
+        laughs += QByteArray("<!ENTITY ") + e + " \"" +
+                  (QByteArray("&") + char(e - 1) + ";").repeated(10) + "\">";
+    laughs += "]><svg xmlns=\"http://www.w3.org/2000/svg\"><text>&j;</text></svg>";
+    writeFile(s_dir->filePath("laughs.svg"), laughs);
+
+    LibreOfficeApplication app(*s_options);
+    connect(app);
+    LibreOfficeDocument& doc = app.addDocument();
+    BufferedDocument out(app, doc, s_dir->path() + "/");
+    QElapsedTimer timer;
+    timer.start();
+    out.appendText("One [image: names-a-file.svg] two [image: laughs.svg] three.", "Question 4");
+    out.flush();
+    const QString pdf = s_dir->filePath("svg.pdf");
+    doc.saveToFile(pdf, FileFormat::Pdf);
+    EXPECT_LT(timer.elapsed(), 30000);
+    app.disconnect();
+
+    ASSERT_EQ(out.problems().size(), 1) << out.problems().join('\n').toStdString();
+    EXPECT_TRUE(out.problems()[0].contains("declares entities")) << out.problems()[0].toStdString();
+    const QString printed = runProgram("pdftotext", {pdf, "-"}).out.simplified();
+    EXPECT_TRUE(printed.contains("One")) << printed.toStdString();
+    EXPECT_TRUE(printed.contains("[not printed: [image: laughs.svg]] three."))
+        << printed.toStdString();
+    // The blue rectangle prints as drawing; no picture of the secret's size
+    // is in the PDF.
+    const QString images = runProgram("pdfimages", {"-list", pdf}).out;
+    EXPECT_FALSE(images.contains(QRegularExpression("\\s200\\s+100\\s"))) << images.toStdString();
+}
+
+// An office that stops answering (here: stopped) does not hold the program:
+// the call is given up after the set time with a message, and the program
+// carries on.
+TEST_F(LibreOffice, ACallTheOfficeDoesNotAnswerIsGivenUpWithAMessage) {
+    OfficeOptions options = *s_options;
+    options.pipeName += "_stopped";
+    options.profileDir = s_dir->filePath("stopped-profile");
+    options.callTimeoutMs = 3000;
+    LibreOfficeApplication app(options);
+    app.connect();
+    const std::shared_ptr<OfficeProcess> office = app.startedOffice();
+    ASSERT_NE(office, nullptr);
+    LibreOfficeDocument& doc = app.addDocument();
+    doc.insertAfter("Before. ");
+    ASSERT_EQ(::kill(-pid_t(office->pid()), SIGSTOP), 0);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        doc.insertAfter("Never written.");
+        ADD_FAILURE() << "a stopped office answered";
+    } catch (const Failure& e) {
+        EXPECT_TRUE(e.text().contains("did not answer within 3 seconds")) << e.text().toStdString();
+    }
+    EXPECT_LT(timer.elapsed(), 15000);
+    ::kill(-pid_t(office->pid()), SIGCONT);
+    app.disconnect();
+    office->kill();
 }

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -180,5 +181,47 @@ TEST(PaperToolOffice, BrokenNotationIsMarkedAndAFailedRenderEndsItsOffice) {
     EXPECT_TRUE(failed.err.contains("The quoted document \"gone.doc\" is missing"))
         << failed.err.toStdString();
     EXPECT_FALSE(QFile::exists(out.filePath("Quoting.pdf")));
+    EXPECT_EQ(officesUsing(cache.path()), QStringList());
+}
+
+// Two renders by one lecturer at once (two terminals): each has an office of
+// its own (its own pipe and profile) and both print whole, sharing the
+// formula cache.
+TEST(PaperToolOffice, TwoRendersAtOnceBothSucceed) {
+    test::TestBank bank;
+    for (int i = 1; i <= 6; ++i) {
+        bank.exec(QString("INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (%1, 3, "
+                          "'Question %1 \\(\\frac{a_%1}{b} + \\sqrt{x}\\) end %1.', 'Because', 12, "
+                          "'1')")
+                      .arg(i));
+        bank.exec(
+            QString("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Twice', 3, %1, 10)").arg(i));
+    }
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('Twice', 'admin', 'Easy')");
+
+    QTemporaryDir cache, first, second;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_CACHE_HOME", cache.path());
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const QString program = test::builtProgram("tolvane-paper");
+    QProcess renders[2];
+    const QString folders[2] = {first.path(), second.path()};
+    for (int r = 0; r < 2; ++r) {
+        renders[r].setProcessEnvironment(environment);
+        renders[r].start(program, {"render", "--dir", bank.dir(), "Twice", "--versions", "2",
+                                   "--answers", "-o", folders[r]});
+    }
+    for (int r = 0; r < 2; ++r) {
+        ASSERT_TRUE(renders[r].waitForFinished(240000)) << "render " << r << " hung";
+        EXPECT_EQ(renders[r].exitStatus(), QProcess::NormalExit) << "render " << r;
+        EXPECT_EQ(renders[r].exitCode(), 0)
+            << "render " << r << ": " << renders[r].readAllStandardError().toStdString();
+        for (const char* v : {"A", "B"}) {
+            const QString text = pdfText(QDir(folders[r]).filePath(QString("Twice-%1.pdf").arg(v)));
+            for (int i = 1; i <= 6; ++i)
+                EXPECT_TRUE(text.contains(QString("end %1.").arg(i)))
+                    << "render " << r << " version " << v << ": " << text.toStdString();
+        }
+    }
     EXPECT_EQ(officesUsing(cache.path()), QStringList());
 }
