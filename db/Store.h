@@ -213,6 +213,23 @@ protected:
     virtual QString questionTextScan(const QString& table) const = 0;
 
 private:
+    // ---- A question's numbers: its variables and numbered blanks
+    // (VariableStore.cpp), read and written with the question.
+
+    // Fills in the variables and blank numbers of questions of one type.
+    void readNumbers(QList<Question>& questions, int typeId);
+    // Writes those of question (typeId, number), after deleting any stored.
+    void writeNumbers(const Question& question, qint64 number);
+    void deleteNumbers(int typeId, qint64 number);
+    // Whether the stored numbers of the question are still those it was
+    // read with.
+    bool numbersUnchanged(const Question& asRead);
+    // Whether the bank holds the tables (one that could not be upgraded
+    // does not: its questions have no numbers). Asked once.
+    bool holdsNumbers();
+    std::optional<bool> m_holdsNumbers;
+    qint64 addQuestionRow(const Question& question);
+
     QList<Question> readQuestions(Query& query, int typeId);
     // The kept versions, each question's saved number (by type and number)
     // given, which the kept rows do not repeat.

@@ -7,9 +7,11 @@
 # imported questions (&alpha;, &le;, ...).
 # libsodium-dev: Argon2id, the salted slow hash the users' passwords are
 # stored as.
+# libmuparser-dev: evaluates the formulas of questions with numbers of their
+# own, with no file, command or unbounded input reachable from a formula.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
-libzip-dev libxml2-dev libsodium-dev"
+libzip-dev libxml2-dev libsodium-dev libmuparser-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

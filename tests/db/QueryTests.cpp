@@ -278,8 +278,9 @@ TEST(Schema, TablesAndRequiredRows) {
     QStringList names;
     for (; !q.eof(); q.next())
         names << q.fieldText("name");
-    // The thirteen tables, then the one kept beside them (paper versions).
-    EXPECT_EQ(names, db::tableNames() + QStringList{"SJBB"});
+    // The thirteen tables, then those kept beside them (paper versions,
+    // questions' variables and numbered blanks).
+    EXPECT_EQ(names, db::tableNames() + QStringList({"SJBB", "BL", "TKSZ"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

@@ -56,8 +56,11 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    // The thirteen tables and the versions of papers kept beside them.
-    QStringList expected = db::tableNames() + QStringList{QStringLiteral("SJBB")};
+    // The thirteen tables and those kept beside them: versions of papers,
+    // questions' variables and numbered blanks.
+    QStringList expected =
+        db::tableNames() +
+        QStringList{QStringLiteral("SJBB"), QStringLiteral("BL"), QStringLiteral("TKSZ")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
