@@ -757,6 +757,34 @@ QString calculationProblem(const Question& question) {
     return calculation ? QString() : calculation.message();
 }
 
+QString blankNumbersProblem(const Question& question) {
+    const FillInBlank* blank = question.as<FillInBlank>();
+    if (!blank)
+        return {};
+    for (auto it = blank->numbers.begin(); it != blank->numbers.end(); ++it) {
+        if (it.key() < 1 || it.key() > blank->blankCount)
+            return QStringLiteral("Blank %1 is answered by a number, but the question has %2 "
+                                  "blanks")
+                .arg(it.key())
+                .arg(blank->blankCount);
+        if (!std::isfinite(it->tolerance) || it->tolerance < 0)
+            return QStringLiteral("Blank %1 has a tolerance below 0 or no finite number")
+                .arg(it.key());
+        if (it->unit.size() > 50)
+            return QStringLiteral("Blank %1 has a unit longer than 50 characters").arg(it.key());
+        const QString text = blank->blanks.value(it.key() - 1).trimmed();
+        bool number = false;
+        text.toDouble(&number);
+        const bool formula = text.startsWith(QLatin1Char('{')) && text.endsWith(QLatin1Char('}'));
+        if (!number && !formula)
+            return QStringLiteral("Blank %1 is answered by a number, but holds \"%2\": a number or "
+                                  "a formula {=...} is wanted")
+                .arg(it.key())
+                .arg(shortened(text));
+    }
+    return {};
+}
+
 QString questionRefusal(const Question& question, const QString& problem) {
     const int position = questionTypePosition(question.typeId);
     const QString label = position >= 0

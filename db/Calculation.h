@@ -82,6 +82,11 @@ private:
 // the check of the one question check and of an import.
 QString calculationProblem(const Question& question);
 
+// What is wrong with the blanks a fill-in-blank question answers by
+// numbers (a blank it does not have, a tolerance below 0, a blank whose text
+// is no number or formula), or an empty text.
+QString blankNumbersProblem(const Question& question);
+
 // The question's refusal, naming it: "Question 12 of the Multiple-choice
 // questions: <problem>".
 QString questionRefusal(const Question& question, const QString& problem);

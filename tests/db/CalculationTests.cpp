@@ -3,6 +3,7 @@
 // printed with its own numbers, and whatever a formula or a variable cannot
 // be refused in words that name it.
 #include "db/Calculation.h"
+#include "db/QuestionRules.h"
 
 #include <gtest/gtest.h>
 
@@ -247,4 +248,44 @@ TEST(Drawing, ListedValuesAreDrawnAtOnePlaceAndALogUniformRangeSpansItsMagnitude
     // one draw in a thousand there.
     EXPECT_GT(small, 120);
     EXPECT_LT(small, 280);
+}
+
+TEST(QuestionCheck, HoldsVariablesFormulasAndNumberedBlanksToTheirRules) {
+    Question q = Question::ofType(2);
+    q.text = "g = {g}: ___";
+    *q.as<db::FillInBlank>() = {1, {"{=g*2#1}"}, {}};
+    q.variables = {range("g", 9, 10, 1)};
+    EXPECT_FALSE(db::questionProblem(q));
+    db::QuestionCheck maintenance;
+    maintenance.ending = "!";
+
+    Question bad = q;
+    bad.variables.first().minimum = 11;
+    EXPECT_EQ(db::questionProblem(bad, maintenance),
+              "The variable g has its minimum above its maximum!");
+
+    const struct {
+        int blank;
+        double tolerance;
+        QString text;
+        const char* says;
+    } blanks[] = {
+        {2, 0.1, "{=g}", "Blank 2 is answered by a number, but the question has 1 blanks"},
+        {1, -0.1, "{=g}", "Blank 1 has a tolerance below 0"},
+        {1, NAN, "{=g}", "Blank 1 has a tolerance below 0 or no finite number"},
+        {1, 0.1, "about ten", "Blank 1 is answered by a number, but holds \"about ten\""},
+        {1, 0.1, "9.81", nullptr},
+    };
+    for (const auto& b : blanks) {
+        Question numbered = q;
+        numbered.as<db::FillInBlank>()->blanks = {b.text};
+        numbered.as<db::FillInBlank>()->numbers.insert(
+            b.blank, {b.tolerance, db::BlankNumber::Tolerance::Absolute, "m/s"});
+        const auto problem = db::questionProblem(numbered);
+        if (!b.says)
+            EXPECT_FALSE(problem) << problem->toStdString();
+        else
+            EXPECT_TRUE(problem && problem->startsWith(b.says))
+                << b.says << ": " << problem.value_or("").toStdString();
+    }
 }
