@@ -113,7 +113,10 @@ QStringList serverAddedTableStatements() {
             QStringLiteral("CREATE INDEX IF NOT EXISTS BL_BH ON BL (TypeID, BH)"),
             QStringLiteral("CREATE TABLE IF NOT EXISTS TKSZ (BH" INT ", K" INT ", RC TEXT, RL" INT
                            ", DW TEXT" STORED_ORDER ")"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJBL (SJDH" TXT ", BB" INT ", TypeID" INT
+                           ", BH" INT ", MC TEXT, Z TEXT" STORED_ORDER ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")};
 }
 
 // The documents' table (db/Documents.h) and the marker of a bank.
@@ -205,7 +208,13 @@ QStringList addedTableStatements() {
             // 2 geometric), DW its unit.
             QStringLiteral("CREATE TABLE IF NOT EXISTS TKSZ (BH INTEGER, K INTEGER, RC TEXT, RL "
                            "INTEGER, DW TEXT)"),
-            QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)")};
+            QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)"),
+            // The values a version of a paper drew for a question's variables
+            // (BB the version, 0 = A; MC the name, Z the value as BL keeps
+            // numbers): printing it again gives the same numbers.
+            QStringLiteral("CREATE TABLE IF NOT EXISTS SJBL (SJDH TEXT COLLATE NOCASE, BB INTEGER, "
+                           "TypeID INTEGER, BH INTEGER, MC TEXT, Z TEXT)"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")};
 }
 
 void ensureAddedTables(Connection& connection) {

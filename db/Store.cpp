@@ -715,6 +715,10 @@ Done Store::deletePaper(const QString& identifier) {
     if (Done d = remove(QStringLiteral("DELETE FROM SJBB WHERE SJDH=:DH"), deletePaperFailure());
         !d)
         return d;
+    // The numbers its versions drew.
+    if (Done d = remove(QStringLiteral("DELETE FROM SJBL WHERE SJDH=:DH"), deletePaperFailure());
+        !d)
+        return d;
     try {
         transaction.commit();
     } catch (const DbError&) {

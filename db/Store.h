@@ -194,6 +194,16 @@ public:
     // The marked copies of a paper, by set and copy.
     QList<CopyResult> copyResults(const QString& paper);
 
+    // ---- The numbers each version of a paper drew (VariableStore.cpp)
+
+    // The values kept for a paper's versions: by version index (0 = A), by
+    // question (typeId, number), by variable name.
+    using KeptValues = QHash<int, QHash<QPair<int, qint64>, QMap<QString, double>>>;
+    KeptValues keptValues(const QString& identifier);
+    // Keeps the values of the versions' questions that have any, replacing
+    // what is kept for those versions; within the caller's transaction.
+    void keepValues(const QString& identifier, const QList<PaperVersion>& versions);
+
 protected:
     explicit Store(Connection& connection);
 

@@ -192,4 +192,49 @@ bool Store::numbersUnchanged(const Question& asRead) {
     return one.first().variables == asRead.variables && (!a || !b || a->numbers == b->numbers);
 }
 
+Store::KeptValues Store::keptValues(const QString& identifier) {
+    KeptValues kept;
+    if (tableColumns(m_connection, QStringLiteral("SJBL")).isEmpty())
+        return kept;
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT BB,TypeID,BH,MC,Z FROM SJBL WHERE SJDH=:DH"));
+    query.bindText(QStringLiteral("DH"), identifier);
+    query.open();
+    for (; !query.eof(); query.next())
+        kept[int(query.fieldInt(QStringLiteral("BB")))]
+            [{int(query.fieldInt(QStringLiteral("TypeID"))), query.fieldInt(QStringLiteral("BH"))}]
+                .insert(query.fieldText(QStringLiteral("MC")),
+                        numberOf(query.fieldText(QStringLiteral("Z"))));
+    return kept;
+}
+
+void Store::keepValues(const QString& identifier, const QList<PaperVersion>& versions) {
+    ensureAddedTables(m_connection);
+    std::optional<Transaction> transaction;
+    if (!m_connection.inTransaction())
+        transaction.emplace(m_connection);
+    Query remove(&m_connection);
+    remove.setSql(QStringLiteral("DELETE FROM SJBL WHERE SJDH=:DH AND BB=:BB"));
+    Query insert(&m_connection);
+    insert.setSql(QStringLiteral("INSERT INTO SJBL (SJDH,BB,TypeID,BH,MC,Z) VALUES "
+                                 "(:DH,:BB,:T,:BH,:MC,:Z)"));
+    for (const PaperVersion& v : versions) {
+        remove.bindText(QStringLiteral("DH"), identifier);
+        remove.bindInt(QStringLiteral("BB"), v.index);
+        remove.execSql();
+        for (const VersionQuestion& q : v.questions)
+            for (auto it = q.values.begin(); it != q.values.end(); ++it) {
+                insert.bindText(QStringLiteral("DH"), identifier);
+                insert.bindInt(QStringLiteral("BB"), v.index);
+                insert.bindInt(QStringLiteral("T"), q.typeId);
+                insert.bindInt(QStringLiteral("BH"), q.number);
+                insert.bindText(QStringLiteral("MC"), it.key());
+                insert.bindText(QStringLiteral("Z"), numberText(it.value()));
+                insert.execSql();
+            }
+    }
+    if (transaction)
+        transaction->commit();
+}
+
 } // namespace tolvane::db

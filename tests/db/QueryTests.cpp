@@ -280,7 +280,7 @@ TEST(Schema, TablesAndRequiredRows) {
         names << q.fieldText("name");
     // The thirteen tables, then those kept beside them (paper versions,
     // questions' variables and numbered blanks).
-    EXPECT_EQ(names, db::tableNames() + QStringList({"SJBB", "BL", "TKSZ"}));
+    EXPECT_EQ(names, db::tableNames() + QStringList({"SJBB", "BL", "TKSZ", "SJBL"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

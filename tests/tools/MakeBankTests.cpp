@@ -59,8 +59,8 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     // The thirteen tables and those kept beside them: versions of papers,
     // questions' variables and numbered blanks.
     QStringList expected =
-        db::tableNames() +
-        QStringList{QStringLiteral("SJBB"), QStringLiteral("BL"), QStringLiteral("TKSZ")};
+        db::tableNames() + QStringList{QStringLiteral("SJBB"), QStringLiteral("BL"),
+                                       QStringLiteral("TKSZ"), QStringLiteral("SJBL")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
