@@ -310,7 +310,7 @@ qint64 Store::addQuestion(const Question& question) {
     if (hasNumbers(question)) {
         OwnTransaction own(m_connection);
         const qint64 number = addQuestionRow(question);
-        writeNumbers(question, number);
+        writeNumbers(question, number, false);
         own.commit();
         return number;
     }
@@ -529,18 +529,29 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
     // come after them before it numbers another (a bank file's does so by
     // itself).
     bool numbersBehind = false;
-    for (const Question& q : questions) {
-        const bool numbered = q.number > 0;
-        if (hasNumbers(q) && !numbered) {
-            if (numbersBehind) {
-                syncAutoNumbers(m_connection);
-                numbersBehind = false;
-            }
-            addQuestion(q);
-            if (written)
-                written();
-            continue;
+    // A question with numbers of its own is written under the next number
+    // the bank would give, so that its variables can be written with it
+    // through the same statements as the others: by type, the next such
+    // number, forgotten when the bank numbers another row itself.
+    QHash<int, qint64> nextOwn;
+    for (const Question& given : questions) {
+        Question ownNumber;
+        const Question* writing = &given;
+        if (hasNumbers(given) && given.number <= 0) {
+            auto next = nextOwn.find(given.typeId);
+            if (next == nextOwn.end())
+                next = nextOwn.insert(given.typeId, highestNumberGiven(given.typeId) + 1);
+            ownNumber = given;
+            ownNumber.number = (*next)++;
+            writing = &ownNumber;
+        } else if (given.number <= 0) {
+            nextOwn.remove(given.typeId);
+        } else if (auto next = nextOwn.find(given.typeId);
+                   next != nextOwn.end() && *next <= given.number) {
+            *next = given.number + 1;
         }
+        const Question& q = *writing;
+        const bool numbered = q.number > 0;
         if (numbered)
             numbersBehind = true;
         else if (numbersBehind) {
@@ -581,7 +592,7 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
             bindColumn(*insert, it.key(), it.key(), it.value());
         insert->execSql();
         if (hasNumbers(q))
-            writeNumbers(q, q.number);
+            writeNumbers(q, q.number, false);
         if (written)
             written();
     }

@@ -228,8 +228,11 @@ private:
 
     // Fills in the variables and blank numbers of questions of one type.
     void readNumbers(QList<Question>& questions, int typeId);
-    // Writes those of question (typeId, number), after deleting any stored.
-    void writeNumbers(const Question& question, qint64 number);
+    // Writes those of question (typeId, number), after deleting any stored
+    // unless the question is new (`replace` false).
+    void writeNumbers(const Question& question, qint64 number, bool replace = true);
+    // writeNumbers()'s statements, made once per store.
+    std::unique_ptr<Query> m_variableInsert, m_blankNumberInsert;
     void deleteNumbers(int typeId, qint64 number);
     // Whether the stored numbers of the question are still those it was
     // read with.

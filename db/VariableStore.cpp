@@ -142,17 +142,22 @@ void Store::deleteNumbers(int typeId, qint64 number) {
     }
 }
 
-void Store::writeNumbers(const Question& question, qint64 number) {
+void Store::writeNumbers(const Question& question, qint64 number, bool replace) {
     if (!holdsNumbers()) {
         if (hasNumbers(question))
             throw DbError(QStringLiteral("This bank cannot keep a question's variables: it was "
                                          "made by an earlier copy and could not be upgraded."));
         return;
     }
-    deleteNumbers(question.typeId, number);
-    Query insert(&m_connection);
-    insert.setSql(QStringLiteral("INSERT INTO BL (TypeID,BH,XH,MC,ZX,ZD,XS,FB,ZZ) VALUES "
-                                 "(:T,:BH,:XH,:MC,:ZX,:ZD,:XS,:FB,:ZZ)"));
+    if (replace)
+        deleteNumbers(question.typeId, number);
+    if (!m_variableInsert) {
+        m_variableInsert = std::make_unique<Query>(&m_connection);
+        m_variableInsert->setSql(
+            QStringLiteral("INSERT INTO BL (TypeID,BH,XH,MC,ZX,ZD,XS,FB,ZZ) VALUES "
+                           "(:T,:BH,:XH,:MC,:ZX,:ZD,:XS,:FB,:ZZ)"));
+    }
+    Query& insert = *m_variableInsert;
     for (int i = 0; i < question.variables.size(); ++i) {
         const Variable& v = question.variables[i];
         insert.bindInt(QStringLiteral("T"), question.typeId);
@@ -169,14 +174,19 @@ void Store::writeNumbers(const Question& question, qint64 number) {
     const FillInBlank* blank = question.as<FillInBlank>();
     if (!blank || blank->numbers.isEmpty())
         return;
-    insert.setSql(QStringLiteral("INSERT INTO TKSZ (BH,K,RC,RL,DW) VALUES (:BH,:K,:RC,:RL,:DW)"));
+    if (!m_blankNumberInsert) {
+        m_blankNumberInsert = std::make_unique<Query>(&m_connection);
+        m_blankNumberInsert->setSql(
+            QStringLiteral("INSERT INTO TKSZ (BH,K,RC,RL,DW) VALUES (:BH,:K,:RC,:RL,:DW)"));
+    }
+    Query& numbers = *m_blankNumberInsert;
     for (auto it = blank->numbers.begin(); it != blank->numbers.end(); ++it) {
-        insert.bindInt(QStringLiteral("BH"), number);
-        insert.bindInt(QStringLiteral("K"), it.key());
-        insert.bindText(QStringLiteral("RC"), numberText(it->tolerance));
-        insert.bindInt(QStringLiteral("RL"), int(it->kind));
-        insert.bindText(QStringLiteral("DW"), it->unit);
-        insert.execSql();
+        numbers.bindInt(QStringLiteral("BH"), number);
+        numbers.bindInt(QStringLiteral("K"), it.key());
+        numbers.bindText(QStringLiteral("RC"), numberText(it->tolerance));
+        numbers.bindInt(QStringLiteral("RL"), int(it->kind));
+        numbers.bindText(QStringLiteral("DW"), it->unit);
+        numbers.execSql();
     }
 }
 
