@@ -194,6 +194,10 @@ public:
     // The marked copies of a paper, by set and copy.
     QList<CopyResult> copyResults(const QString& paper);
 
+    // A question read other than through this store (a grid's row) given
+    // its stored variables and numbered blanks (VariableStore.cpp).
+    void fillInNumbers(Question& question);
+
     // ---- The numbers each version of a paper drew (VariableStore.cpp)
 
     // The values kept for a paper's versions: by version index (0 = A), by

@@ -190,6 +190,15 @@ void Store::writeNumbers(const Question& question, qint64 number, bool replace) 
     }
 }
 
+void Store::fillInNumbers(Question& question) {
+    QList<Question> one{question};
+    one.first().variables.clear();
+    if (FillInBlank* blank = one.first().as<FillInBlank>())
+        blank->numbers.clear();
+    readNumbers(one, question.typeId);
+    question = one.first();
+}
+
 bool Store::numbersUnchanged(const Question& asRead) {
     if (!holdsNumbers())
         return true;
