@@ -277,6 +277,15 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
             check.choiceCount = 0; // refused with the range
     }
     db::Question question = questionOfTexts(info.typeId, editors, count, 0);
+    // The grid shows no variables: an edited question keeps those stored.
+    if (!rows.eof() && rows.connection()) {
+        db::Question stored = db::questionAt(rows, info.typeId);
+        db::Store::of(*rows.connection())->fillInNumbers(stored);
+        question.variables = stored.variables;
+        if (db::FillInBlank* blank = question.as<db::FillInBlank>();
+            blank && stored.as<db::FillInBlank>())
+            blank->numbers = stored.as<db::FillInBlank>()->numbers;
+    }
     if (const auto problem = db::questionProblem(question, check))
         return {false, *problem};
 
@@ -304,6 +313,7 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
     std::optional<db::Question> asRead;
     if (!rows.eof()) {
         asRead = db::questionAt(rows, info.typeId);
+        store->fillInNumbers(*asRead);
         question.number = asRead->number;
     }
     // The rest of the rows are read before the table changes under them.
@@ -418,10 +428,12 @@ std::optional<QString> deleteRow(db::Query& rows, int page) {
             saving.commit();
         } else {
             // The question as shown goes, only while it is still stored so.
-            const db::Question asRead = db::questionAt(rows, questionPage(page).typeId);
+            db::Question asRead = db::questionAt(rows, questionPage(page).typeId);
+            const auto store = db::Store::of(*rows.connection());
+            store->fillInNumbers(asRead);
             rows.fetchAll();
             db::SaveTransaction saving(*rows.connection());
-            db::Store::of(*rows.connection())->deleteQuestion(asRead);
+            store->deleteQuestion(asRead);
             saving.commit();
             rows.dropCurrentRow();
         }

@@ -3,6 +3,9 @@
 #include "bank/ChoiceControls.h"
 #include "bank/FormParts.h"
 #include "bank/NotationTools.h"
+#include "bank/VariablesPanel.h"
+#include "db/Calculation.h"
+
 #include "bank/QuestionEntry.h"
 #include "bank/QuestionTexts.h"
 #include "core/Handler.h"
@@ -14,6 +17,7 @@
 #include "db/Saving.h"
 #include "db/Schema.h"
 #include "db/Store.h"
+#include <QHash>
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -90,12 +94,44 @@ TTIMuLuRu::TTIMuLuRu(QWidget* parent) : QDialog(parent) {
 
 TTIMuLuRu::~TTIMuLuRu() = default;
 
+int TTIMuLuRu::typeOfPage(const QWidget* page) {
+    // The pages in their order, "Type 4" before "Type 5" as the types list them.
+    static const QHash<QString, int> types{
+        {QStringLiteral("TabSheet1"), 1}, {QStringLiteral("TabSheet2"), 2},
+        {QStringLiteral("TabSheet3"), 3}, {QStringLiteral("TabSheet4"), 5},
+        {QStringLiteral("TabSheet5"), 4}, {QStringLiteral("TabSheet6"), 6}};
+    return types.value(page->objectName());
+}
+
+db::Question TTIMuLuRu::typedQuestion(int typeId, const QuestionTexts& texts, int count,
+                                      int difficulty) const {
+    db::Question question = questionOfTexts(typeId, texts, count, difficulty);
+    question.variables = m_typedVariables;
+    return question;
+}
+
+VariablesPanel* TTIMuLuRu::variablesPanelOf(int typeId) const {
+    for (int i = 0; i < PageControl1->count(); ++i)
+        if (typeOfPage(PageControl1->widget(i)) == typeId)
+            return PageControl1->widget(i)->findChild<VariablesPanel*>(
+                QStringLiteral("Variables_Panel"));
+    return nullptr;
+}
+
 void TTIMuLuRu::buildPages() {
     const auto addPage = [this](const char* name, const QString& caption) {
         auto* page = new QWidget(PageControl1);
         page->setObjectName(QString::fromLatin1(name));
         PageControl1->addTab(page, caption);
         return page;
+    };
+    // Every page's "Variables" panel; "Try" draws the page's texts as typed.
+    const auto variablesPanel = [this](QWidget* p) {
+        const int typeId = typeOfPage(p);
+        new VariablesPanel(p, [this, typeId] {
+            return questionOfTexts(typeId, pageTexts(typeId),
+                                   typeId == 6 ? db::kMaxSubAnswers : db::kMaxBlanks, 0);
+        });
     };
     const QString difficulty = QStringLiteral("Difficulty");
     const QString chapter = QStringLiteral("Chapter belongs");
@@ -129,6 +165,7 @@ void TTIMuLuRu::buildPages() {
         g.wide(chapter, ZJ_ComboBox1);
         g.addButton(LR_Button1);
         new NotationTools(p);
+        variablesPanel(p);
     }
     // "Fill-in-Blank"
     {
@@ -152,6 +189,7 @@ void TTIMuLuRu::buildPages() {
         g.wide(chapter, ZJ_ComboBox2);
         g.addButton(LR_Button2);
         new NotationTools(p);
+        variablesPanel(p);
         // The fill-in-blank page has no memo: keep its rows together at the top.
         g.stretch();
     }
@@ -175,6 +213,7 @@ void TTIMuLuRu::buildPages() {
         g.pair(difficulty, ny, chapter, zj);
         g.addButton(add);
         new NotationTools(p);
+        variablesPanel(p);
     };
     answerPage("TabSheet3", QStringLiteral("Type 3"), TH_Edit3, "TH_Edit3", TM_Memo1, "TM_Memo1",
                DA_Memo1, "DA_Memo1", NY_ComboBox3, "NY_ComboBox3", ZJ_ComboBox3, "ZJ_ComboBox3",
@@ -202,6 +241,7 @@ void TTIMuLuRu::buildPages() {
         g.pair(difficulty, NY_ComboBox5, chapter, ZJ_ComboBox5);
         g.addButton(LR_Button5);
         new NotationTools(p);
+        variablesPanel(p);
     }
     // "Type 6": a question with up to five sub-questions.
     {
@@ -230,6 +270,7 @@ void TTIMuLuRu::buildPages() {
         g.wide(chapter, ZJ_ComboBox6);
         g.addButton(LR_Button6);
         new NotationTools(p);
+        variablesPanel(p);
     }
 }
 
@@ -449,6 +490,17 @@ qint64 TTIMuLuRu::lookupDifficulty(const char* sql, const QString& difficulty) {
 }
 
 void TTIMuLuRu::addQuestion(const EntryPage& page) {
+    // The variables typed in the page's panel, which every check of the
+    // question's texts reads them with.
+    m_typedVariables.clear();
+    if (VariablesPanel* panel = variablesPanelOf(page.typeId)) {
+        const auto variables = panel->variables();
+        if (!variables) {
+            plainMessage(variables.message());
+            return;
+        }
+        m_typedVariables = *variables;
+    }
     QuestionTexts texts = pageTexts(page.typeId);
     for (size_t i = 0; i <= page.required.size(); ++i) {
         if (page.rules && i == page.rulesAfter) {
@@ -470,8 +522,7 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
     if (page.countBox) {
         // An empty count box is no integer either.
         count = toInteger(page.countBox->currentText());
-        if (const auto problem =
-                db::questionProblem(questionOfTexts(page.typeId, texts, count, 0))) {
+        if (const auto problem = db::questionProblem(typedQuestion(page.typeId, texts, count, 0))) {
             plainMessage(*problem);
             return;
         }
@@ -508,7 +559,11 @@ void TTIMuLuRu::addQuestion(const EntryPage& page) {
     }
     lookupType(page);
     const qint64 ny = lookupDifficulty(page.difficultySql, page.difficulty->currentText());
-    const db::Question question = questionOfTexts(page.typeId, texts, count, int(ny));
+    const db::Question question = typedQuestion(page.typeId, texts, count, int(ny));
+    if (const QString problem = db::calculationProblem(question); !problem.isEmpty()) {
+        plainMessage(problem);
+        return;
+    }
 
     // A lecturer removed by the administrator meanwhile adds nothing; the
     // pictures added for the question are written with its row.
@@ -550,7 +605,7 @@ void TTIMuLuRu::LR_Button1Click() {
                 .arg(db::kMaxChoices);
         db::QuestionCheck check;
         check.choiceCount = n;
-        return db::questionProblem(questionOfTexts(1, pageTexts(1), 0, 0), check);
+        return db::questionProblem(typedQuestion(1, pageTexts(1), 0, 0), check);
     };
     page.rulesAfter = 1;
     addQuestion(page);

@@ -24,6 +24,7 @@ class Store;
 namespace tolvane::bank {
 
 class ChoiceControls;
+class VariablesPanel;
 
 // The question entry window: adds new questions of the six types, one at a
 // time. It only inserts; nothing in it outlives its closing but the rows it
@@ -106,6 +107,15 @@ private:
     // The texts of the page whose questions are of `typeId`, as typed: the
     // one place the window reads a question from its controls.
     QuestionTexts pageTexts(int typeId) const;
+    // The question type of an entry page, and the "Variables" panel of a
+    // type's page.
+    static int typeOfPage(const QWidget* page);
+    VariablesPanel* variablesPanelOf(int typeId) const;
+    // The page's question as typed, with the variables of its panel as
+    // addQuestion() read them.
+    db::Question typedQuestion(int typeId, const QuestionTexts& texts, int count,
+                               int difficulty) const;
+    QList<db::Variable> m_typedVariables;
     // The table of a page with a question and an answer memo ("Type 3" to
     // "Type 5").
     static EntryPage answerPage(int typeId, QPlainTextEdit* question, QPlainTextEdit* answer,

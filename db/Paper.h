@@ -7,6 +7,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QMap>
 #include <QString>
 
 namespace tolvane::db {
@@ -31,6 +32,10 @@ struct VersionQuestion {
     // Multiple choice: the stored index of the choice printed at each place
     // (empty: the stored order).
     QList<int> choiceOrder;
+    // A question with numbers of its own: the values the version drew for
+    // its variables, by name (kept with the version, so that it prints
+    // again with the same numbers).
+    QMap<QString, double> values = {};
 };
 
 // A version of a paper: A (index 0) is the paper as saved; B to Z are kept

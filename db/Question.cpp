@@ -95,8 +95,10 @@ QStringList Question::printedTexts() const {
 
 bool operator==(const Question& a, const Question& b) {
     return a.typeId == b.typeId && a.number == b.number && a.text == b.text &&
-           a.chapter == b.chapter && a.difficulty == b.difficulty &&
-           questionColumns(a) == questionColumns(b);
+           a.chapter == b.chapter && a.difficulty == b.difficulty && a.variables == b.variables &&
+           questionColumns(a) == questionColumns(b) &&
+           (!a.as<FillInBlank>() || !b.as<FillInBlank>() ||
+            a.as<FillInBlank>()->numbers == b.as<FillInBlank>()->numbers);
 }
 
 QStringList questionColumnNames(int typeId) {

@@ -27,12 +27,30 @@ struct MultipleChoice {
     QString correctLetters;
 };
 
+// A blank answered by a number: the blank's text gives the number (or the
+// formula of it), this how far an answer may be from it and its unit.
+struct BlankNumber {
+    enum class Tolerance {
+        Absolute,  // within `tolerance` of the number
+        Relative,  // within `tolerance` times the number
+        Geometric, // between number / (1 + tolerance) and number * (1 + tolerance)
+    };
+    double tolerance = 0;
+    Tolerance kind = Tolerance::Absolute;
+    QString unit;
+    friend bool operator==(const BlankNumber& a, const BlankNumber& b) {
+        return a.tolerance == b.tolerance && a.kind == b.kind && a.unit == b.unit;
+    }
+};
+
 // Fill-in-blank: the answers of its blanks, one to ten.
 struct FillInBlank {
     // The number of blanks the question says it has.
     int blankCount = 1;
     // The answers of blanks 1, 2, ... as stored, up to the last filled.
     QStringList blanks;
+    // The blanks answered by a number, by blank (from 1).
+    QMap<int, BlankNumber> numbers = {};
 };
 
 // "Type 3" and "Type 4": a question answered in writing, with the model
@@ -68,6 +86,29 @@ struct SubQuestions {
     QString questionDocument;
 };
 
+// A variable of a question with numbers of its own: each printing draws its
+// value, from its range or from its list of values.
+struct Variable {
+    enum class Spread {
+        Uniform,    // every value of the range as likely
+        LogUniform, // every order of magnitude of the range as likely
+    };
+    QString name;
+    double minimum = 0;
+    double maximum = 0;
+    // The value is drawn with this many decimals.
+    int decimals = 0;
+    Spread spread = Spread::Uniform;
+    // When not empty, the value is one of these instead of the range (an
+    // imported question's data set); every list of a question is drawn at
+    // the same place.
+    QList<double> values = {};
+    friend bool operator==(const Variable& a, const Variable& b) {
+        return a.name == b.name && a.minimum == b.minimum && a.maximum == b.maximum &&
+               a.decimals == b.decimals && a.spread == b.spread && a.values == b.values;
+    }
+};
+
 using QuestionBody =
     std::variant<MultipleChoice, FillInBlank, WrittenAnswer, DocumentedAnswer, SubQuestions>;
 
@@ -85,6 +126,9 @@ struct Question {
     // 12 easy, 13 medium, 14 hard.
     int difficulty = 12;
     QuestionBody body;
+    // Its variables, used in its texts as {name} and {=formula}; none for
+    // a question whose texts print as they are.
+    QList<Variable> variables = {};
     // The columns its stored row holds no value in (null): a row an older
     // copy wrote may leave a text unset, which the printed documents tell
     // from an empty one (holdsValue). Only the stores fill it; it is neither

@@ -1,6 +1,7 @@
 #include "db/QuestionRules.h"
 
 #include "core/ControlCharacters.h"
+#include "db/Calculation.h"
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/Query.h"
@@ -333,7 +334,16 @@ std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>
 }
 
 std::optional<QString> questionProblem(const Question& question, const QuestionCheck& check) {
-    return questionProblem(question.typeId, questionColumns(question), check);
+    if (auto problem = questionProblem(question.typeId, questionColumns(question), check))
+        return problem;
+    // A question with numbers of its own: its variables, formulas and
+    // numbered blanks.
+    QString problem = calculationProblem(question);
+    if (problem.isEmpty())
+        problem = blankNumbersProblem(question);
+    if (!problem.isEmpty())
+        return problem + check.ending;
+    return std::nullopt;
 }
 
 } // namespace tolvane::db

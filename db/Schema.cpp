@@ -138,7 +138,19 @@ QStringList serverAddedTableStatements() {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS SJBB (SJDH" TXT ", BB" INT
                                       ", XH" INT ", TypeID" INT ", BH" INT ", FZ" INT
                                       ", XX TEXT, HH" INT STORED_ORDER ")"),
-                       QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
+                       QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)"),
+                       // Questions with numbers of their own, as the bank file's below.
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS BL (TypeID" INT ", BH" INT
+                                      ", XH" INT ", MC TEXT, ZX TEXT, ZD TEXT, XS" INT ", FB" INT
+                                      ", ZZ TEXT" STORED_ORDER ")"),
+                       QStringLiteral("CREATE INDEX IF NOT EXISTS BL_BH ON BL (TypeID, BH)"),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS TKSZ (BH" INT ", K" INT
+                                      ", RC TEXT, RL" INT ", DW TEXT" STORED_ORDER ")"),
+                       QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)"),
+                       QStringLiteral("CREATE TABLE IF NOT EXISTS SJBL (SJDH" TXT ", BB" INT
+                                      ", TypeID" INT ", BH" INT ", MC TEXT, Z TEXT" STORED_ORDER
+                                      ")"),
+                       QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")} +
            serverResultTableStatements() + serverSheetTableStatements();
 }
 
@@ -217,7 +229,30 @@ QStringList addedTableStatements() {
                QStringLiteral("CREATE TABLE IF NOT EXISTS SJBB (SJDH TEXT COLLATE NOCASE, BB "
                               "INTEGER, XH INTEGER, TypeID INTEGER, BH INTEGER, FZ INTEGER, XX "
                               "TEXT, HH INTEGER)"),
-               QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)")} +
+               QStringLiteral("CREATE INDEX IF NOT EXISTS SJBB_SJDH ON SJBB (SJDH, BB)"),
+               // A question's variables (db/Question.h Variable), one row each in
+               // the question's order XH: MC its name, ZX and ZD its range, XS its
+               // decimals, FB its spread (0 uniform, 1 log-uniform), ZZ its list
+               // of values (";" between them, empty for a range). Numbers are
+               // kept as the shortest text that reads back as the same double,
+               // alike on both kinds of bank. Names are compared with case.
+               QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS BL (TypeID INTEGER, BH INTEGER, XH INTEGER, "
+                   "MC TEXT, ZX TEXT, ZD TEXT, XS INTEGER, FB INTEGER, ZZ TEXT)"),
+               QStringLiteral("CREATE INDEX IF NOT EXISTS BL_BH ON BL (TypeID, BH)"),
+               // A fill-in blank answered by a number: K the blank (from 1), RC
+               // its tolerance, RL the tolerance's kind (0 absolute, 1 relative,
+               // 2 geometric), DW its unit.
+               QStringLiteral("CREATE TABLE IF NOT EXISTS TKSZ (BH INTEGER, K INTEGER, RC TEXT, RL "
+                              "INTEGER, DW TEXT)"),
+               QStringLiteral("CREATE INDEX IF NOT EXISTS TKSZ_BH ON TKSZ (BH)"),
+               // The values a version of a paper drew for a question's variables
+               // (BB the version, 0 = A; MC the name, Z the value as BL keeps
+               // numbers): printing it again gives the same numbers.
+               QStringLiteral(
+                   "CREATE TABLE IF NOT EXISTS SJBL (SJDH TEXT COLLATE NOCASE, BB INTEGER, "
+                   "TypeID INTEGER, BH INTEGER, MC TEXT, Z TEXT)"),
+               QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")} +
            resultTableStatements() + sheetTableStatements();
 }
 

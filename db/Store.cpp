@@ -159,6 +159,8 @@ QList<Question> Store::readQuestions(Query& query, int typeId) {
     questions.reserve(query.recordCount());
     for (; !query.eof(); query.next())
         questions << questionAt(query, typeId);
+    query.close();
+    readNumbers(questions, typeId);
     return questions;
 }
 
@@ -177,7 +179,10 @@ std::optional<Question> Store::question(int typeId, qint64 number) {
     query.open();
     if (query.eof())
         return std::nullopt;
-    return questionAt(query, typeId);
+    QList<Question> one{questionAt(query, typeId)};
+    query.close();
+    readNumbers(one, typeId);
+    return one.first();
 }
 
 QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& numbers) {
@@ -278,7 +283,41 @@ QString unchangedColumn(const QString& column, const QVariant& asRead, const QSt
 
 } // namespace
 
+namespace {
+
+bool hasNumbers(const Question& q) {
+    const FillInBlank* blank = q.as<FillInBlank>();
+    return !q.variables.isEmpty() || (blank && !blank->numbers.isEmpty());
+}
+
+// A transaction of its own unless the caller's is open: a question and its
+// numbers are written together or not at all.
+struct OwnTransaction {
+    explicit OwnTransaction(Connection& connection) {
+        if (!connection.inTransaction())
+            transaction.emplace(connection);
+    }
+    void commit() {
+        if (transaction)
+            transaction->commit();
+    }
+    std::optional<Transaction> transaction;
+};
+
+} // namespace
+
 qint64 Store::addQuestion(const Question& question) {
+    if (hasNumbers(question)) {
+        OwnTransaction own(m_connection);
+        const qint64 number = addQuestionRow(question);
+        writeNumbers(question, number, false);
+        own.commit();
+        return number;
+    }
+    return addQuestionRow(question);
+}
+
+qint64 Store::addQuestionRow(const Question& question) {
     const QString table = tableOf(question.typeId);
     const QMap<QString, QVariant> columns = storedColumns(m_connection, question);
     QStringList names{QStringLiteral("TypeID")};
@@ -299,6 +338,11 @@ qint64 Store::addQuestion(const Question& question) {
 void Store::updateQuestion(const Question& changed, const Question& asRead) {
     if (changed.typeId != asRead.typeId || changed.number != asRead.number)
         throw DbError(QStringLiteral("A question is written over itself only."));
+    OwnTransaction own(m_connection);
+    if (!numbersUnchanged(asRead))
+        throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
+                                     "was shown."),
+                      DbError::Reason::StaleRow);
     const QString table = tableOf(changed.typeId);
     const QMap<QString, QVariant> now = storedColumns(m_connection, changed);
     const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
@@ -319,10 +363,18 @@ void Store::updateQuestion(const Question& changed, const Question& asRead) {
         throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
                                      "was shown."),
                       DbError::Reason::StaleRow);
+    if (hasNumbers(changed) || hasNumbers(asRead))
+        writeNumbers(changed, changed.number);
+    own.commit();
 }
 
 void Store::deleteQuestion(const Question& asRead) {
     const QString table = tableOf(asRead.typeId);
+    OwnTransaction own(m_connection);
+    if (!numbersUnchanged(asRead))
+        throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
+                                     "was shown."),
+                      DbError::Reason::StaleRow);
     const QMap<QString, QVariant> before = storedColumns(m_connection, asRead);
     QStringList same;
     for (auto it = before.begin(); it != before.end(); ++it)
@@ -337,6 +389,8 @@ void Store::deleteQuestion(const Question& asRead) {
         throw DbError(QStringLiteral("The question was changed or deleted by another user since it "
                                      "was shown."),
                       DbError::Reason::StaleRow);
+    deleteNumbers(asRead.typeId, asRead.number);
+    own.commit();
 }
 
 // ---- Question entry and maintenance
@@ -354,6 +408,12 @@ bool Store::holdsQuestionText(int typeId, const QString& text) {
 }
 
 void Store::enterQuestion(const Question& question) {
+    // A question with numbers of its own is written with them (the entry
+    // statements below know nothing of them).
+    if (hasNumbers(question)) {
+        addQuestion(question);
+        return;
+    }
     // The statements question entry has always issued, in standard SQL that
     // both kinds of bank take as it is.
     const QMap<QString, QVariant> columns = questionColumns(question);
@@ -469,7 +529,28 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
     // come after them before it numbers another (a bank file's does so by
     // itself).
     bool numbersBehind = false;
-    for (const Question& q : questions) {
+    // A question with numbers of its own is written under the next number
+    // the bank would give, so that its variables can be written with it
+    // through the same statements as the others: by type, the next such
+    // number, forgotten when the bank numbers another row itself.
+    QHash<int, qint64> nextOwn;
+    for (const Question& given : questions) {
+        Question ownNumber;
+        const Question* writing = &given;
+        if (hasNumbers(given) && given.number <= 0) {
+            auto next = nextOwn.find(given.typeId);
+            if (next == nextOwn.end())
+                next = nextOwn.insert(given.typeId, highestNumberGiven(given.typeId) + 1);
+            ownNumber = given;
+            ownNumber.number = (*next)++;
+            writing = &ownNumber;
+        } else if (given.number <= 0) {
+            nextOwn.remove(given.typeId);
+        } else if (auto next = nextOwn.find(given.typeId);
+                   next != nextOwn.end() && *next <= given.number) {
+            *next = given.number + 1;
+        }
+        const Question& q = *writing;
         const bool numbered = q.number > 0;
         if (numbered)
             numbersBehind = true;
@@ -510,6 +591,8 @@ void Store::addQuestions(const QList<Question>& questions, const std::function<v
         for (auto it = columns.begin(); it != columns.end(); ++it)
             bindColumn(*insert, it.key(), it.key(), it.value());
         insert->execSql();
+        if (hasNumbers(q))
+            writeNumbers(q, q.number, false);
         if (written)
             written();
     }
@@ -626,6 +709,8 @@ Done Store::deletePaper(const QString& identifier) {
     }
     const bool hasSheets = !tableColumns(m_connection, QStringLiteral("DTK")).isEmpty();
     const bool hasReadings = !tableColumns(m_connection, QStringLiteral("DTKSM")).isEmpty();
+    const bool hasResults = !tableColumns(m_connection, QStringLiteral("SJTJ")).isEmpty();
+    const bool hasValues = !tableColumns(m_connection, QStringLiteral("SJBL")).isEmpty();
     // The paper, its questions, its versions, its answer sheets, the
     // readings of their scans and its results go together or not at all.
     // A lecturer removed meanwhile deletes nothing.
@@ -655,11 +740,12 @@ Done Store::deletePaper(const QString& identifier) {
         !d)
         return d;
     // Its marked copies go with it.
-    for (const char* results :
-         {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH",
-          "DELETE FROM SJTJ WHERE SJDH=:DH"})
-        if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
-            return d;
+    if (hasResults)
+        for (const char* results :
+             {"DELETE FROM SJJG WHERE SJDH=:DH", "DELETE FROM SJJGT WHERE SJDH=:DH",
+              "DELETE FROM SJTJ WHERE SJDH=:DH"})
+            if (Done d = remove(QString::fromLatin1(results), deletePaperFailure()); !d)
+                return d;
     // A bank whose answer-sheet or reading tables could not be made (a
     // server role that makes no table) holds none to delete.
     if (hasReadings && hasSheets)
@@ -670,6 +756,12 @@ Done Store::deletePaper(const QString& identifier) {
         for (const QString& sql : sheetSetDeletions())
             if (Done d = remove(sql, deletePaperFailure()); !d)
                 return d;
+    // The numbers its versions drew.
+    if (hasValues)
+        if (Done d =
+                remove(QStringLiteral("DELETE FROM SJBL WHERE SJDH=:DH"), deletePaperFailure());
+            !d)
+            return d;
     try {
         transaction.commit();
     } catch (const DbError&) {

@@ -239,6 +239,20 @@ public:
     // Writes the difficulties in one transaction: all or none.
     Done setDifficulties(const QList<DifficultyCode>& codes);
 
+    // A question read other than through this store (a grid's row) given
+    // its stored variables and numbered blanks (VariableStore.cpp).
+    void fillInNumbers(Question& question);
+
+    // ---- The numbers each version of a paper drew (VariableStore.cpp)
+
+    // The values kept for a paper's versions: by version index (0 = A), by
+    // question (typeId, number), by variable name.
+    using KeptValues = QHash<int, QHash<QPair<int, qint64>, QMap<QString, double>>>;
+    KeptValues keptValues(const QString& identifier);
+    // Keeps the values of the versions' questions that have any, replacing
+    // what is kept for those versions; within the caller's transaction.
+    void keepValues(const QString& identifier, const QList<PaperVersion>& versions);
+
 protected:
     explicit Store(Connection& connection);
 
@@ -258,6 +272,26 @@ protected:
     virtual QString questionTextScan(const QString& table) const = 0;
 
 private:
+    // ---- A question's numbers: its variables and numbered blanks
+    // (VariableStore.cpp), read and written with the question.
+
+    // Fills in the variables and blank numbers of questions of one type.
+    void readNumbers(QList<Question>& questions, int typeId);
+    // Writes those of question (typeId, number), after deleting any stored
+    // unless the question is new (`replace` false).
+    void writeNumbers(const Question& question, qint64 number, bool replace = true);
+    // writeNumbers()'s statements, made once per store.
+    std::unique_ptr<Query> m_variableInsert, m_blankNumberInsert;
+    void deleteNumbers(int typeId, qint64 number);
+    // Whether the stored numbers of the question are still those it was
+    // read with.
+    bool numbersUnchanged(const Question& asRead);
+    // Whether the bank holds the tables (one that could not be upgraded
+    // does not: its questions have no numbers). Asked once.
+    bool holdsNumbers();
+    std::optional<bool> m_holdsNumbers;
+    qint64 addQuestionRow(const Question& question);
+
     QList<Question> readQuestions(Query& query, int typeId);
     // The kept versions, each question's saved number (by type and number)
     // given, which the kept rows do not repeat.

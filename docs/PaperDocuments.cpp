@@ -1,11 +1,15 @@
 #include "docs/PaperDocuments.h"
 
 #include "core/AppPaths.h"
+#include "db/Calculation.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
 #include "db/Store.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/NotatedDocument.h"
+
+#include <QRandomGenerator>
+#include <QSet>
 
 #include <algorithm>
 
@@ -309,6 +313,37 @@ std::optional<db::Question> readQuestion(db::Store& store, int position, qint64 
     return store.question(db::kQuestionTypes[size_t(position)].typeId, number);
 }
 
+// ---- Questions with numbers of their own
+
+// The question as it prints with `values`; a question without numbers of
+// its own as it is. When `values` do not print it (none drawn yet, or the
+// question changed since), it is drawn now and `values` hold the draw. A
+// question that cannot be drawn stops the document with its refusal.
+std::optional<db::Question> withNumbers(std::optional<db::Question> question,
+                                        QMap<QString, double>& values) {
+    if (!question || !db::drawsNumbers(*question))
+        return question;
+    const auto calculation = db::Calculation::of(*question);
+    if (!calculation)
+        throw Failure(db::questionRefusal(*question, calculation.message()));
+    if (!values.isEmpty())
+        if (Outcome<db::Question> printed = (*calculation)->printed(values))
+            return std::move(printed).value();
+    QRandomGenerator random = QRandomGenerator::securelySeeded();
+    const auto drawn = (*calculation)->draw(random);
+    if (!drawn)
+        throw Failure(db::questionRefusal(*question, drawn.message()));
+    values = *drawn;
+    return (*calculation)->printed(values).value();
+}
+
+// The question as a version prints it, with the numbers it drew.
+std::optional<db::Question> versionQuestion(db::Store& store, int position,
+                                            const VersionQuestion& q) {
+    QMap<QString, double> values = q.values;
+    return withNumbers(readQuestion(store, position, q.number), values);
+}
+
 // The title lines of a test paper; the body then goes on in 12-point type
 // after a line of 14-point type.
 void writeTestTitle(Rendering& r, int titleStep, const QString& paperLabel) {
@@ -384,6 +419,8 @@ Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Store& 
         writeTestTitle(r, 5, paperLabel);
 
         BufferedDocument& doc = r.doc();
+        auto keptA = store.keptValues(paperId).value(0);
+        PaperVersion versionA; // the values drawn now, kept below
         int ordinal = 1;
         for (int position = 0; position < 6; ++position) {
             const db::QuestionType& section = db::kQuestionTypes[size_t(position)];
@@ -402,10 +439,42 @@ Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Store& 
             writeHeading(doc, position, ordinal, rows.size(), rows.first().mark, answers);
             int q = 1;
             for (const db::PaperQuestion& row : rows) {
-                writeQuestion(r, position, q, readQuestion(store, position, row.number), row.number,
-                              QStringLiteral(" \r"), answers);
+                // Printed with version A's numbers, drawn and kept the first
+                // time.
+                const QPair<int, qint64> key{section.typeId, qint64(row.number)};
+                QMap<QString, double> values = keptA.value(key);
+                const QMap<QString, double> before = values;
+                const std::optional<db::Question> question =
+                    withNumbers(readQuestion(store, position, row.number), values);
+                if (values != before) {
+                    VersionQuestion drawn;
+                    drawn.typeId = section.typeId;
+                    drawn.number = row.number;
+                    drawn.values = values;
+                    versionA.questions << drawn;
+                    keptA.insert(key, values);
+                }
+                writeQuestion(r, position, q, question, row.number, QStringLiteral(" \r"), answers);
                 progress.advance(1);
                 ++q;
+            }
+        }
+        if (!versionA.questions.isEmpty()) {
+            // Every value of version A, those kept before with those drawn.
+            versionA.questions.clear();
+            for (auto it = keptA.begin(); it != keptA.end(); ++it) {
+                VersionQuestion kept;
+                kept.typeId = it.key().first;
+                kept.number = it.key().second;
+                kept.values = it.value();
+                versionA.questions << kept;
+            }
+            // A bank that cannot be written prints them all the same.
+            try {
+                store.keepValues(paperId, {versionA});
+            } catch (const db::DbError& e) {
+                if (e.reason() == db::DbError::Reason::ConnectionLost)
+                    throw;
             }
         }
         return r.finish();
@@ -461,8 +530,10 @@ Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Stor
                              request.rows[size_t(position)].mark, answers);
                 ++ordinal;
             }
+            // Not saved yet: its numbers are drawn for this document.
+            QMap<QString, double> values;
             writeQuestion(r, position, counters[size_t(position)],
-                          readQuestion(store, position, entry.BH), entry.BH,
+                          withNumbers(readQuestion(store, position, entry.BH), values), entry.BH,
                           QStringLiteral("           \r"), answers);
             progress.advance(1);
             ++counters[size_t(position)];
@@ -588,7 +659,7 @@ Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Store
             writeHeading(doc, position, ordinal, section.size(), mark, answers);
             int n = 1;
             for (const VersionQuestion& q : section) {
-                writeQuestion(r, position, n++, readQuestion(store, position, q.number), q.number,
+                writeQuestion(r, position, n++, versionQuestion(store, position, q), q.number,
                               QStringLiteral(" \r"), answers, q.choiceOrder);
                 progress.advance(1);
             }
@@ -685,9 +756,14 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
             grid << header;
             // The answers of the saved questions, read once.
             QHash<qint64, QString> texts;
+            // A question with numbers of its own has an answer per version,
+            // in its column.
+            QSet<qint64> ownNumbers;
             for (const VersionQuestion* q : columns.first()) {
                 const std::optional<db::Question> question =
                     readQuestion(store, position, q->number);
+                if (question && db::drawsNumbers(*question))
+                    ownNumbers.insert(q->number);
                 texts.insert(q->number, question ? keyAnswer(question, position, {}) : QString());
             }
             for (int n = 0; n < count; ++n) {
@@ -700,8 +776,11 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
                     }
                     QString cell;
                     if (position == 0)
-                        cell = keyAnswer(readQuestion(store, position, q->number), position,
+                        cell = keyAnswer(versionQuestion(store, position, *q), position,
                                          q->choiceOrder) +
+                               QLatin1Char(' ');
+                    else if (ownNumbers.contains(q->number))
+                        cell = keyAnswer(versionQuestion(store, position, *q), position, {}) +
                                QLatin1Char(' ');
                     row << cell + QStringLiteral("(%1)").arg(q->savedNumber);
                 }
@@ -712,6 +791,8 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
             if (position != 0) {
                 // Longer answers once, by the saved number the table gives.
                 for (const VersionQuestion* q : columns.first()) {
+                    if (ownNumbers.contains(q->number))
+                        continue;
                     doc.append(QStringLiteral("(%1) ").arg(q->savedNumber));
                     doc.appendText(
                         texts.value(q->number),

@@ -1,5 +1,6 @@
 #include "docs/PaperVersions.h"
 
+#include "db/Calculation.h"
 #include "db/Query.h"
 #include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
@@ -8,8 +9,10 @@
 #include "docs/ChoiceShuffle.h"
 
 #include <QHash>
+#include <QRandomGenerator>
 
 #include <algorithm>
+#include <array>
 
 namespace tolvane::docs {
 
@@ -42,6 +45,52 @@ QHash<qint64, QStringList> choiceTexts(db::Store& store, const QList<VersionQues
                                     : QStringList());
     }
     return texts;
+}
+
+// The values of the versions' questions with numbers of their own: those
+// kept with the paper while they still print, the others drawn now. Tells
+// whether any was drawn; a question that cannot be drawn refuses the paper.
+Outcome<bool> drawNumbers(db::Store& store, const QString& paperId, QList<PaperVersion>& versions,
+                          std::mt19937_64& random) {
+    QHash<int, QList<qint64>> numbers;
+    for (const VersionQuestion& q : versions.first().questions)
+        numbers[q.typeId] << q.number;
+    QHash<QPair<int, qint64>, std::shared_ptr<const db::Calculation>> calculations;
+    QHash<QPair<int, qint64>, db::Question> questions;
+    for (auto it = numbers.begin(); it != numbers.end(); ++it)
+        for (const db::Question& q : store.questions(it.key(), it.value())) {
+            if (!db::drawsNumbers(q))
+                continue;
+            const auto calculation = db::Calculation::of(q);
+            if (!calculation)
+                return Problem(db::questionRefusal(q, calculation.message()));
+            calculations.insert({q.typeId, q.number}, *calculation);
+            questions.insert({q.typeId, q.number}, q);
+        }
+    if (calculations.isEmpty())
+        return false;
+    const db::Store::KeptValues kept = store.keptValues(paperId);
+    const std::array<quint32, 2> seed{quint32(random()), quint32(random())};
+    QRandomGenerator generator(seed.data(), qsizetype(seed.size()));
+    bool drawn = false;
+    for (PaperVersion& v : versions)
+        for (VersionQuestion& q : v.questions) {
+            const QPair<int, qint64> key{q.typeId, q.number};
+            const auto calculation = calculations.value(key);
+            if (!calculation)
+                continue;
+            const QMap<QString, double> before = kept.value(v.index).value(key);
+            if (!before.isEmpty() && calculation->printed(before)) {
+                q.values = before;
+                continue;
+            }
+            const auto values = calculation->draw(generator);
+            if (!values)
+                return Problem(db::questionRefusal(questions.value(key), values.message()));
+            q.values = *values;
+            drawn = true;
+        }
+    return drawn;
 }
 
 } // namespace
@@ -105,10 +154,21 @@ Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& 
         return read.problem();
     const QList<VersionQuestion>& saved = read.value();
     QList<PaperVersion> versions{makeVersion(saved, 0, false, {}, random)};
-    if (count == 1)
-        return versions;
-
     const auto store = db::Store::of(bank);
+    if (count == 1) {
+        // Version A draws its numbers too, kept as every version's are.
+        const Outcome<bool> drawn = drawNumbers(*store, paperId, versions, random);
+        if (!drawn)
+            return drawn.problem();
+        if (*drawn) {
+            db::ensureAddedTables(bank);
+            db::Transaction keeping(bank);
+            store->keepValues(paperId, versions);
+            keeping.commit();
+        }
+        return versions;
+    }
+
     db::ensureAddedTables(bank);
     // The kept versions are read and replaced in one transaction.
     db::Transaction transaction(bank);
@@ -132,10 +192,15 @@ Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& 
         made << v;
         versions << v;
     }
-    if (!made.isEmpty()) {
+    const Outcome<bool> drawn = drawNumbers(*store, paperId, versions, random);
+    if (!drawn)
+        return drawn.problem();
+    if (!made.isEmpty())
         store->keepVersions(paperId, made);
+    if (*drawn)
+        store->keepValues(paperId, versions);
+    if (!made.isEmpty() || *drawn)
         transaction.commit();
-    }
     return versions;
 }
 

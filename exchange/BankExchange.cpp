@@ -4,6 +4,7 @@
 #include "core/Notation.h"
 
 #include "core/Progress.h"
+#include "db/Calculation.h"
 #include "db/ChapterCodes.h"
 #include "db/Database.h"
 #include "db/Documents.h"
@@ -155,6 +156,97 @@ template <typename Visit> void forEachText(db::Question& q, Visit visit) {
         for (db::SubAnswer& a : s->subAnswers)
             visit(a.answer);
     }
+}
+
+// ---- Formulas between Moodle's syntax and the bank's
+
+// A Moodle formula as the bank writes it: "**" is the power "^"; a "^",
+// which Moodle's PHP reads as exclusive or, is refused with its reason.
+Outcome<QString> fromMoodleFormula(const QString& formula) {
+    if (formula.contains(QLatin1Char('^')))
+        return Problem(QStringLiteral("its formula \"%1\" uses ^, which Moodle reads as "
+                                      "exclusive or; write ** or pow() for a power")
+                           .arg(formula.left(60)));
+    return QString(formula).replace(QStringLiteral("**"), QStringLiteral("^"));
+}
+
+// The bank's formula as Moodle writes it: variables in braces, "^" as "**".
+QString toMoodleFormula(const QString& formula, const QList<db::Variable>& variables) {
+    static const QRegularExpression braced(QStringLiteral("\\{([A-Za-z_][A-Za-z0-9_]*)\\}"));
+    static const QRegularExpression word(
+        QStringLiteral("(?<![0-9.A-Za-z_])[A-Za-z_][A-Za-z0-9_]*"));
+    QString bare = QString(formula).replace(braced, QStringLiteral("\\1"));
+    QSet<QString> names;
+    for (const db::Variable& v : variables)
+        names.insert(v.name);
+    QString out;
+    qsizetype at = 0;
+    for (auto it = word.globalMatch(bare); it.hasNext();) {
+        const auto m = it.next();
+        out += bare.mid(at, m.capturedStart() - at);
+        out += names.contains(m.captured()) ? QLatin1Char('{') + m.captured() + QLatin1Char('}')
+                                            : m.captured();
+        at = m.capturedEnd();
+    }
+    out += bare.mid(at);
+    return out.replace(QLatin1Char('^'), QStringLiteral("**"));
+}
+
+// Every "{=formula}" of a text with `translate` applied to its formula (a
+// format "#2" after it kept as it is).
+template <typename Translate>
+Outcome<QString> formulasIn(const QString& text, Translate translate) {
+    QString out;
+    qsizetype at = 0;
+    while (true) {
+        const qsizetype open = text.indexOf(QStringLiteral("{="), at);
+        if (open < 0)
+            break;
+        int depth = 0;
+        qsizetype close = -1;
+        for (qsizetype k = open; k < text.size(); ++k) {
+            if (text[k] == QLatin1Char('{'))
+                ++depth;
+            else if (text[k] == QLatin1Char('}') && --depth == 0) {
+                close = k;
+                break;
+            }
+        }
+        if (close < 0)
+            break;
+        QString inside = text.mid(open + 2, close - open - 2);
+        QString format;
+        if (const qsizetype hash = inside.lastIndexOf(QLatin1Char('#')); hash >= 0) {
+            format = inside.mid(hash);
+            inside.truncate(hash);
+        }
+        const Outcome<QString> translated = translate(inside);
+        if (!translated)
+            return translated.problem();
+        out += text.mid(at, open - at) + QStringLiteral("{=") + *translated + format +
+               QLatin1Char('}');
+        at = close + 1;
+    }
+    return out + text.mid(at);
+}
+
+// The bank's blank "{=formula#3s}" as Moodle's answer: its formula and
+// format; nothing for a blank that is no single formula.
+std::optional<Answer> calculatedAnswer(const QString& blank, const QList<db::Variable>& variables) {
+    static const QRegularExpression whole(
+        QStringLiteral("^\\s*\\{=(.*?)(?:#\\s*(\\d+)\\s*(s?))?\\}\\s*$"),
+        QRegularExpression::DotMatchesEverythingOption);
+    const auto m = whole.match(blank);
+    if (!m.hasMatch())
+        return std::nullopt;
+    Answer a;
+    a.text = toMoodleFormula(m.captured(1).trimmed(), variables);
+    a.fraction = 100;
+    if (!m.captured(2).isEmpty()) {
+        a.answerLength = m.captured(2).toInt();
+        a.answerFormat = m.captured(3).isEmpty() ? 1 : 2;
+    }
+    return a;
 }
 
 // The outcome of mapping one imported question.
@@ -354,9 +446,65 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
     } else if (type == QLatin1String("matching") || type == QLatin1String("match") ||
                type == QLatin1String("ddmatch")) {
         return leaveOut(QStringLiteral("matching questions have no place in this bank"));
-    } else if (type == QLatin1String("calculated") ||
-               type.startsWith(QLatin1String("calculated"))) {
-        return leaveOut(QStringLiteral("calculated questions have no place in this bank"));
+    } else if (type.startsWith(QLatin1String("calculated"))) {
+        QList<db::Variable> variables;
+        for (const Dataset& d : e.datasets)
+            variables << db::Variable{d.name,
+                                      d.minimum,
+                                      d.maximum,
+                                      d.decimals,
+                                      d.logUniform ? db::Variable::Spread::LogUniform
+                                                   : db::Variable::Spread::Uniform,
+                                      d.items};
+        if (type == QLatin1String("calculatedmulti")) {
+            if (e.answers.size() < db::kMinChoices || e.answers.size() > db::kMaxChoices)
+                return leaveOut(QStringLiteral("it has %1 choices; a multiple-choice question "
+                                               "holds two to ten")
+                                    .arg(e.answers.size()));
+            q = db::Question::ofType(1);
+            db::MultipleChoice& choice = *q.as<db::MultipleChoice>();
+            QList<int> correct;
+            for (int i = 0; i < e.answers.size(); ++i) {
+                const Outcome<QString> text = formulasIn(e.answers[i].text, fromMoodleFormula);
+                if (!text)
+                    return leaveOut(text.message());
+                choice.choices << *text;
+                if (e.single ? e.answers[i].fraction >= 99.999 : e.answers[i].fraction > 0)
+                    correct << i;
+            }
+            if (correct.isEmpty())
+                return leaveOut(QStringLiteral("no choice is fully correct"));
+            choice.correctLetters = db::answerLetters(correct);
+        } else {
+            const Answer* a = firstCorrect(e.answers);
+            if (!a)
+                return leaveOut(QStringLiteral("no answer is fully correct"));
+            const Outcome<QString> formula = fromMoodleFormula(a->text.trimmed());
+            if (!formula)
+                return leaveOut(formula.message());
+            QString format;
+            if (a->answerLength >= 0)
+                format = QStringLiteral("#%1%2")
+                             .arg(a->answerLength)
+                             .arg(a->answerFormat == 2 ? QStringLiteral("s") : QString());
+            q = db::Question::ofType(2);
+            db::FillInBlank& blank = *q.as<db::FillInBlank>();
+            blank.blankCount = 1;
+            blank.blanks = {QStringLiteral("{=") + *formula + format + QLatin1Char('}')};
+            db::BlankNumber number;
+            number.tolerance = a->tolerance.toDouble();
+            number.kind = a->toleranceType == 1   ? db::BlankNumber::Tolerance::Relative
+                          : a->toleranceType == 3 ? db::BlankNumber::Tolerance::Geometric
+                                                  : db::BlankNumber::Tolerance::Absolute;
+            number.unit = e.unit;
+            blank.numbers.insert(1, number);
+        }
+        q.variables = variables;
+        // The formulas read with the variables' names.
+        db::Question check = q;
+        check.text = e.text;
+        if (const auto problem = db::questionProblem(check))
+            return leaveOut(*problem);
     } else {
         return leaveOut(QStringLiteral("the question type \"%1\" has no place in this bank")
                             .arg(type.isEmpty() ? QStringLiteral("(none)") : type));
@@ -974,6 +1122,53 @@ ExportItem toExchanged(const db::Question& q, Format format, db::Documents& docu
 
     if (typeLabel(q.typeId).isEmpty()) {
         item.reason = QStringLiteral("unknown type");
+        return item;
+    }
+    if (!q.variables.isEmpty()) {
+        // Numbers of its own: Moodle's calculated questions carry them.
+        if (gift) {
+            item.reason = QStringLiteral("GIFT carries no variables");
+            return item;
+        }
+        for (const db::Variable& v : q.variables)
+            e.datasets << Dataset{v.name,     v.spread == db::Variable::Spread::LogUniform,
+                                  v.minimum,  v.maximum,
+                                  v.decimals, v.values};
+        const auto moodle = [&](const QString& formula) -> Outcome<QString> {
+            return toMoodleFormula(formula, q.variables);
+        };
+        if (const auto* choice = q.as<db::MultipleChoice>()) {
+            const QList<int> correct =
+                db::answerIndexes(choice->correctLetters).value_or(QList<int>{});
+            e.type = QStringLiteral("calculatedmulti");
+            e.single = correct.size() <= 1;
+            const double share = correct.isEmpty() ? 0 : 100.0 / double(correct.size());
+            for (int i = 0; i < choice->choices.size(); ++i)
+                e.answers << Answer{formulasIn(choice->choices[i], moodle).value(),
+                                    correct.contains(i) ? share : 0.0,
+                                    {}};
+        } else if (const auto* blanks = q.as<db::FillInBlank>();
+                   blanks && blanks->blankCount == 1 && blanks->numbers.contains(1)) {
+            std::optional<Answer> a = calculatedAnswer(blanks->blanks.value(0), q.variables);
+            if (!a) {
+                item.reason = QStringLiteral("its blank is no single formula {=...}");
+                return item;
+            }
+            const db::BlankNumber& number = blanks->numbers.value(1);
+            a->tolerance = db::plainNumberText(number.tolerance);
+            a->toleranceType = number.kind == db::BlankNumber::Tolerance::Relative    ? 1
+                               : number.kind == db::BlankNumber::Tolerance::Geometric ? 3
+                                                                                      : 2;
+            e.unit = number.unit;
+            e.type = QStringLiteral("calculated");
+            e.answers << *a;
+        } else {
+            item.reason = QStringLiteral("Moodle carries variables only in multiple-choice "
+                                         "questions and in fill-in-blank questions of one blank "
+                                         "answered by a number");
+            return item;
+        }
+        item.ok = true;
         return item;
     }
     if (const auto* choice = q.as<db::MultipleChoice>()) {

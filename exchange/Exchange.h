@@ -23,6 +23,23 @@ struct Answer {
     QString text;
     double fraction = 0; // percent: 100 is fully correct
     QString tolerance;   // numerical only; empty when none
+    // Calculated questions: the tolerance's kind (1 relative, 2 nominal,
+    // 3 geometric, as Moodle numbers them) and the answer's format (1
+    // decimals, 2 significant figures) and length.
+    int toleranceType = 2;
+    int answerFormat = 1;
+    int answerLength = -1; // none given
+};
+
+// A variable of a calculated question (a Moodle dataset definition): its
+// range and, when the file lists them, its items.
+struct Dataset {
+    QString name;
+    bool logUniform = false;
+    double minimum = 0;
+    double maximum = 0;
+    int decimals = 0;
+    QList<double> items;
 };
 
 // A cloze gap: its sub-question type ("SHORTANSWER", "NUMERICAL", ...) and
@@ -54,6 +71,8 @@ struct ExchangedQuestion {
     QStringList graderDocuments; // ... and from the marker's information
     QList<EmbeddedFile> files;   // everything embedded (documents and pictures)
     QStringList tags;
+    QList<Dataset> datasets; // calculated questions
+    QString unit;            // calculated: the answer's unit (multiplier 1)
     QString idNumber;
     QStringList category; // category entries: the path without $...$ and top
     int line = 0;         // where the question starts in the file

@@ -2,6 +2,7 @@
 
 #include "core/MessageText.h"
 #include "core/Notation.h"
+#include "db/Calculation.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -242,9 +243,48 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
         e.notes << h.notes;
         if (const Node* tol = a->child("tolerance"))
             answer.tolerance = tol->text.trimmed();
+        if (const Node* kind = a->child("tolerancetype"))
+            answer.toleranceType = kind->text.trimmed().toInt();
+        if (const Node* format = a->child("correctanswerformat"))
+            answer.answerFormat = format->text.trimmed().toInt();
+        if (const Node* length = a->child("correctanswerlength"))
+            answer.answerLength = length->text.trimmed().toInt();
         collectFiles(a, e.files);
         e.answers << answer;
     }
+    if (const Node* definitions = q.child("dataset_definitions"))
+        for (const Node* d : definitions->all("dataset_definition")) {
+            Dataset set;
+            set.name = d->textOf("name").trimmed();
+            set.logUniform = d->textOf("distribution").trimmed() == QLatin1String("loguniform");
+            set.minimum = d->textOf("minimum").trimmed().toDouble();
+            set.maximum = d->textOf("maximum").trimmed().toDouble();
+            set.decimals = d->textOf("decimals").trimmed().toInt();
+            if (const Node* items = d->child("dataset_items")) {
+                const QList<const Node*> all = items->all("dataset_item");
+                if (all.size() > db::kMaxListedValues) {
+                    e.problem = QStringLiteral("its variable %1 lists %2 values; at most %3 are "
+                                               "kept")
+                                    .arg(set.name)
+                                    .arg(all.size())
+                                    .arg(db::kMaxListedValues);
+                    break;
+                }
+                // In the order of their numbers, as Moodle draws them.
+                QMap<int, double> byNumber;
+                for (const Node* item : all)
+                    byNumber.insert(item->textOf("number").trimmed().toInt(),
+                                    item->textOf("value").trimmed().toDouble());
+                set.items = byNumber.values();
+            }
+            e.datasets << set;
+        }
+    if (const Node* units = q.child("units"))
+        for (const Node* unit : units->all("unit"))
+            if (unit->textOf("multiplier").trimmed().toDouble() == 1) {
+                e.unit = unit->textOf("unit_name").trimmed();
+                break;
+            }
     if (const Node* single = q.child("single"))
         e.single = single->text.trimmed() != QLatin1String("false") &&
                    single->text.trimmed() != QLatin1String("0");
@@ -441,6 +481,69 @@ QString clozeGap(const QString& answer) {
     return QStringLiteral("{1:SHORTANSWER:=%1}").arg(escaped);
 }
 
+// A number as short as reads back as the same double.
+QString exactNumber(double value) {
+    const QString shorter = QString::number(value, 'g', 15);
+    return shorter.toDouble() == value ? shorter : QString::number(value, 'g', 17);
+}
+
+// What a calculated question adds: its answers' tolerance and format, its
+// unit and its variables with their items.
+void writeCalculated(QXmlStreamWriter& w, const ExchangedQuestion& q) {
+    const bool multi = q.type == QLatin1String("calculatedmulti");
+    writeSimple(w, "synchronize", QStringLiteral("0"));
+    writeSimple(w, "single", multi && !q.single ? QStringLiteral("0") : QStringLiteral("1"));
+    writeSimple(w, "answernumbering", QStringLiteral("ABCD"));
+    writeSimple(w, "shuffleanswers", QStringLiteral("0"));
+    for (const Answer& a : q.answers) {
+        w.writeStartElement(QStringLiteral("answer"));
+        w.writeAttribute(QStringLiteral("fraction"), fractionText(a.fraction));
+        w.writeTextElement(QStringLiteral("text"), xmlSafe(a.text));
+        writeSimple(w, "tolerance", a.tolerance.isEmpty() ? QStringLiteral("0") : a.tolerance);
+        writeSimple(w, "tolerancetype", QString::number(a.toleranceType));
+        // An answer printed as computed, without a format, gives none (a
+        // reader then takes its own default).
+        if (a.answerLength >= 0) {
+            writeSimple(w, "correctanswerformat", QString::number(a.answerFormat));
+            writeSimple(w, "correctanswerlength", QString::number(a.answerLength));
+        }
+        writeText(w, "feedback", QString(), true);
+        w.writeEndElement();
+    }
+    if (!q.unit.isEmpty()) {
+        w.writeStartElement(QStringLiteral("units"));
+        w.writeStartElement(QStringLiteral("unit"));
+        writeSimple(w, "multiplier", QStringLiteral("1"));
+        writeSimple(w, "unit_name", xmlSafe(q.unit));
+        w.writeEndElement();
+        w.writeEndElement();
+    }
+    w.writeStartElement(QStringLiteral("dataset_definitions"));
+    for (const Dataset& d : q.datasets) {
+        w.writeStartElement(QStringLiteral("dataset_definition"));
+        writeText(w, "status", QStringLiteral("private"), false);
+        writeText(w, "name", d.name, false);
+        writeSimple(w, "type", QStringLiteral("calculated"));
+        writeText(w, "distribution",
+                  d.logUniform ? QStringLiteral("loguniform") : QStringLiteral("uniform"), false);
+        writeText(w, "minimum", exactNumber(d.minimum), false);
+        writeText(w, "maximum", exactNumber(d.maximum), false);
+        writeText(w, "decimals", QString::number(d.decimals), false);
+        writeSimple(w, "itemcount", QString::number(d.items.size()));
+        w.writeStartElement(QStringLiteral("dataset_items"));
+        for (int i = 0; i < d.items.size(); ++i) {
+            w.writeStartElement(QStringLiteral("dataset_item"));
+            writeSimple(w, "number", QString::number(i + 1));
+            writeSimple(w, "value", exactNumber(d.items[i]));
+            w.writeEndElement();
+        }
+        w.writeEndElement();
+        writeSimple(w, "number_of_items", QString::number(d.items.size()));
+        w.writeEndElement();
+    }
+    w.writeEndElement();
+}
+
 } // namespace
 
 QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
@@ -514,6 +617,8 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 writeText(w, "feedback", QString(), true);
                 w.writeEndElement();
             }
+        } else if (q.type.startsWith(QLatin1String("calculated"))) {
+            writeCalculated(w, q);
         } else if (q.type == QLatin1String("shortanswer")) {
             writeSimple(w, "usecase", QStringLiteral("0"));
             for (const Answer& a : q.answers) {

@@ -14,10 +14,12 @@
 # TIFF scans, their size read before a page is decoded.
 # qt6-charts-dev: the charts of a marked paper's statistics (facility against
 # discrimination, the totals, each question's choices).
+# libmuparser-dev: evaluates the formulas of questions with numbers of their
+# own, with no file, command or unbounded input reachable from a formula.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
 libzip-dev libxml2-dev libsodium-dev libqrencode-dev libopencv-dev libzxing-dev \
-libpoppler-qt6-dev libtiff-dev"
+libpoppler-qt6-dev libtiff-dev libmuparser-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.
 # poppler-utils: pdftotext reads back the PDF files the office writes.

@@ -1,7 +1,9 @@
 #include "bank/Unit_Timuluru.h"
 
 #include "bank/NotationTools.h"
+#include "bank/VariablesPanel.h"
 #include "core/FileChooser.h"
+#include "db/Store.h"
 
 #include "db/DataModule.h"
 #include "db/Query.h"
@@ -22,7 +24,9 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextCursor>
@@ -973,4 +977,57 @@ TEST_P(EntryWindowDocuments, PicturesAndQuotedDocumentsAreTheBanksOwn) {
     window.LR_Button5->click();
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
     EXPECT_EQ(bank.rows("SELECT TMBG FROM XiTongSheJi"), QStringList{"letter.doc"});
+}
+
+TEST_F(EntryWindow, AQuestionWithVariablesIsTriedAsItPrintsAndStoredWithThem) {
+    clearPage(2);
+    fill(validInput(2));
+    set("TM_Edit2", "Twice {x} is ___");
+    set("Kong_ComboBox", "1");
+    set("Kong_Edit1", "{=2*x}");
+    set("Kong_Edit2", "");
+    auto* panel = w->PageControl1->widget(1)->findChild<bank::VariablesPanel*>("Variables_Panel");
+    ASSERT_NE(panel, nullptr);
+    const auto setRow = [&](const QStringList& cells) {
+        for (int c = 0; c < 4; ++c)
+            panel->Variables_Table->setItem(0, c, new QTableWidgetItem(cells[c]));
+    };
+
+    // "Try" shows one draw of the texts as they print.
+    setRow({"x", "1", "9", "0"});
+    panel->Try_Button->click();
+    const QStringList tried = panel->Try_Label->text().split('\n');
+    ASSERT_EQ(tried.size(), 2) << panel->Try_Label->text().toStdString();
+    const QRegularExpression text("^Twice ([1-9]) is ___$");
+    const auto m = text.match(tried[0]);
+    ASSERT_TRUE(m.hasMatch()) << tried[0].toStdString();
+    EXPECT_EQ(tried[1], QString::number(2 * m.captured(1).toInt()));
+
+    // What cannot be drawn is refused with nothing stored.
+    const qint64 before = rows(2);
+    const struct {
+        QStringList cells;
+        const char* message;
+    } refused[] = {
+        {{"x", "10", "9", "0"}, "The variable x has its minimum above its maximum"},
+        {{"x", "one", "9", "0"}, "The minimum of variable x is no number"},
+        {{"y", "1", "9", "0"},
+         "The formula \"2*x\" uses x, which is neither a variable of the "
+         "question nor a function"},
+    };
+    for (const auto& r : refused) {
+        setRow(r.cells);
+        messages.clear();
+        add(2);
+        EXPECT_EQ(messages.texts(), QStringList{r.message});
+        EXPECT_EQ(rows(2), before);
+    }
+    setRow({"x", "1", "9", "0"});
+    messages.clear();
+    add(2);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    ASSERT_EQ(rows(2), before + 1);
+    const auto stored = db::Store::of(bank.connection())->questionsOfType(2).last();
+    EXPECT_EQ(stored.variables,
+              (QList<db::Variable>{{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}}}));
 }

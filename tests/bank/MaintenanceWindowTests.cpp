@@ -4,6 +4,7 @@
 #include "bank/Maintenance.h"
 #include "core/Shell.h"
 #include "db/Query.h"
+#include "db/Store.h"
 #include "tests/bank/TextControls.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
@@ -857,4 +858,33 @@ TEST_P(QuotedDocumentsOpened, TheDesktopGetsTheBanksDocumentAsAFileOfItsFolder) 
     EXPECT_EQ(bank::openQuotedDocument("../Form.doc"),
               QString("The file \"../Form.doc\" is not in the document folder Doc."));
     EXPECT_TRUE(opened.isEmpty());
+}
+
+TEST_P(MaintenanceWindow, AQuestionsVariablesOutliveAnEditAndGoWithItsDeletion) {
+    // The grid shows no variables: editing the question's texts keeps them,
+    // and no edit is taken for another user's change.
+    bank->exec("INSERT INTO BL (TypeID, BH, XH, MC, ZX, ZD, XS, FB, ZZ) VALUES "
+               "(2, 2, 0, 'x', '1', '9', 0, 0, '')");
+    bank->exec("INSERT INTO TKSZ (BH, K, RC, RL, DW) VALUES (2, 1, '0.5', 0, 'kg')");
+    enter(1);
+    clickRow(1, 1);
+    set("TM_Edit2", "Twice {x} is ___ and a ___.");
+    set("K_Edit1", "{=2*x}");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    const auto store = db::Store::of(bank->connection());
+    const db::Question edited = *store->question(2, 2);
+    EXPECT_EQ(edited.text, "Twice {x} is ___ and a ___.");
+    EXPECT_EQ(edited.variables,
+              (QList<db::Variable>{{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}}}));
+    EXPECT_EQ(edited.as<db::FillInBlank>()->numbers.value(1).unit, "kg");
+
+    clickRow(1, 1);
+    messages.clear();
+    messages.answer(QMessageBox::Yes);
+    click(kDelete[1]);
+    EXPECT_FALSE(store->question(2, 2));
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM BL"), 0);
+    EXPECT_EQ(bank->count("SELECT COUNT(*) FROM TKSZ"), 0);
 }

@@ -279,9 +279,9 @@ TEST(Schema, TablesAndRequiredRows) {
     for (; !q.eof(); q.next())
         names << q.fieldText("name");
     // The thirteen tables, then those kept beside them (paper versions,
-    // marked copies, answer sheets).
-    EXPECT_EQ(names, (db::tableNames() +
-                      QStringList{"SJBB", "SJJG", "SJJGT", "SJTJ", "DTK", "DTKY", "DTKB", "DTKS"}));
+    // marked copies, answer sheets, questions' variables and numbered blanks).
+    EXPECT_EQ(names, (db::tableNames() + QStringList{"SJBB", "BL", "TKSZ", "SJBL", "SJJG", "SJJGT",
+                                                     "SJTJ", "DTK", "DTKY", "DTKB", "DTKS"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),

@@ -1,6 +1,7 @@
 // The store of each kind of bank: a question of every kind and a paper with
 // its versions go in and come back as they were, in the same order on a
 // server as in a file, and a row another user changed is not overwritten.
+#include "db/Schema.h"
 #include "db/Store.h"
 #include "tests/support/TestBank.h"
 
@@ -499,4 +500,129 @@ TEST_P(StoreOnBothKinds, ABankMadeBeforeResultsHasNoneAndGetsTheirTablesWhenOneI
     // The paper's deletion takes them whether or not the paper was saved.
     EXPECT_TRUE(store->deletePaper("P1"));
     EXPECT_TRUE(store->copyResults("P1").isEmpty());
+}
+
+// ---- A question's variables and numbered blanks
+
+namespace {
+
+// A fill-in-blank with numbers of its own: a range, a log-uniform range and
+// a list, and two blanks answered by numbers.
+Question calculatedBlank() {
+    Question q = Question::ofType(2);
+    q.text = "A body of {m} kg falls {h} m. Its energy is ___ J, at g = {g}: ___";
+    db::FillInBlank& blank = *q.as<db::FillInBlank>();
+    blank.blankCount = 2;
+    blank.blanks = {"{=m*g*h#3s}", "{=sqrt(2*g*h)}"};
+    blank.numbers.insert(1, {0.05, db::BlankNumber::Tolerance::Relative, "J"});
+    blank.numbers.insert(2, {0.1, db::BlankNumber::Tolerance::Geometric, "m/s"});
+    q.variables = {{"m", 0.1, 2.5, 1, db::Variable::Spread::Uniform, {}},
+                   {"h", 1e-3, 1e4, 3, db::Variable::Spread::LogUniform, {}},
+                   {"g", 0, 0, 0, db::Variable::Spread::Uniform, {9.81, 9.80665, 1.0 / 3}}};
+    return q;
+}
+
+} // namespace
+
+TEST_P(StoreOnBothKinds, AQuestionsVariablesAndNumberedBlanksGoInAndComeBackWithIt) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = calculatedBlank();
+    Question choice = Question::ofType(1);
+    choice.text = "{a} + {b} = ?";
+    *choice.as<db::MultipleChoice>() = {{"{=a+b}", "{=a-b}", "{=a*b}"}, "A"};
+    choice.variables = {{"b", 1, 9, 0, db::Variable::Spread::Uniform, {}},
+                        {"a", 10, 20, 2, db::Variable::Spread::Uniform, {}}};
+
+    // Every way a question is written: added, entered, imported with and
+    // without a number of its own.
+    q.number = store->addQuestion(q);
+    store->enterQuestion(choice);
+    choice.number = store->numberRange(1)->second;
+    Question imported = q;
+    imported.number = 0;
+    Question importedNumbered = q;
+    importedNumbered.number = q.number + 100;
+    store->addQuestions({imported, importedNumbered});
+    for (const Question& t : store->questionsOfType(2))
+        if (t.number != q.number && t.number != importedNumbered.number)
+            imported.number = t.number;
+
+    // Every way a question is read gives them back, in their order, with
+    // the exact doubles.
+    EXPECT_EQ(*store->question(2, q.number), q);
+    EXPECT_EQ(*store->question(1, choice.number), choice);
+    EXPECT_EQ(store->questions(2, {q.number, importedNumbered.number}).value(q.number), q);
+    EXPECT_EQ(store->questions(2, {importedNumbered.number}).value(importedNumbered.number),
+              importedNumbered);
+    ASSERT_GT(imported.number, 0);
+    EXPECT_EQ(*store->question(2, imported.number), imported);
+    EXPECT_EQ(store->questionsOfDifficulty(2, 12).size(), 3);
+    for (const Question& read : store->questionsOfDifficulty(2, 12))
+        EXPECT_EQ(read.variables, q.variables);
+
+    // An update replaces them; a question without any keeps none.
+    Question changed = q;
+    changed.variables.removeFirst();
+    changed.as<db::FillInBlank>()->numbers.remove(1);
+    store->updateQuestion(changed, q);
+    EXPECT_EQ(*store->question(2, q.number), changed);
+    Question plain = changed;
+    plain.variables.clear();
+    plain.as<db::FillInBlank>()->numbers.clear();
+    store->updateQuestion(plain, changed);
+    EXPECT_EQ(*store->question(2, q.number), plain);
+
+    // A deletion takes them with the question.
+    const qint64 before = bank.count("SELECT COUNT(*) FROM BL");
+    store->deleteQuestion(*store->question(2, imported.number));
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM BL"), before - 3);
+    EXPECT_EQ(
+        bank.count(QStringLiteral("SELECT COUNT(*) FROM TKSZ WHERE BH=%1").arg(imported.number)),
+        0);
+}
+
+TEST_P(StoreOnBothKinds, VariablesChangedByAnotherUserMeanwhileAreNotOverwritten) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = calculatedBlank();
+    q.number = store->addQuestion(q);
+    // Only a variable changed: the question's row is as it was read.
+    bank.exec("UPDATE BL SET ZD='99' WHERE MC='m'");
+    Question mine = q;
+    mine.text = "Mine";
+    for (const auto& action : std::vector<std::function<void()>>{
+             [&] { store->updateQuestion(mine, q); }, [&] { store->deleteQuestion(q); }}) {
+        try {
+            action();
+            ADD_FAILURE() << "a stale question was written";
+        } catch (const db::DbError& e) {
+            EXPECT_EQ(e.reason(), db::DbError::Reason::StaleRow);
+        }
+    }
+    const Question theirs = *store->question(2, q.number);
+    EXPECT_EQ(theirs.text, q.text);
+    EXPECT_EQ(theirs.variables.first().maximum, 99);
+}
+
+TEST(StoreOfAnOlderBank, GetsTheTablesOfVariablesWhenOpenedAndReadsWithoutThemMeanwhile) {
+    test::TestBank bank;
+    bank.exec("DROP TABLE BL");
+    bank.exec("DROP TABLE TKSZ");
+    Question q = calculatedBlank();
+    {
+        // A bank that could not be upgraded reads its questions as they are
+        // and refuses to write numbers it cannot keep, writing nothing.
+        const auto store = db::Store::of(bank.connection());
+        Question plain = Question::ofType(3);
+        plain.text = "Plain";
+        plain.number = store->addQuestion(plain);
+        EXPECT_EQ(*store->question(3, plain.number), plain);
+        EXPECT_THROW(store->addQuestion(q), db::DbError);
+        EXPECT_EQ(bank.count("SELECT COUNT(*) FROM TianKong"), 0);
+    }
+    db::ensureAddedTables(bank.connection());
+    const auto store = db::Store::of(bank.connection());
+    q.number = store->addQuestion(q);
+    EXPECT_EQ(*store->question(2, q.number), q);
 }

@@ -1,6 +1,8 @@
 // Versions of a saved paper: the choice shuffle over any number of choices,
 // the versions kept in the bank, their documents and key, and the files
 // written from them (into the recording word processor).
+#include "db/Calculation.h"
+#include "db/Store.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/PaperDocuments.h"
 #include "docs/PaperFiles.h"
@@ -426,4 +428,126 @@ TEST(PaperFiles, WritesWholeFilesRefusesExistingOnesAndLeavesNothingHalfWritten)
     bad.folder = full.path();
     EXPECT_FALSE(writePaperFiles(word, progress, f.bank.connection(), bad, f.docDir()).ok());
     EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), kept);
+}
+
+// ---- Versions of a paper whose questions have numbers of their own
+
+namespace {
+
+// A paper of one calculated multiple-choice question and one calculated
+// fill-in-blank question.
+void calculatedPaper(VersionBank& f) {
+    const auto store = db::Store::of(f.bank.connection());
+    db::Question choice = db::Question::ofType(1);
+    choice.text = "What is {a} + {b}?";
+    *choice.as<db::MultipleChoice>() = {{"{=a+b+1}", "{=a+b}", "{=a+b+2}", "{=a+b+3}"}, "B"};
+    choice.variables = {{"a", 1, 100000, 0, db::Variable::Spread::Uniform, {}},
+                        {"b", 1, 100000, 0, db::Variable::Spread::Uniform, {}}};
+    choice.chapter = "1";
+    db::Question blank = db::Question::ofType(2);
+    blank.text = "Twice {c} is ___.";
+    *blank.as<db::FillInBlank>() = {1, {"{=2*c#1}"}, {}};
+    blank.variables = {{"c", 0, 1000, 1, db::Variable::Spread::Uniform, {}}};
+    blank.chapter = "1";
+    f.paperRow("P1", 1, int(store->addQuestion(choice)), 2);
+    f.paperRow("P1", 2, int(store->addQuestion(blank)), 3);
+}
+
+} // namespace
+
+TEST(PaperVersions, EachVersionDrawsItsOwnNumbersKeptForPrintingAgainAndInItsKey) {
+    VersionBank f;
+    calculatedPaper(f);
+    const QList<PaperVersion> versions =
+        paperVersions(f.bank.connection(), "P1", 4, true, f.random).value();
+    ASSERT_EQ(versions.size(), 4);
+    QSet<double> drawnA;
+    for (const PaperVersion& v : versions) {
+        ASSERT_EQ(v.questions.size(), 2);
+        EXPECT_EQ(v.questions[0].values.keys(), (QStringList{"a", "b"}));
+        EXPECT_EQ(v.questions[1].values.keys(), QStringList{"c"});
+        drawnA.insert(v.questions[0].values.value("a"));
+    }
+    EXPECT_EQ(drawnA.size(), 4) << "every version, A too, has numbers of its own";
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBL WHERE SJDH='P1'"), 4 * 3);
+
+    // Printed again with another random source (next year): the same
+    // numbers, version A's also when printed alone.
+    std::mt19937_64 other(1234);
+    const QList<PaperVersion> again =
+        paperVersions(f.bank.connection(), "P1", 4, true, other).value();
+    const QList<PaperVersion> aloneA =
+        paperVersions(f.bank.connection(), "P1", 1, true, other).value();
+    for (int v = 0; v < 4; ++v)
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(again[v].questions[i].values, versions[v].questions[i].values);
+    EXPECT_EQ(aloneA[0].questions[1].values, versions[0].questions[1].values);
+
+    // Each version prints its numbers and its key its computed answers.
+    RecordingWordApplication word;
+    NullProgress progress;
+    const auto store = db::Store::of(f.bank.connection());
+    QStringList keyChoices, keyBlanks;
+    for (const PaperVersion& v : versions) {
+        AnswerLines lines;
+        ASSERT_TRUE(
+            renderPaperVersion(word, progress, *store, v, f.docDir(), lines, versionLabel(v)));
+        const QString text = word.lastDocument().text();
+        const qint64 a = qint64(v.questions[0].values.value("a"));
+        const qint64 b = qint64(v.questions[0].values.value("b"));
+        const double c = v.questions[1].values.value("c");
+        EXPECT_TRUE(text.contains(QString("What is %1 + %2?").arg(a).arg(b))) << text.toStdString();
+        EXPECT_FALSE(text.contains("{")) << text.toStdString();
+        // The letter the answer line gives prints the sum.
+        const QString letter = lines[1].text;
+        EXPECT_TRUE(text.contains(QString("   %1. %2\r").arg(letter).arg(a + b)))
+            << letter.toStdString() << " " << text.toStdString();
+        keyChoices << letter + QString(" (1)");
+        // Blanks print as the answers print them, each with its stop.
+        keyBlanks << db::roundedText(2 * c, 1, false) + ". (1)";
+    }
+    ASSERT_TRUE(renderVersionKey(word, progress, *store, versions, f.docDir(), "P1"));
+    const QList<QList<QStringList>>& tables = word.lastDocument().tables();
+    ASSERT_EQ(tables.size(), 2);
+    EXPECT_EQ(tables[0][1], QStringList{"1"} + keyChoices);
+    EXPECT_EQ(tables[1][1], QStringList{"1"} + keyBlanks);
+}
+
+TEST(PaperVersions, AQuestionThatCannotBeDrawnRefusesThePaperNamingIt) {
+    VersionBank f;
+    const auto store = db::Store::of(f.bank.connection());
+    db::Question q = db::Question::ofType(3);
+    q.text = "{=1/(a-a)}";
+    q.variables = {{"a", 1, 5, 0, db::Variable::Spread::Uniform, {}}};
+    const qint64 number = store->addQuestion(q);
+    f.paperRow("P1", 3, int(number), 5);
+    const auto refused = paperVersions(f.bank.connection(), "P1", 3, true, f.random);
+    ASSERT_FALSE(refused);
+    EXPECT_TRUE(refused.message().startsWith(
+        QString("Question %1 of the Type 3 questions: No draw of 50 tried printed: The formula "
+                "\"1/(a-a)\" divides by zero with a = ")
+            .arg(number)))
+        << refused.message().toStdString();
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBB"), 0);
+    EXPECT_EQ(f.bank.count("SELECT COUNT(*) FROM SJBL"), 0);
+}
+
+TEST(PaperVersions, TheSavedPaperPrintsWithVersionAsNumbersDrawnOnceAndKept) {
+    VersionBank f;
+    calculatedPaper(f);
+    RecordingWordApplication word;
+    NullProgress progress;
+    const auto store = db::Store::of(f.bank.connection());
+    QStringList printed;
+    for (int round = 0; round < 2; ++round) {
+        AnswerLines lines;
+        ASSERT_TRUE(renderSavedPaper(word, progress, *store, "P1", 2, f.docDir(), lines));
+        printed << word.lastDocument().text();
+    }
+    EXPECT_EQ(printed[0], printed[1]);
+    EXPECT_FALSE(printed[0].contains("{"));
+    const PaperVersion a = paperVersions(f.bank.connection(), "P1", 1, true, f.random)->first();
+    EXPECT_TRUE(printed[0].contains(
+        QString("Twice %1 is").arg(db::roundedText(a.questions[1].values.value("c"), 1, false))))
+        << printed[0].toStdString();
 }

@@ -7,6 +7,7 @@
 #include "db/Query.h"
 #include "db/QuestionNumbers.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 #include "exchange/BankExchange.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/TestFiles.h"
@@ -363,11 +364,10 @@ TEST_P(ImportOnBank, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     QStringList left;
     for (const LeftOut& l : r.leftOut)
         left << l.type + "|" + l.name + "|" + l.reason;
-    EXPECT_EQ(left,
-              (QStringList{"cloze|no right|gap 1 has no fully correct answer",
-                           "match|match|matching questions have no place in this bank",
-                           "description|desc|a description asks no question",
-                           "calculated|calc|calculated questions have no place in this bank"}));
+    EXPECT_EQ(left, (QStringList{"cloze|no right|gap 1 has no fully correct answer",
+                                 "match|match|matching questions have no place in this bank",
+                                 "description|desc|a description asks no question",
+                                 "calculated|calc|no answer is fully correct"}));
     const QString week = "1  Default for English";
     const QString verbs = "1.1  Verbs";
     // Five choices, several correct ones and true/false are multiple choice.
@@ -1182,4 +1182,96 @@ TEST(ExchangeImport, GreekEntitiesOfAMoodleFileAreStoredAsTheirCharacters) {
     EXPECT_EQ(bank.rows("SELECT TM, A, B, DA FROM XuanZeTi"),
               QStringList{QString::fromUtf8("If \u03b1 + \u03b2 \u2264 \u03c0, is \u03b3 \u2265 "
                                             "0?|\u03b3 \u2265 0|\u03b3 < 0|A")});
+}
+
+// ---- Calculated questions
+
+TEST_P(ExchangeRoundTrip, CalculatedQuestionsComeInWithTheirVariablesAndGoBackAlike) {
+    const QByteArray file = quiz(R"(
+<question type="calculated"><name><text>energy</text></name>
+ <questiontext format="html"><text><![CDATA[A mass of {m} kg at {h} m: its energy?]]></text></questiontext>
+ <answer fraction="100"><text>{m}*9.81*{h}</text><tolerance>0.05</tolerance><tolerancetype>1</tolerancetype>
+  <correctanswerformat>2</correctanswerformat><correctanswerlength>3</correctanswerlength></answer>
+ <units><unit><multiplier>1</multiplier><unit_name>J</unit_name></unit></units>
+ <dataset_definitions>
+  <dataset_definition><status><text>private</text></status><name><text>m</text></name><type>calculated</type>
+   <distribution><text>uniform</text></distribution><minimum><text>1</text></minimum><maximum><text>10</text></maximum>
+   <decimals><text>1</text></decimals><itemcount>3</itemcount><dataset_items>
+    <dataset_item><number>2</number><value>2.5</value></dataset_item>
+    <dataset_item><number>1</number><value>1.5</value></dataset_item>
+    <dataset_item><number>3</number><value>9.9</value></dataset_item></dataset_items></dataset_definition>
+  <dataset_definition><status><text>private</text></status><name><text>h</text></name><type>calculated</type>
+   <distribution><text>loguniform</text></distribution><minimum><text>0.5</text></minimum><maximum><text>200</text></maximum>
+   <decimals><text>2</text></decimals><itemcount>0</itemcount></dataset_definition>
+ </dataset_definitions></question>
+<question type="calculatedsimple"><name><text>square</text></name>
+ <questiontext><text>The square of {x}?</text></questiontext>
+ <answer fraction="100"><text>{x}**2</text><tolerance>0.1</tolerance><tolerancetype>2</tolerancetype></answer>
+ <dataset_definitions><dataset_definition><name><text>x</text></name><distribution><text>uniform</text></distribution>
+  <minimum><text>2</text></minimum><maximum><text>9</text></maximum><decimals><text>0</text></decimals></dataset_definition></dataset_definitions></question>
+<question type="calculatedmulti"><name><text>sum</text></name>
+ <questiontext><text>{a} + {b} = ?</text></questiontext><single>1</single>
+ <answer fraction="100"><text>{={a}+{b}}</text></answer>
+ <answer fraction="0"><text>{={a}-{b}}</text></answer>
+ <answer fraction="0"><text>{={a}*{b}}</text></answer>
+ <dataset_definitions>
+  <dataset_definition><name><text>a</text></name><distribution><text>uniform</text></distribution><minimum><text>10</text></minimum><maximum><text>20</text></maximum><decimals><text>0</text></decimals></dataset_definition>
+  <dataset_definition><name><text>b</text></name><distribution><text>uniform</text></distribution><minimum><text>2</text></minimum><maximum><text>5</text></maximum><decimals><text>0</text></decimals></dataset_definition>
+ </dataset_definitions></question>
+<question type="calculated"><name><text>xor</text></name>
+ <questiontext><text>{x}?</text></questiontext>
+ <answer fraction="100"><text>{x}^2</text></answer>
+ <dataset_definitions><dataset_definition><name><text>x</text></name><minimum><text>1</text></minimum><maximum><text>2</text></maximum></dataset_definition></dataset_definitions></question>
+<question type="calculated"><name><text>undeclared</text></name>
+ <questiontext><text>{x}?</text></questiontext>
+ <answer fraction="100"><text>{x}*{y}</text></answer>
+ <dataset_definitions><dataset_definition><name><text>x</text></name><minimum><text>1</text></minimum><maximum><text>2</text></maximum></dataset_definition></dataset_definitions></question>
+)");
+    Bank source(GetParam());
+    const ImportReport imported = source.import(file);
+    QStringList left;
+    for (const LeftOut& l : imported.leftOut)
+        left << l.name + "|" + l.reason;
+    EXPECT_EQ(left,
+              (QStringList{"xor|its formula \"{x}^2\" uses ^, which Moodle reads as exclusive or; "
+                           "write ** or pow() for a power",
+                           "undeclared|The formula \"{x}*{y}\" uses y, which is neither a variable "
+                           "of the question nor a function"}));
+    const auto store = db::Store::of(source.c);
+    const QList<db::Question> blanks = store->questionsOfType(2);
+    ASSERT_EQ(blanks.size(), 2);
+    const db::Question& energy = blanks[0];
+    EXPECT_EQ(energy.as<db::FillInBlank>()->blanks, QStringList{"{={m}*9.81*{h}#3s}"});
+    EXPECT_EQ(energy.as<db::FillInBlank>()->numbers.value(1),
+              (db::BlankNumber{0.05, db::BlankNumber::Tolerance::Relative, "J"}));
+    EXPECT_EQ(energy.variables,
+              (QList<db::Variable>{{"m", 1, 10, 1, db::Variable::Spread::Uniform, {1.5, 2.5, 9.9}},
+                                   {"h", 0.5, 200, 2, db::Variable::Spread::LogUniform, {}}}));
+    EXPECT_EQ(blanks[1].as<db::FillInBlank>()->blanks, QStringList{"{={x}^2}"});
+    const QList<db::Question> choices = store->questionsOfType(1);
+    ASSERT_EQ(choices.size(), 1);
+    EXPECT_EQ(choices[0].as<db::MultipleChoice>()->choices,
+              (QStringList{"{={a}+{b}}", "{={a}-{b}}", "{={a}*{b}}"}));
+    EXPECT_EQ(choices[0].as<db::MultipleChoice>()->correctLetters, "A");
+
+    // Exported and imported again: the same questions.
+    const ExportReport exported = source.exportAll();
+    EXPECT_TRUE(exported.leftOut.isEmpty());
+    EXPECT_TRUE(exported.data.contains("<answer fraction=\"100\">\n      <text>{x}**2</text>") ||
+                exported.data.contains("{x}**2"));
+    Bank target(GetParam());
+    const ImportReport again = target.import(exported.data);
+    EXPECT_TRUE(again.leftOut.isEmpty()) << again.lines().join('\n').toStdString();
+    const auto targetStore = db::Store::of(target.c);
+    for (int typeId : {1, 2}) {
+        const QList<db::Question> before = store->questionsOfType(typeId);
+        const QList<db::Question> after = targetStore->questionsOfType(typeId);
+        ASSERT_EQ(after.size(), before.size());
+        for (int i = 0; i < before.size(); ++i) {
+            db::Question expected = before[i];
+            expected.number = after[i].number;
+            expected.chapter = after[i].chapter;
+            EXPECT_EQ(after[i], expected) << typeId << " " << i;
+        }
+    }
 }

@@ -57,13 +57,15 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
 
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
-    // The thirteen tables, the versions of papers, the marked copies and the
-    // answer sheets kept beside them.
+    // The thirteen tables and those kept beside them: versions of papers,
+    // questions' variables and numbered blanks, marked copies and answer
+    // sheets.
     QStringList expected =
-        db::tableNames() + QStringList{QStringLiteral("SJBB"),  QStringLiteral("SJJG"),
-                                       QStringLiteral("SJJGT"), QStringLiteral("SJTJ"),
-                                       QStringLiteral("DTK"),   QStringLiteral("DTKY"),
-                                       QStringLiteral("DTKB"),  QStringLiteral("DTKS")};
+        db::tableNames() +
+        QStringList{QStringLiteral("SJBB"), QStringLiteral("BL"),   QStringLiteral("TKSZ"),
+                    QStringLiteral("SJBL"), QStringLiteral("SJJG"), QStringLiteral("SJJGT"),
+                    QStringLiteral("SJTJ"), QStringLiteral("DTK"),  QStringLiteral("DTKY"),
+                    QStringLiteral("DTKB"), QStringLiteral("DTKS")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);

@@ -1,0 +1,131 @@
+#include "bank/VariablesPanel.h"
+
+#include "core/MessageText.h"
+#include "db/Calculation.h"
+
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tolvane::bank {
+
+namespace {
+
+constexpr int kRows = 6;
+
+} // namespace
+
+Outcome<QList<db::Variable>> variablesOfCells(const QList<QStringList>& rows) {
+    QList<db::Variable> variables;
+    for (int r = 0; r < rows.size(); ++r) {
+        const QStringList& cells = rows[r];
+        const QString name = cells.value(0).trimmed();
+        if (name.isEmpty())
+            continue;
+        const auto number = [&](int column, double* value) {
+            bool ok = false;
+            *value = cells.value(column).trimmed().toDouble(&ok);
+            return ok;
+        };
+        db::Variable v;
+        v.name = name;
+        double decimals = 0;
+        if (!number(1, &v.minimum))
+            return Problem(QStringLiteral("The minimum of variable %1 is no number").arg(name));
+        if (!number(2, &v.maximum))
+            return Problem(QStringLiteral("The maximum of variable %1 is no number").arg(name));
+        if (cells.value(3).trimmed().isEmpty())
+            decimals = 0;
+        else if (!number(3, &decimals) || decimals != std::floor(decimals) ||
+                 std::fabs(decimals) > 1e6)
+            return Problem(
+                QStringLiteral("The decimals of variable %1 are no whole number").arg(name));
+        v.decimals = int(decimals);
+        variables << v;
+    }
+    return variables;
+}
+
+QString tryDraw(const db::Question& question, QRandomGenerator& random) {
+    const auto calculation = db::Calculation::of(question);
+    if (!calculation)
+        return sentence(calculation.message());
+    const auto values = (*calculation)->draw(random);
+    if (!values)
+        return sentence(values.message());
+    const auto printed = (*calculation)->printed(*values);
+    if (!printed)
+        return sentence(printed.message());
+    return printed->printedTexts().join(QLatin1Char('\n'));
+}
+
+VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> question)
+    : QWidget(page), m_question(std::move(question)) {
+    setObjectName(QStringLiteral("Variables_Panel"));
+    Variables_Table = new QTableWidget(kRows, 4, this);
+    Variables_Table->setObjectName(QStringLiteral("Variables_Table"));
+    Variables_Table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Minimum"),
+                                                QStringLiteral("Maximum"),
+                                                QStringLiteral("Decimals")});
+    Variables_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    Variables_Table->setMaximumHeight(120);
+    Try_Button = new QPushButton(QStringLiteral("Try"), this);
+    Try_Button->setObjectName(QStringLiteral("Try_Button"));
+    Try_Label = new QLabel(this);
+    Try_Label->setObjectName(QStringLiteral("Try_Label"));
+    Try_Label->setWordWrap(true);
+    Try_Label->setTextFormat(Qt::PlainText);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("Variables"), this));
+    layout->addWidget(Variables_Table);
+    layout->addWidget(Try_Button, 0, Qt::AlignLeft);
+    layout->addWidget(Try_Label);
+    if (auto* grid = qobject_cast<QGridLayout*>(page->layout()))
+        grid->addWidget(this, grid->rowCount(), 1, 1, 3);
+    connect(Try_Button, &QPushButton::clicked, this, [this] { tryClick(); });
+}
+
+Outcome<QList<db::Variable>> VariablesPanel::variables() const {
+    QList<QStringList> rows;
+    for (int r = 0; r < Variables_Table->rowCount(); ++r) {
+        QStringList cells;
+        for (int c = 0; c < 4; ++c) {
+            const QTableWidgetItem* item = Variables_Table->item(r, c);
+            cells << (item ? item->text() : QString());
+        }
+        rows << cells;
+    }
+    return variablesOfCells(rows);
+}
+
+void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
+    Variables_Table->clearContents();
+    Variables_Table->setRowCount(std::max<int>(kRows, int(variables.size()) + 1));
+    for (int r = 0; r < variables.size(); ++r) {
+        const db::Variable& v = variables[r];
+        const QStringList cells{v.name, db::plainNumberText(v.minimum),
+                                db::plainNumberText(v.maximum), QString::number(v.decimals)};
+        for (int c = 0; c < 4; ++c)
+            Variables_Table->setItem(r, c, new QTableWidgetItem(cells[c]));
+    }
+}
+
+void VariablesPanel::tryClick() {
+    const auto variables = this->variables();
+    if (!variables) {
+        Try_Label->setText(sentence(variables.message()));
+        return;
+    }
+    db::Question question = m_question();
+    question.variables = *variables;
+    QRandomGenerator random = QRandomGenerator::securelySeeded();
+    Try_Label->setText(tryDraw(question, random));
+}
+
+} // namespace tolvane::bank
