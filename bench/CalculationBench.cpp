@@ -109,10 +109,10 @@ void ImportCalculated(benchmark::State& state) {
         state.PauseTiming();
         auto bank = std::make_unique<Bank>();
         state.ResumeTiming();
-        const exchange::ImportReport r = exchange::importFile(bank->c, bank->dir.path() + "/Doc/",
-                                                              data, exchange::ImportOptions{});
-        benchmark::DoNotOptimize(r.total());
-        if (r.total() != 10000)
+        const Outcome<exchange::ImportReport> r = exchange::importFile(
+            bank->c, bank->dir.path() + "/Doc/", data, exchange::ImportOptions{});
+        benchmark::DoNotOptimize(r);
+        if (!r || r.value().total() != 10000)
             state.SkipWithError("questions were left out");
         state.PauseTiming();
         bank.reset();
