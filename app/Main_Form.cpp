@@ -5,6 +5,7 @@
 #include "core/About_Form.h"
 #include "core/AppPaths.h"
 #include "core/Handler.h"
+#include "core/MessageText.h"
 #include "core/Messages.h"
 #include "core/Progress.h"
 #include "core/Session.h"
@@ -696,11 +697,11 @@ void TMain_F::ReadScans_FBtnClick() {
     for (const sheets::UnreadPage& page : report.value().unread)
         lines << sheets::unreadLine(page);
     lines << report.value().duplicates;
-    lines << QStringLiteral("Read %1 of %2 pages: %3 copies marked, %4 boxes left to decide.")
+    lines << QStringLiteral("Read %1 of %2: %3 marked, %4 left to decide.")
                  .arg(report.value().read)
-                 .arg(report.value().pages)
-                 .arg(report.value().copies.size())
-                 .arg(report.value().uncertain);
+                 .arg(counted(report.value().pages, "page", "pages"),
+                      counted(report.value().copies.size(), "copy", "copies"),
+                      counted(report.value().uncertain, "box", "boxes"));
     Outcome<sheets::ResultsReview> review = sheets::ResultsReview::open(*store, CurrentTestID);
     if (!review) {
         showMessage(review.message(), caption, MsgIcon::Error);

@@ -29,4 +29,9 @@ inline QString sentence(const char* text) {
     return sentence(QString::fromUtf8(text));
 }
 
+// A count with its noun, singular for one: "1 copy", "3 copies".
+inline QString counted(qint64 count, const char* one, const char* many) {
+    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
+}
+
 } // namespace tolvane

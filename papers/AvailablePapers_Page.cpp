@@ -81,15 +81,20 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     Difficulty_FBtn = pageButton("Difficulty_FBtn", "Update Difficulty...", this);
     WrittenMarks_FBtn = pageButton("WrittenMarks_FBtn", "Written Marks...", this);
     auto* buttons = new QHBoxLayout;
-    for (TFlatButton* b :
-         {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn, Sheets_FBtn,
-          ReadScans_FBtn, Stats_FBtn, Difficulty_FBtn, WrittenMarks_FBtn})
+    for (TFlatButton* b : {YLSJ_FBtn, SCSJ_FBtn, BCDA_FBtn, Compare_FBtn, SaveFiles_FBtn})
         buttons->addWidget(b);
     buttons->addSpacing(12);
     buttons->addWidget(Versions_L);
     buttons->addWidget(Versions_FSE);
     buttons->addWidget(ShuffleChoices_CB);
     buttons->addStretch();
+    // The answer sheets and what their marked copies tell, in a row of
+    // their own, so that every caption shows whole at any scale.
+    auto* marking = new QHBoxLayout;
+    for (TFlatButton* b :
+         {Sheets_FBtn, ReadScans_FBtn, Stats_FBtn, Difficulty_FBtn, WrittenMarks_FBtn})
+        marking->addWidget(b);
+    marking->addStretch();
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(SJ_DBG, 3);
@@ -97,6 +102,7 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     layout->addWidget(SJT_L);
     layout->addWidget(SJT_DBG, 4);
     layout->addLayout(buttons);
+    layout->addLayout(marking);
 
     connectHandler(SJ_DBG, &widgets::TDBGrid::mouseUp, this, [this] { SJ_DBGMouseUp(); });
     connectHandler(SCSJ_FBtn, &TFlatButton::clicked, this, [this] { SCSJ_FBtnClick(); });

@@ -53,10 +53,11 @@ QString summaryText(const QString& paper, const PaperStatistics& s) {
                       ratioText(s.alpha), ratioText(s.sem));
     QStringList versions;
     for (const VersionMean& v : s.versions)
-        versions << QStringLiteral("%1: %2 (%3 copies)")
+        versions << QStringLiteral("%1: %2 (%3 %4)")
                         .arg(QChar('A' + v.version))
                         .arg(ratioText(v.mean))
-                        .arg(v.copies);
+                        .arg(v.copies)
+                        .arg(v.copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies"));
     if (!versions.isEmpty())
         lines << QStringLiteral("Mean per version: ") + versions.join(QStringLiteral(", "));
     lines << s.notes;

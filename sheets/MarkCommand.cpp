@@ -107,11 +107,11 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
             out << unreadLine(page) << '\n';
         for (const QString& duplicate : r.duplicates)
             out << duplicate << '\n';
-        out << QStringLiteral("Read %1 of %2 pages: %3 copies marked, %4 boxes, %5 uncertain.\n")
+        out << QStringLiteral("Read %1 of %2: %3 marked, %4, %5 uncertain.\n")
                    .arg(r.read)
-                   .arg(r.pages)
-                   .arg(r.copies.size())
-                   .arg(r.boxes)
+                   .arg(counted(r.pages, "page", "pages"),
+                        counted(r.copies.size(), "copy", "copies"),
+                        counted(r.boxes, "box", "boxes"))
                    .arg(r.uncertain);
         status = r.complete() ? 0 : 1;
         const QList<db::CopyResult> all = store->copyResults(paper);

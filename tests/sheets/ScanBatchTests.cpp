@@ -275,7 +275,7 @@ TEST(MarkCommand, ReadsMarksAndWritesItsFiles) {
     EXPECT_EQ(run.status, 1) << run.output().toStdString();
     EXPECT_EQ(run.out, dir.filePath("blank.png") +
                            ", page 1: a blank page\n"
-                           "Read 1 of 2 pages: 1 copies marked, " +
+                           "Read 1 of 2 pages: 1 copy marked, " +
                            QString::number(f.set.pages[0].boxes.size()) + " boxes, 0 uncertain.\n");
     const QStringList responses =
         QString::fromUtf8(test::readFile(dir.filePath("responses.csv"))).split('\n');
