@@ -111,6 +111,10 @@ TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& 
     Overlap_FSE = pageSpinEdit(QStringLiteral("Overlap_FSE"), 30, this);
     Overlap_FSE->setEnabled(false);
     connect(PaperB_CheckBox, &QCheckBox::toggled, Overlap_FSE, &QWidget::setEnabled);
+    SkipFlagged_CB = new QCheckBox(
+        QStringLiteral("Leave out questions flagged negative or key? by their latest results"),
+        this);
+    SkipFlagged_CB->setObjectName(QStringLiteral("SkipFlagged_CB"));
     auto* history = new QGridLayout;
     history->setHorizontalSpacing(10);
     history->addWidget(
@@ -121,6 +125,7 @@ TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& 
         new QLabel(QStringLiteral("Paper B shares at most N % of paper A's questions"), this), 2,
         0);
     history->addWidget(Overlap_FSE, 2, 1);
+    history->addWidget(SkipFlagged_CB, 3, 0);
     history->setColumnStretch(2, 1);
 
     ZDSC_FBtn = pageButton("ZDSC_FBtn", "Generate Test", this);
@@ -184,6 +189,7 @@ DrawOptions TAutoGenPage::drawOptions() const {
     options.recentPapers = RecentPapers_FSE->value();
     options.paperB = PaperB_CheckBox->isChecked();
     options.overlapPercent = Overlap_FSE->value();
+    options.skipFlagged = SkipFlagged_CB->isChecked();
     return options;
 }
 

@@ -47,6 +47,8 @@ public:
     widgets::TFlatSpinEditInteger* RecentPapers_FSE;
     QCheckBox* PaperB_CheckBox;
     widgets::TFlatSpinEditInteger* Overlap_FSE;
+    // Leave out questions flagged negative or key? by their latest results.
+    QCheckBox* SkipFlagged_CB;
     widgets::TFlatButton* ZDSC_FBtn;
     widgets::TFlatButton* ZDYLSJ_FBtn;
     widgets::TFlatButton* ZDYLSJB_FBtn; // "Preview Paper B"

@@ -4,6 +4,7 @@
 #include "papers/UsageHistory.h"
 
 #include "db/Store.h"
+#include "results/ItemAnalysis.h"
 
 #include <QHash>
 #include <QSet>
@@ -182,6 +183,8 @@ struct Avoidance {
     QHash<qint64, int> rank;
     QSet<qint64> capped;
     qint64 cap = 0;
+    // Questions never taken.
+    QSet<qint64> never;
 };
 
 // A generation that cannot go on: the lecturer is told why.
@@ -225,6 +228,11 @@ private:
     bool avoids(int typeId, int number) const {
         return !m_avoid.rank.isEmpty() &&
                m_avoid.rank.contains(papers::questionKey(typeId, number));
+    }
+
+    bool leftOut(int typeId, int number) const {
+        return !m_avoid.never.isEmpty() &&
+               m_avoid.never.contains(papers::questionKey(typeId, number));
     }
 
     void take(int typeId, int number) {
@@ -275,7 +283,7 @@ private:
             if (covering == quota.requested())
                 break;
             // Left for the places nothing else can fill.
-            if (avoids(row.typeId, number))
+            if (avoids(row.typeId, number) || leftOut(row.typeId, number))
                 continue;
             const std::optional<db::Store::Filing> filing = m_store.filingOf(row.typeId, number);
             if (!filing)
@@ -311,7 +319,7 @@ private:
             for (const qint64 stored :
                  m_store.numbersOfDifficulty(row.typeId, db::kDifficultyCodes[d])) {
                 const int number = static_cast<int>(stored);
-                if (taken.contains(number))
+                if (taken.contains(number) || leftOut(row.typeId, number))
                     continue;
                 if (avoids(row.typeId, number)) {
                     avoided.emplace_back(
@@ -427,11 +435,15 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
             papers::RecentUse::ofLastPapers(bank, options.recentPapers);
         recentPapers = history.paperCount();
         avoidA.rank = history.all();
+        if (options.skipFlagged)
+            for (const auto& [typeId, number] : results::flaggedQuestions(*store))
+                avoidA.never.insert(papers::questionKey(typeId, int(number)));
         generation.emplace(request, sections, *store, random, progress, test, avoidA);
         generation->drawAll();
         if (options.paperB) {
             testB.fill(GeneratedEntry{}, static_cast<int>(requested));
             avoidB.rank = avoidA.rank;
+            avoidB.never = avoidA.never;
             for (const GeneratedEntry& entry : std::as_const(test)) {
                 if (!entry.isFilled())
                     continue;
@@ -466,6 +478,15 @@ DrawOutcome drawPapers(const GenerationRequest& request, const QStringList& sect
         outcome.notices << DrawNotice{shortText, QString(), DrawNotice::Kind::Plain};
     if (const QString reused = reuseText(generation->reused(), recentPapers); !reused.isEmpty())
         outcome.notices << DrawNotice{reused, QString(), DrawNotice::Kind::Plain};
+    if (!avoidA.never.isEmpty())
+        outcome.notices << DrawNotice{
+            QStringLiteral("%1 %2 flagged negative or key? by %3 latest results %4 left out.")
+                .arg(avoidA.never.size())
+                .arg(avoidA.never.size() == 1 ? QStringLiteral("question")
+                                              : QStringLiteral("questions"))
+                .arg(avoidA.never.size() == 1 ? QStringLiteral("its") : QStringLiteral("their"))
+                .arg(avoidA.never.size() == 1 ? QStringLiteral("was") : QStringLiteral("were")),
+            QString(), DrawNotice::Kind::Plain};
     if (generationB) {
         QStringList parts;
         parts << QStringLiteral("Paper B shares %1 of the %2 %3 of paper A (at most %4 allowed).")

@@ -88,6 +88,9 @@ struct DrawOptions {
     // paper A and sharing at most this share of A's questions.
     bool paperB = false;
     int overlapPercent = 30;
+    // Leave out, even where nothing else can fill a place, the questions
+    // the statistics of their latest marked paper flag negative or key?.
+    bool skipFlagged = false;
 
     // A sentence naming a value out of its range, or an empty string.
     QString invalidValue() const;

@@ -121,10 +121,13 @@ DrawRequest readRequest(const QString& text) {
                 result.options.paperB = yesNo(lineNo, key, value);
             } else if (key == QLatin1String("overlap")) {
                 result.options.overlapPercent = wholeNumber(lineNo, key, value, 0, 100);
+            } else if (key == QLatin1String("skip-flagged")) {
+                result.options.skipFlagged = yesNo(lineNo, key, value);
             } else {
-                refuse(lineNo, QStringLiteral("Unknown key \"%1\" in [paper]: the keys are total, "
-                                              "chapters, recent, paper-b and overlap.")
-                                   .arg(key));
+                refuse(lineNo,
+                       QStringLiteral("Unknown key \"%1\" in [paper]: the keys are total, "
+                                      "chapters, recent, paper-b, overlap and skip-flagged.")
+                           .arg(key));
             }
             continue;
         }

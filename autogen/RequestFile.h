@@ -15,6 +15,8 @@
 //   recent = 2                 leave out the last N papers' questions
 //   paper-b = yes              also draw paper B ...
 //   overlap = 30               ... sharing at most this percentage with A
+//   skip-flagged = yes         leave out questions whose latest marked paper
+//                              flags them negative or key?
 //
 // Blank lines and lines starting with ';' or '#' are ignored, as is a ';'
 // or '#' after a blank and the rest of its line; names are

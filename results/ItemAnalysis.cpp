@@ -352,6 +352,48 @@ Outcome<PaperStatistics> paperStatistics(db::Store& store, const QString& paper)
     return analyse(*items, copies);
 }
 
+QSet<QPair<int, qint64>> flaggedQuestions(db::Store& store) {
+    using Key = QPair<int, qint64>;
+    QSet<Key> flagged;
+    const QList<db::Store::ResultSums> sums = store.resultSums();
+    if (sums.isEmpty())
+        return flagged;
+    // Papers are listed in the order they were saved.
+    QHash<QString, int> savedAt;
+    const QList<db::Paper> saved = store.papers();
+    for (int i = 0; i < saved.size(); ++i)
+        savedAt.insert(saved[i].identifier.toLower(), i);
+    struct Latest {
+        int savedAt = -1;
+        QString paper;
+    };
+    QHash<Key, Latest> latest;
+    for (const db::Store::ResultSums& s : sums) {
+        const int at = savedAt.value(s.paper.toLower(), -1);
+        if (s.n <= 0 || s.mark <= 0 || at < 0)
+            continue; // no longer in that paper, or the paper is gone
+        Latest& l = latest[{s.typeId, s.number}];
+        if (at > l.savedAt)
+            l = Latest{at, s.paper};
+    }
+    // Each paper's statistics once, for the questions it is the latest of.
+    QHash<QString, QSet<Key>> judgedBy;
+    for (auto it = latest.cbegin(); it != latest.cend(); ++it)
+        judgedBy[it->paper].insert(it.key());
+    for (auto it = judgedBy.cbegin(); it != judgedBy.cend(); ++it) {
+        const Outcome<PaperStatistics> statistics = paperStatistics(store, it.key());
+        if (!statistics)
+            continue;
+        for (const QuestionStatistics& q : statistics->questions) {
+            const Key key{q.item.typeId, q.item.number};
+            if (it->contains(key) && (q.flags.contains(QLatin1String(kFlagNegative)) ||
+                                      q.flags.contains(QLatin1String(kFlagKey))))
+                flagged.insert(key);
+        }
+    }
+    return flagged;
+}
+
 QString ratioText(const std::optional<double>& value) {
     return value ? QString::number(*value, 'f', 2) : QString();
 }

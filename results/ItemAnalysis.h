@@ -14,6 +14,8 @@
 
 #include <QChar>
 #include <QList>
+#include <QPair>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -131,5 +133,12 @@ QString percentText(const std::optional<double>& value);
 // "question,type,number,n,facility,discrimination,upper_lower,..." and a row
 // per question, then rows for the paper.
 QString statisticsCsv(const PaperStatistics& statistics);
+
+// The questions, by type and number, that the statistics of their latest
+// marked paper flag `negative` or `key?`: a drawing may leave them out until
+// they are mended. A question's latest marked paper is the last saved of the
+// papers holding it that have marked copies, so a question mended and
+// marked again in a newer paper counts as mended.
+QSet<QPair<int, qint64>> flaggedQuestions(db::Store& store);
 
 } // namespace tolvane::results

@@ -165,6 +165,30 @@ QString marksCsv(const QList<db::CopyResult>& copies) {
     return out;
 }
 
+Outcome<Gradebook> gradebookCsv(const QList<db::CopyResult>& copies) {
+    Gradebook book;
+    book.csv = QStringLiteral("id,mark\n");
+    QHash<QString, int> copyOf;
+    for (const db::CopyResult& copy : copies) {
+        const QString id = copy.student.trimmed();
+        if (id.isEmpty()) {
+            book.withoutId << copy.copy;
+            continue;
+        }
+        if (const auto seen = copyOf.constFind(id); seen != copyOf.constEnd())
+            return Problem(QStringLiteral("The student ID %1 is on copies %2 and %3: keep one of "
+                                          "them before the marks go to a gradebook.")
+                               .arg(id)
+                               .arg(seen.value())
+                               .arg(copy.copy));
+        copyOf.insert(id, copy.copy);
+        if (copy.state == db::ResultState::Uncertain)
+            book.uncertain << copy.copy;
+        book.csv += csvField(id) + QLatin1Char(',') + number(copy.total()) + QLatin1Char('\n');
+    }
+    return book;
+}
+
 Done writeTextFile(const QString& path, const QString& text) {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())

@@ -1,5 +1,6 @@
 #include "autogen/Drawing.h"
 #include "autogen/DrawingMessages.h"
+#include "db/Store.h"
 #include "papers/PaperSave.h"
 #include "papers/UsageHistory.h"
 #include "tests/autogen/BankFill.h"
@@ -275,6 +276,53 @@ TEST_P(UsageHistoryOnBank, PaperBAlsoLeavesOutTheRecentPapersBeforeSharingWithA)
                           "to 100 %."});
     EXPECT_FALSE(h.run(2, {}, recent(-1)));
     EXPECT_EQ(h.messages.last().caption, "Invalid request");
+}
+
+TEST_P(UsageHistoryOnBank, SkippingFlaggedQuestionsGoesByTheirLatestMarkedPaper) {
+    History h(GetParam());
+    h.addQuestions({kA, kA, kA, kA, kA, kA});
+    // Four copies of three questions (right answer A, 10 marks each): the
+    // strong copies get the first question wrong and the weak ones right,
+    // so its discrimination is negative and the top group prefers B
+    // (key?); the other two only mirror the rest and are not flagged.
+    const auto mark = [&](const QString& paper, const QList<int>& numbers) {
+        h.savePaper(paper, numbers);
+        QList<db::CopyResult> copies;
+        for (int c = 0; c < 4; ++c) {
+            db::CopyResult copy;
+            copy.sheetSet = 1;
+            copy.copy = c + 1;
+            const bool strong = c < 2;
+            for (int q = 0; q < 3; ++q) {
+                const bool right = (q == 0) != strong;
+                copy.questions << db::QuestionResult{q + 1,
+                                                     1,
+                                                     numbers[q],
+                                                     right ? "A" : "B",
+                                                     "A",
+                                                     right ? 10.0 : 0.0,
+                                                     db::ResultState::Read};
+            }
+            copies << copy;
+        }
+        ASSERT_TRUE(db::Store::of(h.bank.connection())->saveCopyResults(paper, copies, false));
+    };
+    // Saved first though last in text order: question 1 is flagged there,
+    // and mended in the paper saved after it, which flags question 4.
+    mark("Z older", {1, 2, 3});
+    mark("A newer", {4, 1, 5});
+
+    DrawOptions skip;
+    skip.skipFlagged = true;
+    ASSERT_TRUE(h.run(6, {}, skip));
+    EXPECT_EQ(History::numbers(h.test), QList<int>({1, 2, 3, 5, 6, 0}));
+    EXPECT_TRUE(h.messages.texts().contains(
+        "1 question flagged negative or key? by its latest results was left out."))
+        << h.messages.texts().join('|').toStdString();
+    // Left out even where nothing else could fill the place, and only when
+    // asked.
+    ASSERT_TRUE(h.run(6, {}, DrawOptions{}));
+    EXPECT_EQ(History::numbers(h.test), QList<int>({1, 2, 3, 4, 5, 6}));
 }
 
 TEST_P(UsageHistoryOnBank, APairIsSavedWholeOrNotAtAll) {

@@ -87,7 +87,9 @@ TEST(PaperResultsTool, CommandLinesItCannotUseAreRefused) {
         {{"stats", "P", "--apply"}, "--apply belongs to difficulty."},
         {{"difficulty", "--csv", "x.csv"}, "--csv belongs to stats."},
         {{"difficulty", "--min-copies", "0"}, "--min-copies takes a whole number of 1 or more"},
-        {{"marks", "P", "m.csv"}, "Say marks import PAPER FILE.csv."},
+        {{"marks", "P", "m.csv"}, "Say marks import PAPER FILE.csv or marks export"},
+        {{"marks", "export", "P"}, "marks export needs PAPER and FILE.csv."},
+        {{"marks", "import", "P", "m.csv", "--gradebook"}, "--gradebook belongs to marks export."},
         {{"marks", "import", "P"}, "marks import needs PAPER and FILE.csv."},
         {{"stats", "P", "Q"}, "Unexpected argument \"Q\"."},
         {{"--dir", f.dir() + "missing", "stats", "P"}, "The folder"},
@@ -132,6 +134,60 @@ TEST(PaperResultsTool, MarksImportedThenStatisticsAsTableAndCsv) {
     EXPECT_EQ(none.status, 1);
     EXPECT_TRUE(none.err.contains("No copy of paper \"Empty\" is marked"));
     EXPECT_EQ(run({"stats", "--dir", f.dir(), "Nope"}).status, 1);
+}
+
+TEST(PaperResultsTool, MarksExportedAsTheMarkCommandWritesThemOrForAGradebook) {
+    ResultsBank f;
+    const QString out = f.scratch.filePath("out.csv");
+    const auto written = [&] {
+        QFile file(out);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+    const ToolRun marks = run({"marks", "export", "--dir", f.dir(), "P", out});
+    ASSERT_EQ(marks.status, 0) << marks.err.toStdString();
+    EXPECT_EQ(marks.out, "Wrote the marks of 3 copies to \"" + out + "\".\n");
+    EXPECT_TRUE(written().startsWith("student,name,version,total,q1,q2\nS1,,A,4,2,2\n"))
+        << written().toStdString();
+
+    const ToolRun book = run({"marks", "export", "--dir", f.dir(), "P", "--gradebook", out});
+    ASSERT_EQ(book.status, 0) << book.err.toStdString();
+    EXPECT_EQ(written(), "id,mark\nS1,4\nS2,2\nS3,0\n");
+    EXPECT_TRUE(book.err.isEmpty()) << book.err.toStdString();
+    const ToolRun unknown = run({"marks", "export", "--dir", f.dir(), "Nope", out});
+    EXPECT_EQ(unknown.status, 1);
+    EXPECT_TRUE(unknown.err.contains("No saved paper is called \"Nope\"."));
+    const ToolRun unmarked = run({"marks", "export", "--dir", f.dir(), "Empty", out});
+    EXPECT_EQ(unmarked.status, 1);
+    EXPECT_TRUE(unmarked.err.contains("No copy of paper \"Empty\" is marked"));
+
+    // A copy no ID names is left out and said so; one still uncertain is
+    // written with a warning; an ID on two copies writes nothing.
+    const auto copy = [&f](int number, const char* student, db::ResultState state) {
+        db::CopyResult c;
+        c.sheetSet = 1;
+        c.copy = number;
+        c.student = student;
+        c.state = state;
+        c.questions << db::QuestionResult{3, 3, f.w, "", "", 1.5, state};
+        return c;
+    };
+    ASSERT_TRUE(f.store->saveCopyResults(
+        "Empty", {copy(1, "", db::ResultState::Read), copy(2, "S7", db::ResultState::Uncertain)},
+        false));
+    const ToolRun partial = run({"marks", "export", "--dir", f.dir(), "Empty", "--gradebook", out});
+    ASSERT_EQ(partial.status, 0) << partial.err.toStdString();
+    EXPECT_EQ(written(), "id,mark\nS7,1.5\n");
+    EXPECT_EQ(partial.out, "Wrote the marks of 1 copy to \"" + out + "\".\n");
+    EXPECT_TRUE(partial.err.contains("Left out copy 1, without a student ID"))
+        << partial.err.toStdString();
+    EXPECT_TRUE(partial.err.contains("The marks of copy 2 may still change"));
+
+    ASSERT_TRUE(f.store->saveCopyResults("Empty", {copy(3, "S7", db::ResultState::Read)}, false));
+    const ToolRun twice = run({"marks", "export", "--dir", f.dir(), "Empty", "--gradebook", out});
+    EXPECT_EQ(twice.status, 1);
+    EXPECT_TRUE(twice.err.contains("The student ID S7 is on copies 2 and 3"))
+        << twice.err.toStdString();
+    EXPECT_EQ(written(), "id,mark\nS7,1.5\n");
 }
 
 TEST(PaperResultsTool, DifficultyListsItsChangesAndAppliesThemOnlyWhenAsked) {

@@ -73,7 +73,7 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
         "2\n"
         "[type-4]\nhard = 1\nmark = 10\n[paper]\ntotal = 30  # the marks add up\n"
         "chapters = 1, 2.1 ; two\nrecent = 2\n"
-        "paper-b = yes\noverlap = 40\n");
+        "paper-b = yes\noverlap = 40\nskip-flagged = yes\n");
     ASSERT_TRUE(read) << read.message().toStdString();
     const autogen::DrawRequest& r = read.value();
     EXPECT_EQ(r.request.rows[0].counts, (std::array<int, 3>{3, 4, 3}));
@@ -85,6 +85,9 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
     EXPECT_EQ(r.options.recentPapers, 2);
     EXPECT_TRUE(r.options.paperB);
     EXPECT_EQ(r.options.overlapPercent, 40);
+    EXPECT_TRUE(r.options.skipFlagged);
+    EXPECT_FALSE(autogen::parseRequestFile("[type-3]\neasy = 1\nmark = 1\n[paper]\ntotal = 1\n")
+                     ->options.skipFlagged);
 
     const struct {
         const char* text;
@@ -102,6 +105,8 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
         {"[paper]\ntotal = 10\n", "The request asks for no question."},
         {"[paper]\ntotal = 10\npaper-b = maybe\n", "Line 3: \"paper-b\" must be yes or no"},
         {"[paper]\ntotal = 1\noverlap = 101\n", "Line 3: \"overlap\" must be from 0 to 100"},
+        {"[paper]\ntotal = 1\nskip-flagged = maybe\n",
+         "Line 3: \"skip-flagged\" must be yes or no"},
         {"[type-3\n", "Line 1: A section name must end with \"]\"."},
         {"[type-3]\njust words\n", "Line 2: Expected \"key = value\""},
     };

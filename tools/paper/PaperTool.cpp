@@ -549,6 +549,7 @@ QString paperUsage() {
         "  recent = 2            leave out the questions of the last 2 saved papers\n"
         "  paper-b = yes         also draw paper B ...\n"
         "  overlap = 30          ... sharing at most 30 % of paper A's questions\n"
+        "  skip-flagged = yes    leave out questions their latest marks flag negative or key?\n"
         "\n"
         "mark    reads the scans SCAN... (a scanner's PDF files, TIFF, PNG or JPEG\n"
         "        files, or folders of them) of the answer sheets printed for PAPER,\n"

@@ -10,6 +10,7 @@
 #include "results/Difficulty.h"
 #include "results/ItemAnalysis.h"
 #include "results/MarksImport.h"
+#include "sheets/MarkExport.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,7 +25,9 @@ namespace {
 const char* const kMe = "tolvane-paper";
 
 struct Command {
-    QString action; // stats, marks, difficulty
+    QString action;         // stats, marks, difficulty
+    bool exporting = false; // marks export rather than marks import
+    bool gradebook = false;
     QString dir;
     QString paper;
     QString file;
@@ -49,7 +52,8 @@ QString commandOf(const QStringList& arguments) {
 }
 
 Command parse(const QStringList& arguments) {
-    CommandLine line({{{"dir"}, "DIR"}, {{"csv"}, "FILE"}, {{"min-copies"}, "N"}, {{"apply"}}});
+    CommandLine line(
+        {{{"dir"}, "DIR"}, {{"csv"}, "FILE"}, {{"min-copies"}, "N"}, {{"apply"}}, {{"gradebook"}}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
         throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
@@ -65,6 +69,10 @@ Command parse(const QStringList& arguments) {
         refuse({QStringLiteral("csv")}, "stats");
     if (c.action != QLatin1String("difficulty"))
         refuse({QStringLiteral("min-copies"), QStringLiteral("apply")}, "difficulty");
+    c.exporting = c.action == QLatin1String("marks") && !positional.isEmpty() &&
+                  positional.first() == QLatin1String("export");
+    if (!c.exporting)
+        refuse({QStringLiteral("gradebook")}, "marks export");
     if (c.action == QLatin1String("stats")) {
         if (positional.isEmpty())
             throw Failure(QStringLiteral("Name the paper (its identifier, as \"tolvane-paper "
@@ -75,14 +83,18 @@ Command parse(const QStringList& arguments) {
         if (line.isSet(QStringLiteral("csv")) && c.csv.isEmpty())
             throw Failure(QStringLiteral("--csv needs a file."), Problem::Kind::Usage);
     } else if (c.action == QLatin1String("marks")) {
-        if (positional.isEmpty() || positional.first() != QLatin1String("import"))
-            throw Failure(QStringLiteral("Say marks import PAPER FILE.csv."), Problem::Kind::Usage);
-        positional.removeFirst();
+        if (positional.isEmpty() || (positional.first() != QLatin1String("import") &&
+                                     positional.first() != QLatin1String("export")))
+            throw Failure(QStringLiteral("Say marks import PAPER FILE.csv or marks export PAPER "
+                                         "FILE.csv."),
+                          Problem::Kind::Usage);
+        const QString verb = positional.takeFirst();
         if (positional.size() < 2)
-            throw Failure(QStringLiteral("marks import needs PAPER and FILE.csv."),
+            throw Failure(QStringLiteral("marks %1 needs PAPER and FILE.csv.").arg(verb),
                           Problem::Kind::Usage);
         c.paper = positional.takeFirst();
         c.file = positional.takeFirst();
+        c.gradebook = line.isSet(QStringLiteral("gradebook"));
     } else {
         c.apply = line.isSet(QStringLiteral("apply"));
         if (line.isSet(QStringLiteral("min-copies"))) {
@@ -157,6 +169,52 @@ int importMarks(const Command& c, db::Store& store, QTextStream& out) {
     return 0;
 }
 
+// Copy numbers as a sentence names them: "copy 3", "copies 3, 5 and 8".
+QString copiesText(const QList<int>& copies) {
+    QStringList numbers;
+    for (int copy : copies)
+        numbers << QString::number(copy);
+    const QString last = numbers.takeLast();
+    return numbers.isEmpty()
+               ? QStringLiteral("copy ") + last
+               : QStringLiteral("copies %1 and %2").arg(numbers.join(QStringLiteral(", ")), last);
+}
+
+// The marks of a paper's copies as the mark command's --marks writes them,
+// or, for a gradebook, a student ID and total per copy.
+int exportMarks(const Command& c, db::Store& store, QTextStream& out, QTextStream& err) {
+    if (!store.paper(c.paper))
+        throw Failure(QStringLiteral("No saved paper is called \"%1\".").arg(c.paper));
+    const QList<db::CopyResult> copies = store.copyResults(c.paper);
+    if (copies.isEmpty())
+        throw Failure(QStringLiteral("No copy of paper \"%1\" is marked: there are no marks to "
+                                     "export.")
+                          .arg(c.paper));
+    QString text;
+    int rows = int(copies.size());
+    if (c.gradebook) {
+        const Outcome<sheets::Gradebook> book = sheets::gradebookCsv(copies);
+        if (!book)
+            throw Failure(book.problem());
+        text = book->csv;
+        rows -= int(book->withoutId.size());
+        if (!book->withoutId.isEmpty())
+            err << "Left out " << copiesText(book->withoutId)
+                << ", without a student ID: no gradebook row can name "
+                << (book->withoutId.size() == 1 ? "it" : "them") << ".\n";
+        if (!book->uncertain.isEmpty())
+            err << "The marks of " << copiesText(book->uncertain)
+                << " may still change: some boxes are uncertain until reviewed.\n";
+    } else {
+        text = sheets::marksCsv(copies);
+    }
+    if (Done written = sheets::writeTextFile(c.file, text); !written)
+        throw Failure(written.problem());
+    out << "Wrote the marks of " << rows << (rows == 1 ? " copy" : " copies") << " to \"" << c.file
+        << "\".\n";
+    return 0;
+}
+
 int updateDifficulty(const Command& c, db::Store& store, const QString& dataDir, QTextStream& out) {
     const Outcome<results::DifficultyRules> read =
         results::difficultyRules(AppPaths::settingsFileIn(dataDir));
@@ -198,6 +256,8 @@ QString withResultCommands(QString usage) {
     const QString synopsis =
         QStringLiteral("       tolvane-paper stats [--dir DIR] PAPER [--csv FILE]\n"
                        "       tolvane-paper marks import [--dir DIR] PAPER FILE.csv\n"
+                       "       tolvane-paper marks export [--dir DIR] PAPER [--gradebook] "
+                       "FILE.csv\n"
                        "       tolvane-paper difficulty [--dir DIR] [--min-copies N] [--apply]\n");
     const QString help = QStringLiteral(
         "stats   prints the statistics of the marked copies of PAPER: per question\n"
@@ -208,6 +268,9 @@ QString withResultCommands(QString usage) {
         "marks import  stores marks of written answers from FILE.csv, lines of\n"
         "        student or copy, question (its place in the paper), mark; a bad\n"
         "        line is named and then nothing is stored.\n"
+        "marks export  writes the marks of PAPER's copies to FILE.csv, as mark's\n"
+        "        --marks does; --gradebook writes \"id,mark\" (student ID, total) for\n"
+        "        a learning-management system's gradebook instead.\n"
         "difficulty  proposes each question's difficulty from its results across\n"
         "        papers: Easy for a facility of 0.80 and above, Hard below 0.30,\n"
         "        Medium between ([difficulty] easy, hard and min-copies in set.ini),\n"
@@ -227,7 +290,8 @@ QString withResultCommands(QString usage) {
     const QString options =
         QStringLiteral("  --csv FILE           stats: also write the statistics as CSV\n"
                        "  --min-copies N       difficulty: judge questions with N copies or more\n"
-                       "  --apply              difficulty: make the changes listed\n");
+                       "  --apply              difficulty: make the changes listed\n"
+                       "  --gradebook          marks export: a student ID and total per copy\n");
     const qsizetype helpOption = usage.indexOf(QLatin1String("  -h, --help"));
     if (helpOption >= 0)
         usage.insert(helpOption, options);
@@ -261,6 +325,8 @@ int runResultCommand(const QStringList& arguments, QTextStream& out, QTextStream
         const std::unique_ptr<db::Store> store = db::Store::of(bank);
         if (c.action == QLatin1String("stats"))
             status = showStatistics(c, *store, out, err);
+        else if (c.action == QLatin1String("marks") && c.exporting)
+            status = exportMarks(c, *store, out, err);
         else if (c.action == QLatin1String("marks"))
             status = importMarks(c, *store, out);
         else
