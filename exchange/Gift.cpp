@@ -306,9 +306,15 @@ QByteArray writeGift(const QList<ExchangedQuestion>& questions) {
         for (const QString& t : q.tags)
             comment += QStringLiteral(" [tag:%1]").arg(t);
         // GIFT has no place for a number's unit: a comment carries it, which
-        // other readers pass over.
-        if (!q.unit.isEmpty())
-            comment += QStringLiteral(" [unit:%1]").arg(QString(q.unit).replace(']', ' '));
+        // other readers pass over (on its one line, without the bracket that
+        // would end it).
+        if (!q.unit.isEmpty()) {
+            QString unit = q.unit;
+            for (QChar& c : unit)
+                if (c == ']' || c == '\n' || c == '\r')
+                    c = ' ';
+            comment += QStringLiteral(" [unit:%1]").arg(unit);
+        }
         out += comment + '\n';
         out += QStringLiteral("::%1::%2").arg(giftEscape(q.name), giftEscape(q.text));
         if (q.type == QLatin1String("multichoice")) {
