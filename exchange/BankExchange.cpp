@@ -48,12 +48,48 @@ std::optional<int> difficultyOf(const QStringList& tags) {
     return std::nullopt;
 }
 
-// A question's name in a file: the start of its text on one line.
+// A formula's TeX as a name may show it: kept when it reads as plain
+// characters ("x + 1", "a_1^2"), dropped when it needs TeX to read
+// (commands such as \frac or \alpha).
+QString plainFormula(const QString& tex) {
+    static const QRegularExpression command(QStringLiteral("\\\\[A-Za-z]"));
+    if (tex.contains(command))
+        return {};
+    QString plain = tex;
+    plain.remove(QLatin1Char('{')).remove(QLatin1Char('}')).remove(QLatin1Char('\\'));
+    return plain;
+}
+
+// A question's name in a file: words a person reads in the other program's
+// bank, the start of its text on one line. Pictures ("[image: name]") are
+// left out and formulas ("\( \)", "\[ \]") kept as plain characters
+// or left out, so that a name never shows this bank's notation.
 QString nameFor(const QString& text, int typeId, qint64 number) {
-    QString name = text.simplified();
+    static const QRegularExpression picture(QStringLiteral("\\[image: [^\\]\n]*\\]"));
+    static const QRegularExpression formula(
+        QStringLiteral("\\\\\\((.*?)\\\\\\)|\\\\\\[(.*?)\\\\\\]"),
+        QRegularExpression::DotMatchesEverythingOption);
+    QString words = text;
+    words.replace(picture, QStringLiteral(" "));
+    QString plain;
+    qsizetype at = 0;
+    for (auto it = formula.globalMatch(words); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        plain += words.mid(at, m.capturedStart() - at);
+        plain += QLatin1Char(' ') +
+                 plainFormula(m.captured(1).isNull() ? m.captured(2) : m.captured(1)) +
+                 QLatin1Char(' ');
+        at = m.capturedEnd();
+    }
+    plain += words.mid(at);
+    QString name = plain.simplified();
     for (int i = 0; i < name.size(); ++i)
         if (gapIndex(name[i]) >= 0)
             name[i] = '_';
+    // What a picture or a formula left at the end: a colon with nothing
+    // after it reads as a name cut short.
+    while (name.endsWith(QLatin1Char(':')))
+        name = name.chopped(1).trimmed();
     if (name.size() > 60) {
         name.truncate(60);
         const qsizetype space = name.lastIndexOf(' ');
@@ -105,6 +141,51 @@ bool isZeroTolerance(const QString& t) {
 QString numericalAnswer(const Answer& a) {
     return isZeroTolerance(a.tolerance) ? a.text
                                         : QStringLiteral("%1 \u00B1 %2").arg(a.text, a.tolerance);
+}
+
+// A numerical answer as a blank answered by a number: the blank holds the
+// number as the file writes it, with the absolute tolerance and the unit.
+// Nothing when the answer or its tolerance is no finite number (Moodle's
+// "*", which accepts anything, among them).
+std::optional<std::pair<QString, db::BlankNumber>> blankNumberOf(const Answer& a,
+                                                                 const QString& unit) {
+    const QString text = a.text.trimmed();
+    bool ok = false;
+    if (!std::isfinite(text.toDouble(&ok)) || !ok)
+        return std::nullopt;
+    db::BlankNumber number;
+    number.unit = unit;
+    const QString tolerance = a.tolerance.trimmed();
+    if (!tolerance.isEmpty()) {
+        number.tolerance = tolerance.toDouble(&ok);
+        if (!ok || !std::isfinite(number.tolerance))
+            return std::nullopt;
+    }
+    return std::make_pair(text, number);
+}
+
+// Moodle's numerical questions take an absolute tolerance only: our own
+// export writes a relative or geometric one as the absolute tolerance that
+// covers it, and its kind and size in the identifier ("r0.05", "g0.05"),
+// which our import reads back.
+QString toleranceKindMark(const db::BlankNumber& number) {
+    if (number.kind == db::BlankNumber::Tolerance::Absolute)
+        return {};
+    return (number.kind == db::BlankNumber::Tolerance::Relative ? QStringLiteral("r")
+                                                                : QStringLiteral("g")) +
+           db::plainNumberText(number.tolerance);
+}
+
+void readToleranceKindMark(const QString& mark, db::BlankNumber& number) {
+    if (mark.size() < 2 || (mark[0] != 'r' && mark[0] != 'g'))
+        return;
+    bool ok = false;
+    const double tolerance = mark.mid(1).toDouble(&ok);
+    if (!ok || !std::isfinite(tolerance))
+        return;
+    number.tolerance = tolerance;
+    number.kind = mark[0] == 'r' ? db::BlankNumber::Tolerance::Relative
+                                 : db::BlankNumber::Tolerance::Geometric;
 }
 
 const Answer* firstCorrect(const QList<Answer>& answers) {
@@ -367,11 +448,26 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
         const Answer* a = firstCorrect(e.answers);
         if (!a)
             return leaveOut(QStringLiteral("no answer is fully correct"));
-        QString answer = a->text;
-        if (type == QLatin1String("numerical"))
-            answer = numericalAnswer(*a);
         q = db::Question::ofType(2);
-        *q.as<db::FillInBlank>() = {1, {answer}};
+        db::FillInBlank& blank = *q.as<db::FillInBlank>();
+        blank = {1, {a->text}};
+        if (type == QLatin1String("numerical")) {
+            if (const auto number = blankNumberOf(*a, e.unit)) {
+                blank.blanks = {number->first};
+                blank.numbers.insert(1, number->second);
+                if (own && own->typeId == 2)
+                    readToleranceKindMark(own->more, blank.numbers[1]);
+                if (const QString problem = db::blankNumbersProblem(q); !problem.isEmpty())
+                    return leaveOut(problem);
+            } else {
+                // Nothing to check an answer against: the blank keeps what
+                // the file says, as text.
+                blank.blanks = {numericalAnswer(*a)};
+                m.change = QStringLiteral("its answer \"%1\" is no number; the blank holds it "
+                                          "as text")
+                               .arg(numericalAnswer(*a));
+            }
+        }
     } else if (type == QLatin1String("cloze")) {
         if (e.gaps.isEmpty())
             return leaveOut(QStringLiteral("it has no gaps"));
@@ -380,6 +476,7 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                                            "most ten")
                                 .arg(e.gaps.size()));
         QStringList answers;
+        QMap<int, db::BlankNumber> numbers;
         for (int i = 0; i < e.gaps.size(); ++i) {
             const Gap& g = e.gaps[i];
             if (g.type.startsWith(QLatin1String("MULTIRESPONSE")) ||
@@ -388,20 +485,30 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             const Answer* a = firstCorrect(g.answers);
             if (!a)
                 return leaveOut(QStringLiteral("gap %1 has no fully correct answer").arg(i + 1));
-            answers << (g.type == QLatin1String("NUMERICAL") || g.type == QLatin1String("NM")
-                            ? [&] {
-                                  Answer n = *a;
-                                  const qsizetype colon = n.text.indexOf(':');
-                                  if (colon >= 0) {
-                                      n.tolerance = n.text.mid(colon + 1).trimmed();
-                                      n.text = n.text.left(colon).trimmed();
-                                  }
-                                  return numericalAnswer(n);
-                              }()
-                            : a->text);
+            if (g.type == QLatin1String("NUMERICAL") || g.type == QLatin1String("NM")) {
+                Answer n = *a;
+                const qsizetype colon = n.text.indexOf(':');
+                if (colon >= 0) {
+                    n.tolerance = n.text.mid(colon + 1).trimmed();
+                    n.text = n.text.left(colon).trimmed();
+                }
+                if (const auto number = blankNumberOf(n, QString())) {
+                    answers << number->first;
+                    numbers.insert(i + 1, number->second);
+                } else {
+                    answers << numericalAnswer(n);
+                    if (m.change.isEmpty())
+                        m.change = QStringLiteral("the answer \"%1\" of gap %2 is no number; "
+                                                  "the blank holds it as text")
+                                       .arg(numericalAnswer(n))
+                                       .arg(i + 1);
+                }
+            } else {
+                answers << a->text;
+            }
         }
         q = db::Question::ofType(2);
-        *q.as<db::FillInBlank>() = {static_cast<int>(answers.size()), answers};
+        *q.as<db::FillInBlank>() = {static_cast<int>(answers.size()), answers, numbers};
         if (const auto problem = db::questionProblem(q))
             return leaveOut(*problem);
     } else if (type == QLatin1String("essay")) {
@@ -1188,7 +1295,49 @@ ExportItem toExchanged(const db::Question& q, Format format, db::Documents& docu
             e.answers << Answer{choice->choices[i], correct.contains(i) ? share : 0.0, {}};
     } else if (const auto* blanks = q.as<db::FillInBlank>()) {
         const int count = std::clamp(blanks->blankCount, 1, db::kMaxBlanks);
-        if (count == 1) {
+        // A blank answered by a number goes as a number with its tolerance:
+        // its text must be one (a formula needs variables to go as Moodle's
+        // calculated question).
+        for (auto it = blanks->numbers.begin(); it != blanks->numbers.end(); ++it) {
+            if (it.key() < 1 || it.key() > count)
+                continue;
+            const QString text = blanks->blanks.value(it.key() - 1).trimmed();
+            bool ok = false;
+            if (!std::isfinite(text.toDouble(&ok)) || !ok) {
+                item.reason = QStringLiteral("blank %1 is answered by \"%2\", which is no number")
+                                  .arg(it.key())
+                                  .arg(text);
+                return item;
+            }
+            if (count > 1 &&
+                (!it->unit.isEmpty() || it->kind != db::BlankNumber::Tolerance::Absolute)) {
+                item.reason =
+                    QStringLiteral("blank %1 has a unit or a tolerance that is not absolute, "
+                                   "which a gap of several carries in neither format")
+                        .arg(it.key());
+                return item;
+            }
+        }
+        // The absolute tolerance of a blank's number; a relative or geometric
+        // one as the absolute one that covers it (x t reaches as far as
+        // x (1 + t) and further than x / (1 + t)).
+        auto numberAnswer = [&](int blank) {
+            const db::BlankNumber number = blanks->numbers.value(blank);
+            const QString text = blanks->blanks.value(blank - 1).trimmed();
+            const double reach = number.kind == db::BlankNumber::Tolerance::Absolute
+                                     ? number.tolerance
+                                     : std::abs(text.toDouble()) * number.tolerance;
+            Answer a{text, 100, db::plainNumberText(reach)};
+            return a;
+        };
+        if (count == 1 && blanks->numbers.contains(1)) {
+            e.type = QStringLiteral("numerical");
+            e.answers << numberAnswer(1);
+            e.unit = blanks->numbers.value(1).unit;
+            const QString mark = toleranceKindMark(blanks->numbers.value(1));
+            if (!mark.isEmpty())
+                e.idNumber += QLatin1Char(':') + mark;
+        } else if (count == 1) {
             e.type = QStringLiteral("shortanswer");
             e.answers << Answer{blanks->blanks.value(0), 100, {}};
         } else {
@@ -1198,8 +1347,10 @@ ExportItem toExchanged(const db::Question& q, Format format, db::Documents& docu
             }
             e.type = QStringLiteral("cloze");
             for (int i = 0; i < count; ++i)
-                e.gaps << Gap{QStringLiteral("SHORTANSWER"),
-                              {Answer{blanks->blanks.value(i), 100, {}}}};
+                e.gaps << (blanks->numbers.contains(i + 1)
+                               ? Gap{QStringLiteral("NUMERICAL"), {numberAnswer(i + 1)}}
+                               : Gap{QStringLiteral("SHORTANSWER"),
+                                     {Answer{blanks->blanks.value(i), 100, {}}}});
             static const QRegularExpression runs(QStringLiteral("_+"));
             QList<QRegularExpressionMatch> matches;
             auto it = runs.globalMatch(tm);

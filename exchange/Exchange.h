@@ -72,7 +72,7 @@ struct ExchangedQuestion {
     QList<EmbeddedFile> files;   // everything embedded (documents and pictures)
     QStringList tags;
     QList<Dataset> datasets; // calculated questions
-    QString unit;            // calculated: the answer's unit (multiplier 1)
+    QString unit;            // calculated, numerical: the answer's unit (multiplier 1)
     QString idNumber;
     QStringList category; // category entries: the path without $...$ and top
     int line = 0;         // where the question starts in the file

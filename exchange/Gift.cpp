@@ -1,6 +1,9 @@
 #include "exchange/Exchange.h"
 
+#include <QLocale>
 #include <QRegularExpression>
+
+#include <cmath>
 
 namespace tolvane::exchange {
 
@@ -102,9 +105,13 @@ void parseNumerical(const QString& section, ExchangedQuestion& e) {
             bool ok1 = false, ok2 = false;
             const double lo = value.left(range).toDouble(&ok1);
             const double hi = value.mid(range + 2).toDouble(&ok2);
+            // The range as its midpoint and the distance to either end, as
+            // short as reads back as the same number (six figures would
+            // move the ends of a range such as 1.2345678..1.3).
             if (ok1 && ok2) {
-                a.text = QString::number((lo + hi) / 2);
-                a.tolerance = QString::number((hi - lo) / 2);
+                a.text = QString::number((lo + hi) / 2, 'g', QLocale::FloatingPointShortest);
+                a.tolerance =
+                    QString::number(std::abs(hi - lo) / 2, 'g', QLocale::FloatingPointShortest);
             }
         }
         e.answers << a;
@@ -117,12 +124,15 @@ void parseBlock(const QString& block, int line, const QStringList& comments,
     e.line = line;
     static const QRegularExpression idRe(QStringLiteral("\\[id:([^\\]]*)\\]"));
     static const QRegularExpression tagRe(QStringLiteral("\\[tag:([^\\]]*)\\]"));
+    static const QRegularExpression unitRe(QStringLiteral("\\[unit:([^\\]]*)\\]"));
     for (const QString& c : comments) {
         if (const auto m = idRe.match(c); m.hasMatch())
             e.idNumber = m.captured(1).trimmed();
         auto it = tagRe.globalMatch(c);
         while (it.hasNext())
             e.tags << it.next().captured(1).trimmed();
+        if (const auto m = unitRe.match(c); m.hasMatch())
+            e.unit = m.captured(1).trimmed();
     }
 
     QString s = block.trimmed();
@@ -295,6 +305,16 @@ QByteArray writeGift(const QList<ExchangedQuestion>& questions) {
             comment += QStringLiteral(" [id:%1]").arg(q.idNumber);
         for (const QString& t : q.tags)
             comment += QStringLiteral(" [tag:%1]").arg(t);
+        // GIFT has no place for a number's unit: a comment carries it, which
+        // other readers pass over (on its one line, without the bracket that
+        // would end it).
+        if (!q.unit.isEmpty()) {
+            QString unit = q.unit;
+            for (QChar& c : unit)
+                if (c == ']' || c == '\n' || c == '\r')
+                    c = ' ';
+            comment += QStringLiteral(" [unit:%1]").arg(unit);
+        }
         out += comment + '\n';
         out += QStringLiteral("::%1::%2").arg(giftEscape(q.name), giftEscape(q.text));
         if (q.type == QLatin1String("multichoice")) {
@@ -315,6 +335,12 @@ QByteArray writeGift(const QList<ExchangedQuestion>& questions) {
             out += QStringLiteral("\n}");
         } else if (q.type == QLatin1String("shortanswer")) {
             out += QStringLiteral("{=%1}").arg(giftEscape(q.answers.value(0).text));
+        } else if (q.type == QLatin1String("numerical")) {
+            const Answer a = q.answers.value(0);
+            const bool exact = a.tolerance.isEmpty() || a.tolerance.toDouble() == 0;
+            out +=
+                exact ? QStringLiteral("{#%1}").arg(giftEscape(a.text))
+                      : QStringLiteral("{#%1:%2}").arg(giftEscape(a.text), giftEscape(a.tolerance));
         } else if (q.type == QLatin1String("essay")) {
             QString info = q.graderInfo;
             if (!q.subAnswers.isEmpty()) {

@@ -458,9 +458,11 @@ QList<EmbeddedFile> filesNamed(const ExchangedQuestion& q, const QStringList& na
 
 // A cloze gap written so that Moodle and this reader take its answer back:
 // HTML first, then the cloze escapes.
-QString clozeGap(const QString& answer) {
+QString clozeGap(const Gap& gap) {
+    const Answer answer = gap.answers.value(0);
+    const bool numerical = gap.type == QLatin1String("NUMERICAL");
     QString html;
-    for (QChar c : answer) {
+    for (QChar c : answer.text) {
         if (c == '&')
             html += QLatin1String("&amp;");
         else if (c == '<')
@@ -478,6 +480,9 @@ QString clozeGap(const QString& answer) {
             escaped += '\\';
         escaped += c;
     }
+    if (numerical)
+        return QStringLiteral("{1:NUMERICAL:=%1:%2}")
+            .arg(escaped, answer.tolerance.isEmpty() ? QStringLiteral("0") : answer.tolerance);
     return QStringLiteral("{1:SHORTANSWER:=%1}").arg(escaped);
 }
 
@@ -485,6 +490,37 @@ QString clozeGap(const QString& answer) {
 QString exactNumber(double value) {
     const QString shorter = QString::number(value, 'g', 15);
     return shorter.toDouble() == value ? shorter : QString::number(value, 'g', 17);
+}
+
+// The answer's unit, at multiplier 1; nothing when it has none.
+void writeUnit(QXmlStreamWriter& w, const QString& unit) {
+    if (unit.isEmpty())
+        return;
+    w.writeStartElement(QStringLiteral("units"));
+    w.writeStartElement(QStringLiteral("unit"));
+    writeSimple(w, "multiplier", QStringLiteral("1"));
+    writeSimple(w, "unit_name", xmlSafe(unit));
+    w.writeEndElement();
+    w.writeEndElement();
+}
+
+// A numerical question: its answers with their absolute tolerance, and its
+// unit, which a response may leave out (Moodle's "unit graded": no).
+void writeNumerical(QXmlStreamWriter& w, const ExchangedQuestion& q) {
+    for (const Answer& a : q.answers) {
+        w.writeStartElement(QStringLiteral("answer"));
+        w.writeAttribute(QStringLiteral("fraction"), fractionText(a.fraction));
+        w.writeAttribute(QStringLiteral("format"), QStringLiteral("moodle_auto_format"));
+        w.writeTextElement(QStringLiteral("text"), xmlSafe(a.text));
+        writeText(w, "feedback", QString(), true);
+        writeSimple(w, "tolerance", a.tolerance.isEmpty() ? QStringLiteral("0") : a.tolerance);
+        w.writeEndElement();
+    }
+    writeUnit(w, q.unit);
+    writeSimple(w, "unitgradingtype", QStringLiteral("0"));
+    writeSimple(w, "unitpenalty", QStringLiteral("0.1000000"));
+    writeSimple(w, "showunits", QStringLiteral("3"));
+    writeSimple(w, "unitsleft", QStringLiteral("0"));
 }
 
 // What a calculated question adds: its answers' tolerance and format, its
@@ -510,14 +546,7 @@ void writeCalculated(QXmlStreamWriter& w, const ExchangedQuestion& q) {
         writeText(w, "feedback", QString(), true);
         w.writeEndElement();
     }
-    if (!q.unit.isEmpty()) {
-        w.writeStartElement(QStringLiteral("units"));
-        w.writeStartElement(QStringLiteral("unit"));
-        writeSimple(w, "multiplier", QStringLiteral("1"));
-        writeSimple(w, "unit_name", xmlSafe(q.unit));
-        w.writeEndElement();
-        w.writeEndElement();
-    }
+    writeUnit(w, q.unit);
     w.writeStartElement(QStringLiteral("dataset_definitions"));
     for (const Dataset& d : q.datasets) {
         w.writeStartElement(QStringLiteral("dataset_definition"));
@@ -576,7 +605,7 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 const int g = gapIndex(c);
                 if (g >= 0 && g < q.gaps.size()) {
                     flush();
-                    textHtml += clozeGap(q.gaps[g].answers.value(0).text);
+                    textHtml += clozeGap(q.gaps[g]);
                 } else {
                     run += c;
                 }
@@ -619,6 +648,8 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
             }
         } else if (q.type.startsWith(QLatin1String("calculated"))) {
             writeCalculated(w, q);
+        } else if (q.type == QLatin1String("numerical")) {
+            writeNumerical(w, q);
         } else if (q.type == QLatin1String("shortanswer")) {
             writeSimple(w, "usecase", QStringLiteral("0"));
             for (const Answer& a : q.answers) {

@@ -376,9 +376,18 @@ TEST_P(ImportOnBank, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
                            "q5|a|b|c|d|e|A|13|" + verbs, "qs|a|b||||AB|13|" + verbs,
                            "The sky is blue.|True|False||||A|13|" + verbs}));
     EXPECT_EQ(bank.rows("SELECT TM, K1, K2, K3, K6, YTS, NY FROM TianKong"),
-              (QStringList{"Pi?|3.14 \u00B1 0.01||||1|13", "Capital of France?|Paris||||1|13",
-                           "Go ____ and ____ or ____.|went|2 \u00B1 0.5|y||3|13",
+              (QStringList{"Pi?|3.14||||1|13", "Capital of France?|Paris||||1|13",
+                           "Go ____ and ____ or ____.|went|2|y||3|13",
                            "________________________|1|2|3|6|6|13"}));
+    // A numerical answer and a numerical gap are blanks answered by a number
+    // with their tolerance, which a marker checks an answer against.
+    const QList<db::Question> blanks = db::Store::of(bank.c)->questionsOfType(2);
+    ASSERT_EQ(blanks.size(), 4);
+    EXPECT_EQ(blanks[0].as<db::FillInBlank>()->numbers,
+              (QMap<int, db::BlankNumber>{{1, {0.01, db::BlankNumber::Tolerance::Absolute, {}}}}));
+    EXPECT_TRUE(blanks[1].as<db::FillInBlank>()->numbers.isEmpty());
+    EXPECT_EQ(blanks[2].as<db::FillInBlank>()->numbers,
+              (QMap<int, db::BlankNumber>{{2, {0.5, db::BlankNumber::Tolerance::Absolute, {}}}}));
     EXPECT_EQ(bank.rows("SELECT TM, DA, CZ FROM JianDaTi"),
               QStringList{"Describe [image: pic 1.png] it.|Model answer|2.5  Letters"});
     EXPECT_EQ(bank.rows("SELECT TM, DA, TMBG, DABG FROM XiTongSheJi"),
@@ -459,9 +468,8 @@ Who wrote \~Hamlet\~?{=Shakespeare =William Shakespeare}
         (QStringList{"What is 2\\+2 = ?\nThink: carefully|four {4}|three|five|A|12|1  Grammar",
                      "Grant is buried in Grant's tomb.|True|False||B|13|1  Grammar",
                      "Grant is ____ in Grant's tomb.|buried|entombed|living|B|13|1  Grammar"}));
-    EXPECT_EQ(
-        bank.rows("SELECT TM, K1 FROM TianKong"),
-        (QStringList{"Who wrote ~Hamlet~?|Shakespeare", "When was Grant born?|1822 \u00B1 5"}));
+    EXPECT_EQ(bank.rows("SELECT TM, K1 FROM TianKong"),
+              (QStringList{"Who wrote ~Hamlet~?|Shakespeare", "When was Grant born?|1822"}));
     EXPECT_EQ(bank.rows("SELECT TM, DA FROM JianDaTi"),
               QStringList{"Write about your day.|A good answer # has detail"});
     ASSERT_EQ(r.leftOut.size(), 3);
@@ -1273,5 +1281,153 @@ TEST_P(ExchangeRoundTrip, CalculatedQuestionsComeInWithTheirVariablesAndGoBackAl
             expected.chapter = after[i].chapter;
             EXPECT_EQ(after[i], expected) << typeId << " " << i;
         }
+    }
+}
+
+// A blank answered by a number goes out as a number with its tolerance and
+// unit, and comes back as the same question from either format: a relative
+// or geometric tolerance, which the formats hold only as absolute, by our
+// own identifier; a gap among several as Moodle's numerical gap.
+TEST_P(ExchangeRoundTrip, NumberedBlanksComeBackAlikeFromBothFormats) {
+    using Tolerance = db::BlankNumber::Tolerance;
+    auto numbered = [](const QString& text, const QStringList& blanks,
+                       QMap<int, db::BlankNumber> numbers) {
+        db::Question q = db::Question::ofType(2);
+        q.text = text;
+        q.difficulty = 13;
+        *q.as<db::FillInBlank>() = {static_cast<int>(blanks.size()), blanks, numbers};
+        return q;
+    };
+    const QList<db::Question> questions = {
+        numbered("Pi to two places?", {"3.14"}, {{1, {0.01, Tolerance::Absolute, {}}}}),
+        numbered("Acceleration of a fall?", {"9.81"},
+                 {{1, {0.02, Tolerance::Relative, "m/s\u00B2"}}}),
+        numbered("A price below zero?", {"-5"}, {{1, {0.1, Tolerance::Geometric, {}}}}),
+        numbered("A bag of sugar weighs", {"1"}, {{1, {0, Tolerance::Absolute, "kg"}}}),
+        numbered("He ____ home after ____ hours.", {"went", "2"},
+                 {{2, {0.5, Tolerance::Absolute, {}}}}),
+    };
+    for (const Format format : {Format::MoodleXml, Format::Gift}) {
+        SCOPED_TRACE(format == Format::Gift ? "GIFT" : "Moodle XML");
+        Bank source(GetParam());
+        const auto store = db::Store::of(source.c);
+        for (const db::Question& q : questions)
+            store->addQuestion(q);
+        ExportOptions options;
+        options.format = format;
+        const ExportReport exported = source.exportAll(options);
+        const QString data = QString::fromUtf8(exported.data);
+        int expected = static_cast<int>(questions.size());
+        if (format == Format::MoodleXml) {
+            EXPECT_TRUE(exported.leftOut.isEmpty());
+            EXPECT_EQ(data.count("<question type=\"numerical\">"), 4);
+            EXPECT_TRUE(data.contains("<unit_name>kg</unit_name>"));
+            // 9.81 within 2 %: the absolute tolerance that covers it.
+            EXPECT_TRUE(data.contains("<tolerance>0.1962</tolerance>"));
+            EXPECT_TRUE(data.contains("{1:NUMERICAL:=2:0.5}"));
+        } else {
+            ASSERT_EQ(exported.leftOut.size(), 1); // the question of two blanks
+            --expected;
+            EXPECT_TRUE(data.contains("{#3.14:0.01}"));
+            EXPECT_TRUE(data.contains("{#1}"));
+            EXPECT_TRUE(data.contains("[unit:kg]"));
+        }
+        Bank target(GetParam());
+        const ImportReport imported = target.import(exported.data);
+        EXPECT_TRUE(imported.leftOut.isEmpty() && imported.changed.isEmpty())
+            << imported.lines().join('\n').toStdString();
+        const QList<db::Question> after = db::Store::of(target.c)->questionsOfType(2);
+        ASSERT_EQ(after.size(), expected);
+        for (int i = 0; i < expected; ++i) {
+            db::Question want = questions[i];
+            want.number = after[i].number;
+            want.chapter = after[i].chapter;
+            EXPECT_EQ(after[i], want) << i;
+        }
+    }
+}
+
+// How a numerical answer of either format comes into a blank: its number,
+// its absolute tolerance and unit; a GIFT range as its midpoint and half its
+// width, exactly; an answer that is no number stays text and is reported.
+TEST(ExchangeImport, NumericalAnswersBecomeBlanksAnsweredByNumbers) {
+    using Tolerance = db::BlankNumber::Tolerance;
+    struct Case {
+        const char* file;
+        QString blank;
+        std::optional<db::BlankNumber> number;
+        bool changed = false;
+    };
+    auto moodle = [](const char* answer, const char* units = "") {
+        return quiz(QByteArray("<question type=\"numerical\"><name><text>n</text></name>"
+                               "<questiontext><text>How much?</text></questiontext>") +
+                    answer + units + "</question>");
+    };
+    const QByteArray m1 =
+        moodle("<answer fraction=\"100\"><text>2.5</text><tolerance>0.1</tolerance>"
+               "</answer>",
+               "<units><unit><multiplier>1000</multiplier><unit_name>g</unit_name>"
+               "</unit><unit><multiplier>1</multiplier><unit_name>kg</unit_name>"
+               "</unit></units>");
+    const QByteArray m2 = moodle("<answer fraction=\"0\"><text>7</text></answer>"
+                                 "<answer fraction=\"100\"><text>42</text></answer>");
+    const QByteArray m3 = moodle("<answer fraction=\"100\"><text>*</text></answer>");
+    const QList<Case> cases = {
+        {m1.constData(), "2.5", db::BlankNumber{0.1, Tolerance::Absolute, "kg"}},
+        {m2.constData(), "42", db::BlankNumber{0, Tolerance::Absolute, {}}},
+        {m3.constData(), "*", std::nullopt, true},
+        {"How much?{#3.14:0.01}", "3.14", db::BlankNumber{0.01, Tolerance::Absolute, {}}},
+        {"How much?{#1..2}", "1.5", db::BlankNumber{0.5, Tolerance::Absolute, {}}},
+        {"How much?{#1.2345678..1.3}", "1.2672839",
+         db::BlankNumber{0.0327161, Tolerance::Absolute, {}}},
+        {"How much?{#=%50%40:5 =42:0.5}", "42", db::BlankNumber{0.5, Tolerance::Absolute, {}}},
+        {"// [unit:m]\nHow much?{#-7}", "-7", db::BlankNumber{0, Tolerance::Absolute, "m"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Bank bank;
+        const ImportReport r = bank.import(c.file);
+        EXPECT_EQ(r.changed.size(), c.changed ? 1 : 0) << r.lines().join('\n').toStdString();
+        const QList<db::Question> blanks = db::Store::of(bank.c)->questionsOfType(2);
+        ASSERT_EQ(blanks.size(), 1);
+        const db::FillInBlank& blank = *blanks[0].as<db::FillInBlank>();
+        EXPECT_EQ(blank.blanks, QStringList{c.blank});
+        if (c.number) {
+            ASSERT_TRUE(blank.numbers.contains(1));
+            const db::BlankNumber got = blank.numbers.value(1);
+            EXPECT_NEAR(got.tolerance, c.number->tolerance, 1e-12);
+            EXPECT_EQ(got.kind, c.number->kind);
+            EXPECT_EQ(got.unit, c.number->unit);
+        } else {
+            EXPECT_TRUE(blank.numbers.isEmpty());
+        }
+    }
+}
+
+// An exported question's name is the start of its text as a person reads
+// it: no picture, no formula notation, one line, bounded.
+TEST(ExchangeExport, NamesAreWordsAPersonReads) {
+    const struct {
+        QString text;
+        QString name;
+    } cases[] = {
+        {"Given the following information: [image: orange.png] \\(+\\) which holds?",
+         "Given the following information: + which holds?"},
+        {"Given the following information: [image: orange.png]", "Given the following information"},
+        {"Solve \\(x^2 = 4\\) for x.", "Solve x^2 = 4 for x."},
+        {"Simplify \\[\\frac{a}{b} \\cdot b\\] now", "Simplify now"},
+        {"Two\n\tlines   and  spaces", "Two lines and spaces"},
+        {"[image: a.png]\\(\\alpha\\)", "Multiple choice 7"},
+        {QString(40, 'a') + " " + QString(40, 'b'), QString(40, 'a') + "..."},
+    };
+    QTemporaryDir docs;
+    for (const auto& c : cases) {
+        db::Question q = db::Question::ofType(1);
+        q.number = 7;
+        q.text = c.text;
+        *q.as<db::MultipleChoice>() = {{"a", "b"}, "A"};
+        const ExportItem item = toExchanged(q, Format::MoodleXml, docs.path(), false);
+        ASSERT_TRUE(item.ok) << item.reason.toStdString();
+        EXPECT_EQ(item.question.name, c.name) << c.text.toStdString();
     }
 }
