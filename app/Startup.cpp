@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 namespace tolvane {
 
@@ -114,14 +115,13 @@ bool checkWordProcessor(docs::WordVersionProbe& probe, QChar separator) {
 }
 
 bool recoverInterruptedRestore() {
-    const backup::Recovery recovery = backup::recoverRestoreAtStart(AppPaths::dataDir());
-    if (!recovery.found)
-        return true;
-    if (!recovery.ok) {
-        errorMessage(recovery.message);
+    const backup::RecoveryOutcome recovery = backup::recoverRestoreAtStart(AppPaths::dataDir());
+    if (!recovery) {
+        errorMessage(recovery.message());
         return false;
     }
-    plainMessage(recovery.message);
+    if (const std::optional<backup::Recovered>& recovered = recovery.value())
+        plainMessage(recovered->message);
     return true;
 }
 

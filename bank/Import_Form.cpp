@@ -245,7 +245,14 @@ void TImport_Form::Import_BtnClick() {
     if (m_questions.size() >= kProgressFrom)
         o.progress = &window;
     o.lockWaitMs = 5000;
-    m_report = exchange::importQuestions(db::bank(), db::documents(), m_questions, o, m_format);
+    Outcome<exchange::ImportReport> imported =
+        exchange::importQuestions(db::bank(), db::documents(), m_questions, o, m_format);
+    if (!imported) {
+        // Nothing was imported: the window stays open for another try.
+        errorMessage(imported.message());
+        return;
+    }
+    m_report = std::move(imported).value();
     m_done = true;
     QStringList shown = m_report.problems;
     shown << m_report.lines().constLast();

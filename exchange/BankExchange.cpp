@@ -948,8 +948,7 @@ Outcome<ImportReport> importFile(db::Connection& connection, db::Documents& docu
     const Outcome<QList<ExchangedQuestion>> questions = readQuestions(data, &format);
     if (!questions)
         return questions.problem();
-    return outcomeOf(
-        [&] { return importQuestions(connection, documents, *questions, options, format); });
+    return importQuestions(connection, documents, *questions, options, format);
 }
 
 Outcome<ImportReport> importFile(db::Connection& connection, const QString& docDir,
@@ -1128,16 +1127,11 @@ ImportReport previewImport(const BankSnapshot& bank, const QString& docDir,
     return previewImport(bank, documents, questions, options, format);
 }
 
-ImportReport importQuestions(db::Connection& connection, const QString& docDir,
-                             const QList<ExchangedQuestion>& questions,
-                             const ImportOptions& options, Format format) {
-    db::Documents documents(docDir);
-    return importQuestions(connection, documents, questions, options, format);
-}
+namespace {
 
-ImportReport importQuestions(db::Connection& connection, db::Documents& store,
-                             const QList<ExchangedQuestion>& questions,
-                             const ImportOptions& options, Format format) {
+ImportReport writeImport(db::Connection& connection, db::Documents& store,
+                         const QList<ExchangedQuestion>& questions, const ImportOptions& options,
+                         Format format) {
     NullProgress silent;
     Progress& progress = options.progress ? *options.progress : silent;
 
@@ -1183,6 +1177,24 @@ ImportReport importQuestions(db::Connection& connection, db::Documents& store,
     }
     progress.finish();
     return report;
+}
+
+} // namespace
+
+Outcome<ImportReport> importQuestions(db::Connection& connection, const QString& docDir,
+                                      const QList<ExchangedQuestion>& questions,
+                                      const ImportOptions& options, Format format) {
+    db::Documents documents(docDir);
+    return importQuestions(connection, documents, questions, options, format);
+}
+
+Outcome<ImportReport> importQuestions(db::Connection& connection, db::Documents& documents,
+                                      const QList<ExchangedQuestion>& questions,
+                                      const ImportOptions& options, Format format) {
+    // A bank error leaves nothing written (the transaction rolls back) and
+    // is the outcome's Problem, with its kind.
+    return outcomeOf(
+        [&] { return writeImport(connection, documents, questions, options, format); });
 }
 
 ExportItem toExchanged(const db::Question& q, Format format, const QString& docDir, bool embed,

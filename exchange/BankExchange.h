@@ -94,12 +94,14 @@ Outcome<ImportReport> importFile(db::Connection& connection, db::Documents& docu
                                  const QByteArray& data, const ImportOptions& options);
 Outcome<ImportReport> importFile(db::Connection& connection, const QString& docDir,
                                  const QByteArray& data, const ImportOptions& options);
-ImportReport importQuestions(db::Connection& connection, db::Documents& documents,
-                             const QList<ExchangedQuestion>& questions,
-                             const ImportOptions& options, Format format);
-ImportReport importQuestions(db::Connection& connection, const QString& docDir,
-                             const QList<ExchangedQuestion>& questions,
-                             const ImportOptions& options, Format format);
+// The same for questions already read from a file of `format`; a bank that
+// cannot be written is the outcome's Problem, as above.
+Outcome<ImportReport> importQuestions(db::Connection& connection, db::Documents& documents,
+                                      const QList<ExchangedQuestion>& questions,
+                                      const ImportOptions& options, Format format);
+Outcome<ImportReport> importQuestions(db::Connection& connection, const QString& docDir,
+                                      const QList<ExchangedQuestion>& questions,
+                                      const ImportOptions& options, Format format);
 // A dry run against a snapshot read before: a window shows it again for
 // other options without reading the bank again.
 ImportReport previewImport(const BankSnapshot& bank, db::Documents& documents,

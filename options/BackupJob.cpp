@@ -1226,74 +1226,67 @@ JobOutcome restoreBackup(const JobOptions& options, const QString& label) {
     return r;
 }
 
-Recovery recoverRestore(const QString& programDir) {
-    Recovery r;
+RecoveryOutcome recoverRestore(const QString& programDir) {
     if (!restoreInterrupted(programDir))
-        return r;
-    r.found = true;
+        return std::optional<Recovered>();
     Journal j;
     try {
         j = readJournal(programDir);
     } catch (const std::exception& e) {
-        r.ok = false;
-        r.message = QStringLiteral("A restore was interrupted, but what it left cannot be set "
-                                   "right: %1 Nothing was touched: look at the question bank and "
-                                   "Doc, then remove the journal.")
-                        .arg(sentence(e.what()));
-        return r;
+        return Problem(QStringLiteral("A restore was interrupted, but what it left cannot be set "
+                                      "right: %1 Nothing was touched: look at the question bank "
+                                      "and Doc, then remove the journal.")
+                           .arg(sentence(e.what())));
     }
     const QString opening =
         QStringLiteral("The restore of the backup \"%1\" was interrupted.").arg(j.label);
+    QString message;
     if (j.phase == QLatin1String("swapping")) {
         try {
             finishRestore(j);
-            r.message =
+            message =
                 QStringLiteral("%1 It has now been finished: %2")
                     .arg(opening, j.withDocs
                                       ? QStringLiteral("the question bank and Doc are those of the "
                                                        "backup.")
                                       : QStringLiteral("the question bank is that of the backup."));
             if (present(j.path(j.bankAside)))
-                r.message += QStringLiteral(" The question bank it replaced is kept as \"%1\".")
-                                 .arg(native(j.path(j.bankAside)));
+                message += QStringLiteral(" The question bank it replaced is kept as \"%1\".")
+                               .arg(native(j.path(j.bankAside)));
             if (j.withDocs && present(j.path(j.docAside)))
-                r.message += QStringLiteral(" The documents it replaced are kept as \"%1\".")
-                                 .arg(native(j.path(j.docAside)));
-            return r;
+                message += QStringLiteral(" The documents it replaced are kept as \"%1\".")
+                               .arg(native(j.path(j.docAside)));
+            return std::optional<Recovered>(Recovered{message});
         } catch (const std::exception& e) {
-            r.message = undoAfterFailure(j, QString::fromUtf8(e.what()),
-                                         opening + QStringLiteral(" It could not be finished:"));
-            r.ok = !restoreInterrupted(programDir);
-            return r;
+            message = undoAfterFailure(j, QString::fromUtf8(e.what()),
+                                       opening + QStringLiteral(" It could not be finished:"));
+            // Set right only if putting things back removed the journal.
+            if (restoreInterrupted(programDir))
+                return Problem(message);
+            return std::optional<Recovered>(Recovered{message});
         }
     }
     try {
         undoRestore(j);
-        r.message = QStringLiteral("%1 It has been undone: the question bank and Doc are as they "
-                                   "were before it.")
-                        .arg(opening);
     } catch (const std::exception& e) {
-        r.ok = false;
-        r.message = QStringLiteral("%1 Undoing it failed: %2 %3%4")
-                        .arg(opening, sentence(e.what()), stateOf(j), journalNote(j));
+        return Problem(QStringLiteral("%1 Undoing it failed: %2 %3%4")
+                           .arg(opening, sentence(e.what()), stateOf(j), journalNote(j)));
     }
-    return r;
+    return std::optional<Recovered>(
+        Recovered{QStringLiteral("%1 It has been undone: the question bank and Doc are as they "
+                                 "were before it.")
+                      .arg(opening)});
 }
 
-Recovery recoverRestoreAtStart(const QString& programDir) {
+RecoveryOutcome recoverRestoreAtStart(const QString& programDir) {
     if (!restoreInterrupted(programDir))
-        return {};
+        return std::optional<Recovered>();
     QLockFile lock(withSlash(programDir) + QLatin1String(kLockFile));
     lock.setStaleLockTime(0);
-    if (!lock.tryLock(0)) {
-        Recovery r;
-        r.found = true;
-        r.ok = false;
-        r.message = QStringLiteral("The backup program is still restoring a backup in \"%1\". "
-                                   "Start Tolvane again when it has finished.")
-                        .arg(native(programDir));
-        return r;
-    }
+    if (!lock.tryLock(0))
+        return Problem(QStringLiteral("The backup program is still restoring a backup in \"%1\". "
+                                      "Start Tolvane again when it has finished.")
+                           .arg(native(programDir)));
     return recoverRestore(programDir);
 }
 
@@ -1322,11 +1315,15 @@ JobOutcome runJob(const JobOptions& options, const Request& request) {
 
         if (restoreInterrupted(dir))
             waitForRelease(options, dir + QLatin1String(kBankFile));
-        const Recovery recovery = recoverRestore(dir);
-        if (recovery.found)
-            tell(options, recovery.message);
-        if (!recovery.ok)
-            return failed(recovery.message);
+        const RecoveryOutcome recovery = recoverRestore(dir);
+        if (!recovery) {
+            tell(options, recovery.message());
+            return recovery.problem();
+        }
+        // What became of an interrupted restore, when there was one.
+        const QString recovered = recovery.value() ? recovery.value()->message : QString();
+        if (recovery.value())
+            tell(options, recovered);
 
         Request todo = request;
         if (request.kind == Request::FromSettings) {
@@ -1361,16 +1358,16 @@ JobOutcome runJob(const JobOptions& options, const Request& request) {
             tell(options, QStringLiteral("Restoring the backup \"%1\".").arg(todo.label));
         JobOutcome result =
             todo.kind == Request::Backup ? makeBackup(options) : restoreBackup(options, todo.label);
-        if (!recovery.found)
+        if (!recovery.value())
             return result;
         // The user reads what became of the interrupted restore first.
         if (!result) {
             Problem problem = result.problem();
-            problem.message = recovery.message + '\n' + problem.message;
+            problem.message = recovered + '\n' + problem.message;
             return problem;
         }
         JobDone done = std::move(result).value();
-        done.message = recovery.message + '\n' + done.message;
+        done.message = recovered + '\n' + done.message;
         return done;
     } catch (const std::exception& e) {
         return failed(sentence(e.what()));

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane::backup {
 
@@ -58,21 +59,23 @@ JobOutcome makeBackup(const JobOptions& options);
 // restore be finished by recoverRestore(); a failure puts everything back.
 JobOutcome restoreBackup(const JobOptions& options, const QString& label);
 
-// What was found of an interrupted restore and what became of it.
-struct Recovery {
-    bool found = false; // a restore had been interrupted
-    bool ok = true;     // false: it could not be set right; message says the state
+// A restore that had been interrupted and is now set right (finished, or
+// undone), and what the user is told of it.
+struct Recovered {
     QString message;
 };
+// Nothing when no restore had been interrupted; the Problem when one had
+// been and could not be set right, its message saying the state it left.
+using RecoveryOutcome = Outcome<std::optional<Recovered>>;
 
 // Finishes (or, where it was being undone, undoes) a restore that was
 // interrupted in `programDir`. The caller holds the backup program's lock.
-Recovery recoverRestore(const QString& programDir);
+RecoveryOutcome recoverRestore(const QString& programDir);
 
 // The same for a program that starts without the lock (Tolvane): takes the
 // lock without waiting; while a backup program holds it, nothing is touched
-// and ok is false.
-Recovery recoverRestoreAtStart(const QString& programDir);
+// and the outcome is a Problem.
+RecoveryOutcome recoverRestoreAtStart(const QString& programDir);
 
 // Checks that a file is a question bank of this program: it opens with the
 // bank's key and passes SQLite's integrity check. Throws Failure.

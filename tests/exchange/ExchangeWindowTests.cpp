@@ -132,6 +132,27 @@ TEST(ImportWindow, AnUnreadableFileIsReportedAndNothingCanBeImported) {
     }
 }
 
+// The bank fails while the questions are written: the error is shown, the
+// window stays open and nothing is taken for imported.
+TEST(ImportWindow, ABankErrorAtImportIsShownAndTheWindowStaysOpen) {
+    QTemporaryDir files;
+    const QString path = save(files, "two.gift", "First essay{}\n\nCapital?{=Paris}\n");
+    test::TestBank bank;
+    test::MessageRecorder messages;
+    bank::TImport_Form form;
+    form.loadFile(path);
+    ASSERT_TRUE(form.Import_Btn->isEnabled());
+    bank.exec("DROP TABLE JianDaTi");
+
+    form.Import_Btn->click();
+    ASSERT_EQ(messages.count(), 1);
+    EXPECT_EQ(messages.last().icon, MsgIcon::Error);
+    EXPECT_TRUE(messages.last().text.contains("JianDaTi")) << messages.last().text.toStdString();
+    EXPECT_FALSE(form.importDone());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM TianKong"), 0);
+}
+
 TEST(MaintenanceWindow, ImportFromTheWindowRefreshesTheGridAndChapterLists) {
     QTemporaryDir files;
     const QString path = save(files, "demo.xml", demoExport());

@@ -511,9 +511,10 @@ TEST_F(Restore, WhenPuttingBackFailsTooTheMessageSaysWhereThingsAreAndTheNextSta
         << messageOf(r).toStdString();
     EXPECT_TRUE(QFile::exists(dir() + "BackUp.restore-journal"));
 
-    const backup::Recovery next = backup::recoverRestore(dir());
-    EXPECT_TRUE(next.found && next.ok) << next.message.toStdString();
-    EXPECT_TRUE(next.message.contains("undone")) << next.message.toStdString();
+    const backup::RecoveryOutcome next = backup::recoverRestore(dir());
+    ASSERT_TRUE(next.ok()) << next.message().toStdString();
+    ASSERT_TRUE(next.value().has_value());
+    EXPECT_TRUE(next.value()->message.contains("undone")) << next.value()->message.toStdString();
     EXPECT_FALSE(expectOldOrRestored());
 }
 
