@@ -1,5 +1,8 @@
 #include "results/MarksImport.h"
 
+#include "core/BoundedFile.h"
+#include "core/Csv.h"
+
 #include "core/MessageText.h"
 #include "db/Store.h"
 
@@ -10,41 +13,6 @@
 #include <cmath>
 
 namespace tolvane::results {
-
-namespace {
-
-// A marks file is a line per copy and question; anything this large is the
-// wrong file.
-constexpr qint64 kLargestFile = 64 * 1024 * 1024;
-
-} // namespace
-
-QStringList csvFields(const QString& line) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == QLatin1Char('"')) {
-                if (i + 1 < line.size() && line[i + 1] == QLatin1Char('"')) {
-                    field += c;
-                    ++i;
-                } else
-                    quoted = false;
-            } else
-                field += c;
-        } else if (c == QLatin1Char('"'))
-            quoted = true;
-        else if (c == QLatin1Char(',')) {
-            fields << field.trimmed();
-            field.clear();
-        } else
-            field += c;
-    }
-    fields << field.trimmed();
-    return fields;
-}
 
 Outcome<MarksImport> readMarks(const QString& csv, const QList<Item>& items,
                                const QList<db::CopyResult>& stored) {
@@ -74,7 +42,12 @@ Outcome<MarksImport> readMarks(const QString& csv, const QList<Item>& items,
         if (line.trimmed().isEmpty())
             continue;
         const QString where = QStringLiteral("Line %1: ").arg(l + 1);
-        const QStringList f = csvFields(line);
+        const std::optional<QStringList> fields = csvFields(line);
+        if (!fields) {
+            problems << where + QStringLiteral("A quote is left open.");
+            continue;
+        }
+        const QStringList& f = *fields;
         if (l == 0 && !f.isEmpty()) {
             const QString first = f[0].toLower();
             if (first == QLatin1String("student") || first == QLatin1String("copy")) {
@@ -197,14 +170,11 @@ Outcome<MarksImport> importMarks(db::Store& store, const QString& paper, const Q
     const std::optional<QList<Item>> items = itemsOfPaper(store, paper);
     if (!items)
         return Problem(QStringLiteral("No saved paper is called \"%1\".").arg(paper));
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return Problem(
-            QStringLiteral("Cannot read \"%1\": %2").arg(file, sentence(f.errorString())));
-    if (f.size() > kLargestFile)
-        return Problem(QStringLiteral("\"%1\" is too large for a marks file.").arg(file));
+    const Outcome<QByteArray> bytes = readBounded(file, filelimit::kTable);
+    if (!bytes)
+        return bytes.problem();
     Outcome<MarksImport> read =
-        readMarks(QString::fromUtf8(f.readAll()), *items, store.copyResults(paper));
+        readMarks(QString::fromUtf8(bytes.value()), *items, store.copyResults(paper));
     if (!read)
         return Problem(QStringLiteral("%1:\n%2").arg(file, read.message()));
     if (read->marks == 0)

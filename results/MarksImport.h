@@ -17,10 +17,6 @@ class Store;
 
 namespace tolvane::results {
 
-// The fields of one line of CSV: separated by commas, a field in double
-// quotes may hold commas and doubled quotes.
-QStringList csvFields(const QString& line);
-
 // What an import changes: the copies it writes whole, and how many marks.
 struct MarksImport {
     QList<db::CopyResult> copies;

@@ -1,5 +1,7 @@
 #include "sheets/AnswerSheetFiles.h"
 
+#include "core/Csv.h"
+
 #include "core/BoundedFile.h"
 #include "core/MessageText.h"
 #include "db/Store.h"
@@ -19,47 +21,6 @@
 namespace tolvane::sheets {
 
 namespace {
-
-// The fields of one CSV line; nothing when a quote is left open or text
-// follows a closing quote.
-std::optional<QStringList> csvFields(const QString& line) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    bool wasQuoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"') {
-                if (i + 1 < line.size() && line[i + 1] == u'"') {
-                    field += c;
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            } else {
-                field += c;
-            }
-        } else if (c == u',') {
-            fields << (wasQuoted ? field : field.trimmed());
-            field.clear();
-            wasQuoted = false;
-        } else if (c == u'"' && field.trimmed().isEmpty() && !wasQuoted) {
-            field.clear();
-            quoted = true;
-            wasQuoted = true;
-        } else if (wasQuoted) {
-            if (!c.isSpace())
-                return std::nullopt;
-        } else {
-            field += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    fields << (wasQuoted ? field : field.trimmed());
-    return fields;
-}
 
 bool allDigits(const QString& text) {
     for (const QChar c : text)

@@ -1,5 +1,7 @@
 #include "sheets/MarkExport.h"
 
+#include "core/Csv.h"
+
 #include <QFile>
 #include <QSaveFile>
 #include <QSet>
@@ -14,47 +16,6 @@ namespace {
 
 // A class list is a few thousand lines; anything this large is another file.
 constexpr qint64 kLargestClassList = 4 * 1024 * 1024;
-
-// The fields of a CSV line: commas, fields in double quotes with "" for a
-// quote. Nothing when a quote is left open.
-std::optional<QStringList> csvFields(const QString& line) {
-    QStringList fields;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < line.size(); ++i) {
-        const QChar c = line[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < line.size() && line[i + 1] == u'"') {
-                field += c;
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            fields << field.trimmed();
-            field.clear();
-        } else {
-            field += c;
-        }
-    }
-    if (quoted)
-        return std::nullopt;
-    fields << field.trimmed();
-    return fields;
-}
-
-QString csvField(const QString& text) {
-    if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') &&
-        !text.contains(u'\r'))
-        return text;
-    QString quoted = text;
-    quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + quoted + QLatin1Char('"');
-}
 
 QString number(double value) {
     return QString::number(value, 'g', 10);
