@@ -43,9 +43,9 @@ QString typeLabel(int typeId) {
 
 QString summaryText(const QString& paper, const PaperStatistics& s) {
     QStringList lines;
-    lines << QStringLiteral("Paper %1: %2 copies, mean %3 of %4, median %5, sd %6, %7 %8, SEM %9")
+    lines << QStringLiteral("Paper %1: %2, mean %3 of %4, median %5, sd %6, %7 %8, SEM %9")
                  .arg(paper)
-                 .arg(s.copies)
+                 .arg(counted(s.copies, "copy", "copies"))
                  .arg(ratioText(s.mean))
                  .arg(s.fullMark)
                  .arg(ratioText(s.median), ratioText(s.sd),
@@ -53,11 +53,10 @@ QString summaryText(const QString& paper, const PaperStatistics& s) {
                       ratioText(s.alpha), ratioText(s.sem));
     QStringList versions;
     for (const VersionMean& v : s.versions)
-        versions << QStringLiteral("%1: %2 (%3 %4)")
+        versions << QStringLiteral("%1: %2 (%3)")
                         .arg(QChar('A' + v.version))
                         .arg(ratioText(v.mean))
-                        .arg(v.copies)
-                        .arg(v.copies == 1 ? QStringLiteral("copy") : QStringLiteral("copies"));
+                        .arg(counted(v.copies, "copy", "copies"));
     if (!versions.isEmpty())
         lines << QStringLiteral("Mean per version: ") + versions.join(QStringLiteral(", "));
     lines << s.notes;
