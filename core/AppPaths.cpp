@@ -51,6 +51,10 @@ QString AppPaths::userDataDir() {
            QStringLiteral("Tolvane/");
 }
 
+QString AppPaths::dataDirOrGiven(const QString& given) {
+    return given.isEmpty() ? dataDir() : QDir(given).absolutePath() + QLatin1Char('/');
+}
+
 QString AppPaths::dataDir() {
     return dataDirFor(exeDir());
 }

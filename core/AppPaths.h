@@ -44,6 +44,9 @@ public:
     static QString dataDir();
     // The data folder a program in `programDir` uses, by the rule above.
     static QString dataDirFor(const QString& programDir);
+    // The data folder a command line names with --dir (with a trailing
+    // slash), or the program's own when it names none.
+    static QString dataDirOrGiven(const QString& given);
     // The user's data folder for an installed program, with a trailing '/'.
     static QString userDataDir();
 

@@ -89,8 +89,7 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         }
         options.names = names.value();
     }
-    const QString dataDir =
-        dir.isEmpty() ? AppPaths::dataDir() : QDir(dir).absolutePath() + QLatin1Char('/');
+    const QString dataDir = AppPaths::dataDirOrGiven(dir);
     int status = 0;
     try {
         db::Connection bank;

@@ -1,5 +1,6 @@
 #include "sheets/MarkExport.h"
 
+#include "core/BoundedFile.h"
 #include "core/Csv.h"
 
 #include <QFile>
@@ -36,12 +37,13 @@ QString stateText(db::ResultState state) {
 } // namespace
 
 Outcome<QHash<QString, QString>> readClassList(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Problem(QStringLiteral("The class list \"%1\" cannot be read.").arg(path));
-    if (file.size() > kLargestClassList)
-        return Problem(QStringLiteral("The class list \"%1\" is too large to be one.").arg(path));
-    QTextStream in(&file);
+    // Read no further than the bound, whatever the file is: a pipe or a
+    // device is refused as a file too large is.
+    const Outcome<QByteArray> bytes = readBounded(path, kLargestClassList);
+    if (!bytes)
+        return bytes.problem();
+    QString text = QString::fromUtf8(bytes.value());
+    QTextStream in(&text, QIODevice::ReadOnly);
     QHash<QString, QString> names;
     QHash<QString, int> lineOf;
     int lineNumber = 0;

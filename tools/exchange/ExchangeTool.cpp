@@ -161,8 +161,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
     }
     // The folder --dir names, or the one Zenlo keeps its data in (beside the
     // program in a portable copy, the user's data folder when installed).
-    const QString dataDir =
-        c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
+    const QString dataDir = AppPaths::dataDirOrGiven(c.dir);
     const QString docDir = AppPaths::docDirIn(dataDir);
 
     try {

@@ -605,8 +605,7 @@ int runPaper(const QStringList& arguments, QTextStream& out, QTextStream& err,
         err.flush();
         return 2;
     }
-    const QString dataDir =
-        c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
+    const QString dataDir = AppPaths::dataDirOrGiven(c.dir);
     int status = 0;
     try {
         db::Connection bank;

@@ -316,8 +316,7 @@ int runResultCommand(const QStringList& arguments, QTextStream& out, QTextStream
         err.flush();
         return 2;
     }
-    const QString dataDir =
-        c.dir.isEmpty() ? AppPaths::dataDir() : QDir(c.dir).absolutePath() + QLatin1Char('/');
+    const QString dataDir = AppPaths::dataDirOrGiven(c.dir);
     int status = 0;
     try {
         db::Connection bank;
