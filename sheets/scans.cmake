@@ -1,14 +1,18 @@
 # Reading scanned answer sheets and marking them, without windows: the
 # pages of scan files, the reader of one page, the marking of a copy, the
 # readings kept in the bank and the run of a batch.
-# OpenCV: thresholds, contours and the fit of a page to its sheet.
-pkg_check_modules(OPENCV REQUIRED opencv4)
-# Only the three modules the reader uses, so that the program needs no
-# more of OpenCV installed than those.
+# OpenCV: thresholds, contours and the fit of a page to its sheet. Only the
+# three modules the reader uses, found from their own development packages:
+# the whole of OpenCV's (libopencv-dev, the only one with opencv4.pc) brings
+# some 160 packages more to install (VTK, FFmpeg, Qt 5, MPI) that nothing here
+# uses.
+find_path(OPENCV_INCLUDE_DIR opencv2/core.hpp PATH_SUFFIXES opencv4 REQUIRED)
 add_library(tolvane_opencv INTERFACE)
-target_include_directories(tolvane_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIRS})
-target_link_directories(tolvane_opencv INTERFACE ${OPENCV_LIBRARY_DIRS})
-target_link_libraries(tolvane_opencv INTERFACE opencv_imgcodecs opencv_imgproc opencv_core)
+target_include_directories(tolvane_opencv SYSTEM INTERFACE ${OPENCV_INCLUDE_DIR})
+foreach(module imgcodecs imgproc core)
+  find_library(OPENCV_${module}_LIBRARY opencv_${module} REQUIRED)
+  target_link_libraries(tolvane_opencv INTERFACE ${OPENCV_${module}_LIBRARY})
+endforeach()
 # ZXing-C++: the code on every page.
 pkg_check_modules(ZXING REQUIRED IMPORTED_TARGET GLOBAL zxing)
 # Poppler's Qt 6 binding: the pages of a scanner's PDF.
