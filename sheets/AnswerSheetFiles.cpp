@@ -4,6 +4,7 @@
 
 #include "core/BoundedFile.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/Store.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <unistd.h>
@@ -254,7 +254,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
 
     // Both files are written aside and put in place only once the set is
     // stored: no sheet is ever printed that the bank cannot read back.
-    QSaveFile pdf(written.pdf);
+    WholeFile pdf(written.pdf);
     if (!pdf.open(QIODevice::WriteOnly))
         return Problem(
             QStringLiteral("Cannot write %1: %2").arg(written.pdf, sentence(pdf.errorString())));
@@ -264,10 +264,10 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     progress.setSteps(int(written.set.pages.size()));
     if (Done d = writeSheetsPdf(written.set, pdf, written.pdf, &progress); !d)
         return d.problem();
-    std::unique_ptr<QSaveFile> layout;
+    std::unique_ptr<WholeFile> layout;
     if (!request.layoutFile.isEmpty()) {
         written.layout = QFileInfo(request.layoutFile).absoluteFilePath();
-        layout = std::make_unique<QSaveFile>(written.layout);
+        layout = std::make_unique<WholeFile>(written.layout);
         if (!layout->open(QIODevice::WriteOnly) || layout->write(layoutJson(written.set)) < 0)
             return Problem(QStringLiteral("Cannot write %1: %2")
                                .arg(written.layout, sentence(layout->errorString())));

@@ -2,9 +2,9 @@
 
 #include "core/BoundedFile.h"
 #include "core/Csv.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
 #include <QTextStream>
@@ -153,7 +153,7 @@ Outcome<Gradebook> gradebookCsv(const QList<db::CopyResult>& copies) {
 }
 
 Done writeTextFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         return Problem(QStringLiteral("The file \"%1\" could not be written.").arg(path));
     return Done::done();

@@ -2,6 +2,7 @@
 
 #include "core/MessageText.h"
 #include "core/Progress.h"
+#include "core/WholeFile.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetLayout.h"
 
@@ -13,7 +14,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <qrencode.h>
 
@@ -268,7 +268,7 @@ Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& n
 }
 
 Done writeSheetsPdf(const db::SheetSet& set, const QString& path) {
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Problem(
             QStringLiteral("Cannot write \"%1\": %2").arg(path, sentence(file.errorString())));

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/QuestionTypes.h"
@@ -14,7 +15,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -148,7 +148,7 @@ int showStatistics(const Command& c, db::Store& store, QTextStream& out, QTextSt
         if (!q.note.isEmpty())
             out << "Note: question " << q.question << ": " << q.note << '\n';
     if (!c.csv.isEmpty()) {
-        QSaveFile file(c.csv);
+        WholeFile file(c.csv);
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(results::statisticsCsv(s).toUtf8()) < 0 || !file.commit())
             throw Failure(
