@@ -19,7 +19,7 @@ namespace {
 
 // The fitted page's pixels per point: about 144 dpi, fine enough for boxes
 // of a few millimetres and cheap to measure.
-constexpr double kPixelsPerPoint = 2.0;
+constexpr double kPixelsPerPoint = kFittedPixelsPerPoint;
 
 struct Marks {
     // The marks found nearest each corner of the picture: top-left,
@@ -218,7 +218,7 @@ QString unknownSetReason() {
     return QStringLiteral("its code names sheets this bank does not hold");
 }
 
-PageReading readPage(const cv::Mat& input, const SetsByKey& sets) {
+PageReading readPage(const cv::Mat& input, const SetsByKey& sets, cv::Mat* keptFit) {
     if (input.empty() || input.type() != CV_8UC1 || input.cols < 200 || input.rows < 200)
         return unread(QStringLiteral("the picture is too small to be a page"));
     cv::Mat gray;
@@ -343,6 +343,8 @@ PageReading readPage(const cv::Mat& input, const SetsByKey& sets) {
         reading.boxes.append(box);
     }
     leaveSeveralScoresToAPerson(reading, *page, fitted);
+    if (keptFit)
+        *keptFit = fitted;
     reading.set = set;
     reading.page = page->page;
     reading.read = true;

@@ -3,6 +3,7 @@
 #include "docs/PaperVersions.h"
 #include "sheets/PageReader.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -200,7 +201,8 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         page.sheetSet = at.first;
         page.page = at.second;
         page.copy = reading.code->copy;
-        page.file = source.file;
+        // Where the scan is, from wherever it is looked for again.
+        page.file = QFileInfo(source.file).absoluteFilePath();
         page.filePage = source.page;
         page.upsideDown = reading.upsideDown;
         for (const BoxReading& box : reading.boxes)

@@ -29,6 +29,11 @@ target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_bas
                       PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
 target_sources(tolvane_scans_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.cpp ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.h)
+# Marked copies drawn back onto their scans: the sheet's own drawing for a
+# page never scanned.
+target_sources(tolvane_scans_base PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AnnotatedCopy.cpp ${CMAKE_CURRENT_LIST_DIR}/AnnotatedCopy.h)
+target_link_libraries(tolvane_scans_base PUBLIC tolvane_sheets)
 
 # The results window: copies, the boxes left to a person, the marks exported.
 add_library(tolvane_scans_ui STATIC

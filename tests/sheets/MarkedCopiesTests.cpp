@@ -2,6 +2,7 @@
 // on the scans, read as the questions' marks (two ticks left to a person,
 // marks typed in kept), and the marked copies drawn back onto their scans.
 #include "docs/PaperVersions.h"
+#include "sheets/AnnotatedCopy.h"
 #include "sheets/AnswerSheetFiles.h"
 #include "sheets/ResultsReview.h"
 #include "sheets/ScanBatch.h"
@@ -11,6 +12,8 @@
 #include <QDir>
 #include <QImage>
 #include <QTemporaryDir>
+
+#include <poppler/qt6/poppler-qt6.h>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,120 @@ TEST_P(ScoreBoxesOnBothKinds, ATickedScoreIsTheWrittenMarkAndTwoTicksGoToAPerson
     EXPECT_EQ(writtenMarks(copies[1]), (QStringList{"3 2 2 2", "4 3 1 2"}));
     EXPECT_EQ(copies[1].total(), 4 + 2 + 1);
     EXPECT_EQ(copies[1].state, db::ResultState::Reviewed);
+}
+
+// The share of the pixels around a box (in points, on a page rendered at
+// `dpi`) that are of `colour`'s hue: strongly red, green or orange.
+enum class Hue { Green, Red, Orange };
+double shareOf(const QImage& page, const QRectF& box, double dpi, Hue hue) {
+    const double s = dpi / 72.0;
+    const QRectF around = box.adjusted(-4, -4, 4, 4);
+    const QRect r(QRectF(around.x() * s, around.y() * s, around.width() * s, around.height() * s)
+                      .toAlignedRect());
+    int n = 0, of = 0;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            ++n;
+            switch (hue) {
+            case Hue::Green:
+                of += c.green() > c.red() + 60 && c.green() > c.blue() + 40;
+                break;
+            case Hue::Red:
+                of += c.red() > c.green() + 100 && c.red() > c.blue() + 100;
+                break;
+            case Hue::Orange:
+                of += c.red() > 200 && c.green() > 90 && c.green() < 190 && c.blue() < 90;
+                break;
+            }
+        }
+    return n ? double(of) / n : 0;
+}
+
+QRectF boxOf(const db::SheetPage& page, db::SheetBoxKind kind, int question, QChar choice) {
+    for (const db::SheetBox& b : page.boxes)
+        if (b.kind == kind && b.question == question && (choice.isNull() || b.choice == choice))
+            return b.rect;
+    return {};
+}
+
+// Each copy drawn onto its scan: right answers ringed green, wrong ones
+// crossed red, right ones missed outlined orange, the marks beside their
+// rows and the total at the top; a scan that moved is named and the other
+// copies are still drawn.
+TEST(AnnotatedCopies, EachBoxsVerdictIsDrawnOnTheScan) {
+    MarkedPaper f(test::BankKind::File);
+    std::mt19937 random(3);
+    const QStringList scans{
+        f.scan(1, {"A", "C"}, {{3, 1.5}, {4, 3}}, random),
+        f.scan(2, {"A", "B"}, {{3, 2}, {4, 4}}, random),
+        f.scan(3, {"B", ""}, {{3, 0}}, random),
+    };
+    ASSERT_TRUE(readBatch(*f.store, "P1", scans, {}));
+    QTemporaryDir out;
+    AnnotateRequest request;
+    request.paper = "P1";
+    request.folder = out.path();
+    const Outcome<AnnotateReport> report = annotateCopies(*f.store, request);
+    ASSERT_TRUE(report) << report.message().toStdString();
+    EXPECT_TRUE(report.value().problems.isEmpty())
+        << report.value().problems.join("\n").toStdString();
+    const QDir dir(out.path());
+    EXPECT_EQ(report.value().written,
+              (QStringList{dir.filePath("P1-copy-1.pdf"), dir.filePath("P1-copy-2.pdf"),
+                           dir.filePath("P1-copy-3.pdf")}));
+
+    const std::unique_ptr<Poppler::Document> pdf =
+        Poppler::Document::load(dir.filePath("P1-copy-1.pdf"));
+    ASSERT_TRUE(pdf);
+    ASSERT_EQ(pdf->numPages(), 1);
+    const double dpi = 150;
+    const std::unique_ptr<Poppler::Page> page = pdf->page(0);
+    const QImage picture = page->renderToImage(dpi, dpi);
+    ASSERT_FALSE(picture.isNull());
+    const db::SheetPage& printed = f.set.pages[0];
+    const auto choice = [&](int q, char letter) {
+        return boxOf(printed, db::SheetBoxKind::Choice, q, QChar(letter));
+    };
+    // Question 1: A marked and right. Question 2: C marked, B was right.
+    EXPECT_GT(shareOf(picture, choice(1, 'A'), dpi, Hue::Green), 0.05);
+    EXPECT_GT(shareOf(picture, choice(2, 'C'), dpi, Hue::Red), 0.05);
+    EXPECT_GT(shareOf(picture, choice(2, 'B'), dpi, Hue::Orange), 0.05);
+    // Boxes neither marked nor right are left as scanned.
+    for (const Hue hue : {Hue::Green, Hue::Red, Hue::Orange})
+        EXPECT_LT(shareOf(picture, choice(1, 'D'), dpi, hue), 0.01) << int(hue);
+    // The marks beside the rows and the total, as text.
+    const QString text = page->text(QRectF());
+    EXPECT_TRUE(text.contains("Total 6.5 of 10")) << text.toStdString();
+    EXPECT_TRUE(text.contains("1.5/2")) << text.toStdString();
+    EXPECT_TRUE(text.contains("3/4")) << text.toStdString();
+
+    // A scan moved away: that copy's message names it; the others are drawn.
+    ASSERT_TRUE(QFile::rename(scans[1], scans[1] + ".moved"));
+    const Outcome<AnnotateReport> moved = annotateCopies(*f.store, request);
+    ASSERT_TRUE(moved);
+    EXPECT_EQ(moved.value().written.size(), 2);
+    ASSERT_EQ(moved.value().problems.size(), 1);
+    EXPECT_TRUE(moved.value().problems.first().contains(scans[1]))
+        << moved.value().problems.first().toStdString();
+    // A scan replaced by another page: named too.
+    ASSERT_TRUE(QFile::copy(scans[0], scans[1]));
+    const Outcome<AnnotateReport> changed = annotateCopies(*f.store, request);
+    ASSERT_TRUE(changed);
+    ASSERT_EQ(changed.value().problems.size(), 1);
+    EXPECT_TRUE(changed.value().problems.first().contains("the file changed"))
+        << changed.value().problems.first().toStdString();
+
+    // By student, or by copy; nothing when one asked for is not there.
+    request.students = {"1003"};
+    const Outcome<AnnotateReport> byStudent = annotateCopies(*f.store, request);
+    ASSERT_TRUE(byStudent);
+    EXPECT_EQ(byStudent.value().written, QStringList{dir.filePath("P1-1003.pdf")});
+    request.students.clear();
+    request.copies = {9};
+    const Outcome<AnnotateReport> none = annotateCopies(*f.store, request);
+    ASSERT_FALSE(none);
+    EXPECT_EQ(none.message(), "Paper \"P1\" has no copy 9 read from scans.");
 }
 
 } // namespace
