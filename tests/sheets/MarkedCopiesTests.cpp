@@ -8,6 +8,8 @@
 #include "sheets/ScanBatch.h"
 #include "tests/sheets/SyntheticScans.h"
 #include "tests/support/TestBank.h"
+#include "tests/support/ToolRun.h"
+#include "tools/paper/PaperTool.h"
 
 #include <QDir>
 #include <QImage>
@@ -270,6 +272,28 @@ TEST(AnnotatedCopies, EachBoxsVerdictIsDrawnOnTheScan) {
     ASSERT_EQ(changed.value().problems.size(), 1);
     EXPECT_TRUE(changed.value().problems.first().contains("the file changed"))
         << changed.value().problems.first().toStdString();
+
+    // From a terminal: each path written, a line per copy left out, exit 1
+    // then; 2 for a command line it cannot use.
+    const auto annotate = [&](const QStringList& arguments) {
+        return test::runInProcess([&](QTextStream& out, QTextStream& err) {
+            return tools::runPaper(QStringList{"annotate", "--dir", f.bank.dir()} + arguments, out,
+                                   err);
+        });
+    };
+    const test::ToolRun all = annotate({"P1", "-o", out.path()});
+    EXPECT_EQ(all.status, 1) << all.output().toStdString();
+    EXPECT_EQ(all.out, dir.filePath("P1-copy-1.pdf") + "\n" + dir.filePath("P1-copy-3.pdf") + "\n");
+    EXPECT_TRUE(all.err.contains(scans[1])) << all.err.toStdString();
+    const test::ToolRun one = annotate({"P1", "--copy", "3", "-o", out.path()});
+    EXPECT_EQ(one.status, 0) << one.output().toStdString();
+    EXPECT_EQ(one.out, dir.filePath("P1-copy-3.pdf") + "\n");
+    EXPECT_EQ(annotate({"P1", "--copy", "9", "-o", out.path()}).status, 1);
+    for (const QStringList& bad :
+         {QStringList{"P1"}, QStringList{"P1", "--copy", "x", "-o", "."}, QStringList{"-o", "."}}) {
+        const test::ToolRun refused = annotate(bad);
+        EXPECT_EQ(refused.status, 2) << bad.join(' ').toStdString();
+    }
 
     // By student, or by copy; nothing when one asked for is not there.
     request.students = {"1003"};

@@ -120,7 +120,7 @@ Command parse(const QStringList& arguments) {
             c.action != QLatin1String("draw") && c.action != QLatin1String("sheets"))
             throw Failure(
                 QStringLiteral("Unknown command \"%1\": use list, render, draw, sheets, mark, "
-                               "stats, marks or difficulty.")
+                               "stats, marks, difficulty or annotate.")
                     .arg(c.action),
                 Problem::Kind::Usage);
     }
@@ -470,7 +470,7 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
 
 bool paperNeedsFonts(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "sheets") == 0)
+        if (qstrcmp(argv[i], "sheets") == 0 || qstrcmp(argv[i], "annotate") == 0)
             return true;
     return false;
 }
