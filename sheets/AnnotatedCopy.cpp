@@ -346,9 +346,21 @@ Outcome<AnnotateReport> annotateCopies(db::Store& store, const AnnotateRequest& 
             chosen.append({index, byStudent});
         }
     };
-    if (request.copies.isEmpty() && request.students.isEmpty())
+    if (request.copies.isEmpty() && request.students.isEmpty() && request.setCopies.isEmpty())
         for (const int i : read)
             take(i, false);
+    for (const auto& [set, copy] : request.setCopies) {
+        bool found = false;
+        for (const int i : read)
+            if (all[i].sheetSet == set && all[i].copy == copy) {
+                take(i, false);
+                found = true;
+            }
+        if (!found)
+            return Problem(QStringLiteral("Paper \"%1\" has no copy %2 read from scans.")
+                               .arg(request.paper)
+                               .arg(copy));
+    }
     for (const int copy : request.copies) {
         bool found = false;
         for (const int i : read)

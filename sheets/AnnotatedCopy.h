@@ -18,10 +18,12 @@ namespace tolvane::sheets {
 
 struct AnnotateRequest {
     QString paper;
-    // The copies to draw, by copy number and by student ID; both empty:
-    // every copy read from scans.
+    // The copies to draw, by copy number and by student ID; all three
+    // empty: every copy read from scans.
     QList<int> copies;
     QStringList students;
+    // Copies by set and copy number (a window's selection).
+    QList<QPair<qint64, int>> setCopies = {};
     // The folder the PDFs are written into; it must exist.
     QString folder;
 };

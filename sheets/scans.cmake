@@ -41,3 +41,5 @@ add_library(tolvane_scans_ui STATIC
 target_include_directories(tolvane_scans_ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvane_scans_ui PUBLIC tolvane_scans_base tolvane_widgets tolvane_core
                       Qt6::Widgets)
+# Its statistics and written marks open the results' own windows.
+target_link_libraries(tolvane_scans_ui PUBLIC tolvane_results_forms)

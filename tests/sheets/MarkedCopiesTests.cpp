@@ -5,15 +5,21 @@
 #include "sheets/AnnotatedCopy.h"
 #include "sheets/AnswerSheetFiles.h"
 #include "sheets/ResultsReview.h"
+#include "sheets/Results_Form.h"
 #include "sheets/ScanBatch.h"
 #include "tests/sheets/SyntheticScans.h"
+#include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 #include "tests/support/ToolRun.h"
 #include "tools/paper/PaperTool.h"
+#include "widgets/FlatButton.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QImage>
+#include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -305,6 +311,55 @@ TEST(AnnotatedCopies, EachBoxsVerdictIsDrawnOnTheScan) {
     const Outcome<AnnotateReport> none = annotateCopies(*f.store, request);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.message(), "Paper \"P1\" has no copy 9 read from scans.");
+}
+
+// The results window writes the copies chosen onto their scans, and opens
+// the paper's statistics and written marks.
+TEST(ResultsWindow, WritesAnnotatedCopiesAndOpensStatisticsAndMarks) {
+    MarkedPaper f(test::BankKind::File);
+    test::MessageRecorder messages;
+    std::mt19937 random(4);
+    ASSERT_TRUE(readBatch(*f.store, "P1",
+                          {f.scan(1, {"A", "B"}, {{3, 2}, {4, 4}}, random),
+                           f.scan(2, {"B", "B"}, {{3, 1}, {4, 2}}, random)},
+                          {}));
+    TResults_F window(ResultsReview::open(*f.store, "P1").value(), {});
+    EXPECT_EQ(window.Annotate_FBtn->text(), "Annotated Copies...");
+    EXPECT_EQ(window.ResultsStats_FBtn->text(), "Statistics...");
+    EXPECT_EQ(window.ResultsMarks_FBtn->text(), "Written Marks...");
+
+    QTemporaryDir out;
+    window.askFolder = [&] { return out.path(); };
+    window.Results_DBG->selectRow(1);
+    window.Annotate_FBtn->click();
+    const QString second = QDir(out.path()).filePath("P1-copy-2.pdf");
+    EXPECT_EQ(messages.texts(), QStringList{"1 annotated copy written:\n" + second});
+    EXPECT_TRUE(QFile::exists(second));
+    EXPECT_FALSE(QFile::exists(QDir(out.path()).filePath("P1-copy-1.pdf")));
+    // None chosen: all of them.
+    window.Results_DBG->clearSelection();
+    window.Annotate_FBtn->click();
+    EXPECT_TRUE(messages.last().text.startsWith("2 annotated copies written:"));
+    // Cancelled: nothing asked, nothing said.
+    window.askFolder = [] { return QString(); };
+    window.Annotate_FBtn->click();
+    EXPECT_EQ(messages.count(), 2);
+
+    QStringList opened;
+    const auto closeWhenOpen = [&] {
+        QTimer::singleShot(0, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                opened << modal->objectName() + ": " + modal->windowTitle();
+                modal->close();
+            }
+        });
+    };
+    closeWhenOpen();
+    window.ResultsStats_FBtn->click();
+    closeWhenOpen();
+    window.ResultsMarks_FBtn->click();
+    EXPECT_EQ(opened,
+              (QStringList{"Stats_Form: Statistics of P1", "Marks_Form: Written marks of P1"}));
 }
 
 } // namespace
