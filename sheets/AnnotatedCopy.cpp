@@ -1,6 +1,7 @@
 #include "sheets/AnnotatedCopy.h"
 
 #include "core/MessageText.h"
+#include "db/QuestionTypes.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/PaperFiles.h"
 #include "sheets/PageReader.h"
@@ -66,6 +67,9 @@ struct CopyContext {
     const db::CopyResult* copy = nullptr;
     db::PaperVersion version;
     qint64 fullMark = 0;
+    // The questions (as the sheet numbers them) with score boxes on the
+    // copy's pages: their marks stand beside their rows.
+    QSet<int> scoreRows;
 };
 
 // The version's questions as its sheet numbers them: multiple choice
@@ -168,6 +172,38 @@ void drawTotal(QPainter& painter, const CopyContext& c) {
     painter.drawText(
         box, Qt::AlignCenter,
         QStringLiteral("Total %1 of %2").arg(markText(c.copy->total())).arg(c.fullMark));
+
+    // The written questions without score boxes, named as the version's
+    // paper numbers them (within their section), at the foot of the page.
+    QStringList written;
+    QHash<int, int> inSection;
+    const QList<const db::VersionQuestion*> printed = printedOrder(c.version);
+    for (int i = 0; i < printed.size(); ++i) {
+        const db::VersionQuestion& vq = *printed[i];
+        if (vq.typeId == 1)
+            continue;
+        const int number = ++inSection[vq.typeId];
+        if (c.scoreRows.contains(i + 1))
+            continue;
+        const int position = db::questionTypePosition(vq.typeId);
+        const QString type = position >= 0
+                                 ? QString::fromLatin1(db::kQuestionTypes[size_t(position)].label)
+                                 : QStringLiteral("Type %1").arg(vq.typeId);
+        const db::QuestionResult* result = resultOf(*c.copy, vq);
+        written << QStringLiteral("%1 %2: %3")
+                       .arg(type)
+                       .arg(number)
+                       .arg(result
+                                ? QStringLiteral("%1/%2").arg(markText(result->mark)).arg(vq.mark)
+                                : QStringLiteral("not marked"));
+    }
+    if (written.isEmpty())
+        return;
+    painter.setPen(kRead);
+    painter.setFont(font(8, true));
+    painter.drawText(QRectF(f.left, c.set->pageHeightPt - f.left, f.right - f.left, 30),
+                     Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
+                     QStringLiteral("Written answers: ") + written.join(QStringLiteral(", ")));
 }
 
 // The page as scanned, fitted to its sheet again; a problem naming the
@@ -204,13 +240,17 @@ Outcome<QImage> scanAgain(const CopyContext& c, const db::ScannedPage& scanned,
         .copy();
 }
 
-Done writeCopy(const CopyContext& c, const QString& path, QHash<QString, ScanListing>& listings) {
+Done writeCopy(CopyContext& c, const QString& path, QHash<QString, ScanListing>& listings) {
     QList<int> pages; // indexes into the set's pages
     for (int i = 0; i < c.set->pages.size(); ++i)
         if (c.set->pages[i].copy == c.copy->copy)
             pages << i;
     std::sort(pages.begin(), pages.end(),
               [&](int a, int b) { return c.set->pages[a].sheetPage < c.set->pages[b].sheetPage; });
+    for (const int i : pages)
+        for (const db::SheetBox& b : c.set->pages[i].boxes)
+            if (b.kind == db::SheetBoxKind::Score)
+                c.scoreRows.insert(b.question);
     // Every scan is found again before anything is drawn.
     QList<std::optional<QImage>> pictures;
     QList<const db::ScannedPage*> scans;

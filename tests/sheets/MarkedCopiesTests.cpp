@@ -34,7 +34,7 @@ namespace {
 // question of 2 marks and a written one of 4: the sheet prints them as
 // questions 1 to 4, the written ones with score boxes in halves.
 struct MarkedPaper {
-    explicit MarkedPaper(test::BankKind kind)
+    explicit MarkedPaper(test::BankKind kind, bool scoreBoxes = true)
         : bank(kind), store(db::Store::of(bank.connection())) {
         db::Paper paper;
         paper.identifier = QStringLiteral("P1");
@@ -67,7 +67,7 @@ struct MarkedPaper {
         request.copies = 3;
         request.folder = out.path();
         request.idDigits = 4;
-        request.scoreBoxes = true;
+        request.scoreBoxes = scoreBoxes;
         request.halfMarks = true;
         const Outcome<WrittenSheets> written = writeAnswerSheets(bank.connection(), request);
         EXPECT_TRUE(written) << written.message().toStdString();
@@ -311,6 +311,31 @@ TEST(AnnotatedCopies, EachBoxsVerdictIsDrawnOnTheScan) {
     const Outcome<AnnotateReport> none = annotateCopies(*f.store, request);
     ASSERT_FALSE(none);
     EXPECT_EQ(none.message(), "Paper \"P1\" has no copy 9 read from scans.");
+}
+
+// On sheets without score boxes, the written marks typed in are listed at
+// the foot of the copy, named as its paper numbers them.
+TEST(AnnotatedCopies, WrittenMarksWithoutScoreBoxesAreListed) {
+    MarkedPaper f(test::BankKind::File, false);
+    std::mt19937 random(6);
+    ASSERT_TRUE(readBatch(*f.store, "P1", {f.scan(1, {"A", "B"}, {}, random)}, {}));
+    db::CopyResult typed = f.store->copyResults("P1").value(0);
+    typed.questions.append({3, 2, f.blankNumber, {}, {}, 1.5, db::ResultState::Reviewed});
+    ASSERT_TRUE(f.store->saveCopyResults("P1", {typed}, true));
+    QTemporaryDir out;
+    AnnotateRequest request;
+    request.paper = "P1";
+    request.folder = out.path();
+    const Outcome<AnnotateReport> report = annotateCopies(*f.store, request);
+    ASSERT_TRUE(report) << report.message().toStdString();
+    ASSERT_EQ(report.value().written.size(), 1);
+    const std::unique_ptr<Poppler::Document> pdf =
+        Poppler::Document::load(report.value().written.first());
+    ASSERT_TRUE(pdf);
+    const QString text = pdf->page(0)->text(QRectF()).simplified();
+    EXPECT_TRUE(text.contains("Total 5.5 of 10")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Written answers: Fill-in-Blank 1: 1.5/2, Type 3 1: not marked"))
+        << text.toStdString();
 }
 
 // The results window writes the copies chosen onto their scans, and opens
