@@ -2,6 +2,7 @@
 // on the scans, read as the questions' marks (two ticks left to a person,
 // marks typed in kept), and the marked copies drawn back onto their scans.
 #include "docs/PaperVersions.h"
+#include "results/ItemAnalysis.h"
 #include "sheets/AnnotatedCopy.h"
 #include "sheets/AnswerSheetFiles.h"
 #include "sheets/ResultsReview.h"
@@ -175,6 +176,13 @@ TEST_P(ScoreBoxesOnBothKinds, ATickedScoreIsTheWrittenMarkAndTwoTicksGoToAPerson
     EXPECT_EQ(writtenMarks(copies[1]), (QStringList{"3 2 2 2", "4 3 1 2"}));
     EXPECT_EQ(copies[1].total(), 4 + 2 + 1);
     EXPECT_EQ(copies[1].state, db::ResultState::Reviewed);
+
+    // The statistics take them as any written marks.
+    const Outcome<results::PaperStatistics> statistics = results::paperStatistics(*f.store, "P1");
+    ASSERT_TRUE(statistics);
+    ASSERT_EQ(statistics->questions.size(), 4);
+    EXPECT_EQ(statistics->questions[3].n, 3);
+    EXPECT_DOUBLE_EQ(*statistics->questions[3].facility, (3 + 1 + 0.5) / 3 / 4);
 }
 
 // The share of the pixels around a box (in points, on a page rendered at
