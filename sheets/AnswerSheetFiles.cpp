@@ -226,9 +226,13 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     for (const docs::PaperVersion& v : made.value()) {
         VersionSheet sheet;
         sheet.version = v.index;
+        sheet.halfMarks = request.halfMarks;
         for (const docs::VersionQuestion& q : v.questions) {
-            if (q.typeId != 1)
+            if (q.typeId != 1) {
+                if (request.scoreBoxes)
+                    sheet.scoreMarks << int(q.mark);
                 continue;
+            }
             const auto found = questions.constFind(q.number);
             if (found == questions.constEnd())
                 return Problem(QStringLiteral("Multiple-choice question %1 of the paper is no "
@@ -239,7 +243,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
         }
         versions << sheet;
     }
-    if (versions.value(0).choiceCounts.isEmpty())
+    if (versions.value(0).choiceCounts.isEmpty() && versions.value(0).scoreMarks.isEmpty())
         return Problem(QStringLiteral("The paper \"%1\" has no multiple-choice question: there is "
                                       "nothing to mark on a sheet.")
                            .arg(request.paper));

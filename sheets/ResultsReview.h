@@ -22,6 +22,7 @@ public:
                                        Scoring scoring = Scoring::Exact);
 
     const QString& paper() const { return m_paper; }
+    db::Store& store() const { return *m_store; }
     QList<db::CopyResult> copies() const;
     // The boxes no one has decided yet, the first set's first page first.
     QList<PendingBox> pending() const;

@@ -3,6 +3,7 @@
 #include "docs/PaperVersions.h"
 #include "sheets/PageReader.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -78,11 +79,18 @@ Outcome<QList<db::CopyResult>> markStoredCopies(db::Store& store, const QList<db
         std::sort(ofSet.begin(), ofSet.end());
         const QList<db::ScannedPage> pages = store.scannedPages(set.number);
         const QHash<int, QString> typed = store.typedIds(set.number);
+        // Written marks typed in or imported stay with a copy marked again.
+        QHash<int, db::CopyResult> stored;
+        for (const db::CopyResult& c : store.copyResults(set.paper))
+            if (c.sheetSet == set.number)
+                stored.insert(c.copy, c);
         for (const int copy : ofSet) {
             Outcome<db::CopyResult> result = markCopy(set, copy, boxesOfCopy(pages, copy), key,
                                                       scoring, names, typed.value(copy));
             if (!result)
                 return result.problem();
+            if (const auto before = stored.constFind(copy); before != stored.constEnd())
+                keepWrittenMarks(result.value(), *before);
             results << result.value();
         }
     }
@@ -193,7 +201,8 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         page.sheetSet = at.first;
         page.page = at.second;
         page.copy = reading.code->copy;
-        page.file = source.file;
+        // Where the scan is, from wherever it is looked for again.
+        page.file = QFileInfo(source.file).absoluteFilePath();
         page.filePage = source.page;
         page.upsideDown = reading.upsideDown;
         for (const BoxReading& box : reading.boxes)
@@ -246,6 +255,8 @@ QList<PendingBox> pendingBoxes(db::Store& store, const QList<db::SheetSet>& sets
                 const QString label =
                     b.kind == db::SheetBoxKind::Id
                         ? QStringLiteral("ID digit %1, %2").arg(b.column).arg(b.digit)
+                    : b.kind == db::SheetBoxKind::Score
+                        ? QStringLiteral("Question %1, score %2").arg(b.question).arg(b.value)
                         : QStringLiteral("Question %1, %2").arg(b.question).arg(b.choice);
                 pending.append({set.number, scanned.page, scanned.copy, i, label, box.picture});
             }

@@ -33,6 +33,11 @@ target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_bas
                       PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
 target_sources(tolvane_scans_base PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.cpp ${CMAKE_CURRENT_LIST_DIR}/ResultsReview.h)
+# Marked copies drawn back onto their scans: the sheet's own drawing for a
+# page never scanned.
+target_sources(tolvane_scans_base PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/AnnotatedCopy.cpp ${CMAKE_CURRENT_LIST_DIR}/AnnotatedCopy.h)
+target_link_libraries(tolvane_scans_base PUBLIC tolvane_sheets)
 
 # The results window: copies, the boxes left to a person, the marks exported.
 add_library(tolvane_scans_ui STATIC
@@ -40,3 +45,5 @@ add_library(tolvane_scans_ui STATIC
 target_include_directories(tolvane_scans_ui PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(tolvane_scans_ui PUBLIC tolvane_scans_base tolvane_widgets tolvane_core
                       Qt6::Widgets)
+# Its statistics and written marks open the results' own windows.
+target_link_libraries(tolvane_scans_ui PUBLIC tolvane_results_forms)

@@ -155,6 +155,8 @@ TEST(PaperTool, CommandLineStatuses) {
          "--copies and --students do not go together"},
         {{"render", "P", "-o", "/tmp", "--copies", "2"}, "--copies belongs to sheets."},
         {{"sheets", "P", "-o", "/tmp", "--format", "pdf"}, "--format belongs to render."},
+        {{"sheets", "P", "-o", "/tmp", "--halves"}, "--halves belongs to --score-boxes."},
+        {{"render", "P", "-o", "/tmp", "--score-boxes"}, "--score-boxes belongs to sheets."},
     };
     for (const auto& c : usage) {
         const ToolRun r = run(c.arguments);
@@ -357,6 +359,18 @@ TEST(PaperTool, PrintsAnswerSheetsStoredInTheBank) {
         {"sheets", "--dir", dir, "P", "--stem", "own", "-o", out.path()}, noDisplay);
     EXPECT_EQ(program.status, 0) << program.err.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("own-sheets.pdf")));
+
+    // Score boxes for the fill-in-blank question of 6 marks, in halves, on
+    // each of the two copies (versions A and B, as the paper keeps them).
+    const QString scoredLayout = out.filePath("scored.json");
+    const ToolRun scored = run({"sheets", "--dir", dir, "P", "--score-boxes", "--halves", "--stem",
+                                "scored", "--layout", scoredLayout, "-o", out.path()});
+    ASSERT_EQ(scored.status, 0) << scored.err.toStdString();
+    QFile json(scoredLayout);
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QByteArray boxes = json.readAll();
+    EXPECT_EQ(boxes.count(R"({"kind": "score", "question": 3, )"), 2 * 13);
+    EXPECT_TRUE(boxes.contains(R"({"kind": "score", "question": 3, "value": 5.5, "x": )"));
 }
 
 // Results that never reached their file are a failure with the reason,
