@@ -1,6 +1,7 @@
 #include "sheets/AnnotatedCopy.h"
 
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/QuestionTypes.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/PaperFiles.h"
@@ -18,7 +19,6 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <QSet>
 
 #include <algorithm>
@@ -271,7 +271,7 @@ Done writeCopy(CopyContext& c, const QString& path, QHash<QString, ScanListing>&
     }
 
     const Problem cannot(QStringLiteral("Copy %1: cannot write %2.").arg(c.copy->copy).arg(path));
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Problem(QStringLiteral("Copy %1: cannot write %2: %3")
                            .arg(c.copy->copy)
