@@ -6,8 +6,8 @@
 // TP its picture cut from the scan (PNG), JD a person's decision (null none
 // yet, 0 empty, 1 marked). DTKSMX, the IDs typed in: FS the copy, XSH the
 // ID. SJPF, the rule paper SJDH's copies are marked by: PF 0 exact, 1
-// partial (no row: exact, as every copy was marked before the rule was
-// kept).
+// partial (no row for a paper whose pages were read: exact, as they were
+// marked before the rule was kept).
 #include "core/MessageText.h"
 #include "db/Query.h"
 #include "db/Saving.h"
@@ -162,7 +162,10 @@ std::optional<Scoring> Store::scoringOf(const QString& paper) {
     if (rows(query))
         return query.fieldInt(QStringLiteral("PF")) == 1 ? Scoring::Partial : Scoring::Exact;
     query.close();
-    query.setSql(QStringLiteral("SELECT 1 FROM SJJG WHERE SJDH=:DH"));
+    // Pages read before the rule was kept were marked exact. Copies marked
+    // by hand only (their marks imported) follow no rule.
+    query.setSql(QStringLiteral(
+        "SELECT 1 FROM DTKSM WHERE DTK IN (SELECT ID FROM DTK WHERE SJDH=:DH)"));
     if (rows(query))
         return Scoring::Exact;
     return std::nullopt;

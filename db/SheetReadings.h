@@ -73,7 +73,7 @@ struct ReadingChange {
     QList<TypedId> ids;
     // The rule the paper's copies are marked by from now on; nothing keeps
     // the stored one.
-    std::optional<Scoring> scoring;
+    std::optional<Scoring> scoring = std::nullopt;
 };
 
 } // namespace tolvane::db

@@ -219,8 +219,9 @@ public:
     // ---- The rule a paper's copies are marked by (ReadingStore.cpp)
 
     // The rule stored with the paper's readings (written by saveReadings);
-    // Exact for a paper marked before the rule was kept; nothing when none
-    // of its copies is marked.
+    // Exact for a paper whose scans were read before the rule was kept;
+    // nothing when none of its scans was read (copies marked by hand only
+    // follow no rule).
     std::optional<Scoring> scoringOf(const QString& paper);
 
     // ---- What the results tell of each question (ResultStore.cpp)

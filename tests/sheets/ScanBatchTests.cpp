@@ -272,8 +272,8 @@ TEST_P(ScanBatchOnBothKinds, ADecisionOnADoubtfulBoxMarksItsCopyAgain) {
 }
 
 // A person's decision marks the copy again by the rule the paper's copies
-// were read by, not by exact scoring; a paper marked before the rule was
-// kept counts as exact.
+// were read by, not by exact scoring; scans read before the rule was kept
+// count as exact, copies marked by hand only as none.
 TEST_P(ScanBatchOnBothKinds, AReviewMarksByThePapersRule) {
     Fixture f(GetParam());
     EXPECT_EQ(f.store->scoringOf("P1"), std::nullopt);
@@ -281,6 +281,12 @@ TEST_P(ScanBatchOnBothKinds, AReviewMarksByThePapersRule) {
     handMarked.sheetSet = f.set.number;
     handMarked.copy = 2;
     ASSERT_TRUE(f.store->saveCopyResults("P1", {handMarked}, false));
+    EXPECT_EQ(f.store->scoringOf("P1"), std::nullopt);
+    db::ScannedPage readBefore;
+    readBefore.sheetSet = f.set.number;
+    readBefore.page = 2;
+    readBefore.copy = 2;
+    ASSERT_TRUE(f.store->saveReadings("P1", {{readBefore}, {}, {}}, {}));
     EXPECT_EQ(f.store->scoringOf("P1"), Scoring::Exact);
 
     // Copy 1 (version A, the saved letters): question 5 (right "AB") with
