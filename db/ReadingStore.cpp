@@ -164,8 +164,8 @@ std::optional<Scoring> Store::scoringOf(const QString& paper) {
     query.close();
     // Pages read before the rule was kept were marked exact. Copies marked
     // by hand only (their marks imported) follow no rule.
-    query.setSql(QStringLiteral(
-        "SELECT 1 FROM DTKSM WHERE DTK IN (SELECT ID FROM DTK WHERE SJDH=:DH)"));
+    query.setSql(
+        QStringLiteral("SELECT 1 FROM DTKSM WHERE DTK IN (SELECT ID FROM DTK WHERE SJDH=:DH)"));
     if (rows(query))
         return Scoring::Exact;
     return std::nullopt;
