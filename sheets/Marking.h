@@ -10,6 +10,7 @@
 #include "db/AnswerSheets.h"
 #include "db/Paper.h"
 #include "db/Question.h"
+#include "db/SheetReadings.h"
 #include "sheets/PageReader.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@
 
 namespace tolvane::sheets {
 
-enum class Scoring { Exact, Partial };
+using Scoring = db::Scoring;
 
 // What marking a paper's copies needs of the bank: the versions the sheets
 // were printed for (index 0 the saved paper) and the multiple-choice

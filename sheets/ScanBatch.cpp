@@ -97,11 +97,37 @@ Outcome<QList<db::CopyResult>> markStoredCopies(db::Store& store, const QList<db
     return results;
 }
 
+namespace {
+
+Problem ruleConflict(const QString& paper, Scoring stored, Scoring asked) {
+    return Problem(
+        QStringLiteral("The copies of the paper \"%1\" are marked by %2 scoring, not %3: "
+                       "one rule marks every copy of a paper. Nothing was read; "
+                       "--rescore marks every copy again by %3 scoring.")
+            .arg(paper, db::scoringName(stored), db::scoringName(asked)));
+}
+
+} // namespace
+
+std::optional<Problem> scoringConflict(db::Store& store, const QString& paper,
+                                       const BatchOptions& options) {
+    if (!options.scoring || options.rescore)
+        return std::nullopt;
+    const std::optional<Scoring> stored = store.scoringOf(paper);
+    if (!stored || *stored == *options.scoring)
+        return std::nullopt;
+    return ruleConflict(paper, *stored, *options.scoring);
+}
+
 Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QStringList& paths,
                                const BatchOptions& options) {
     const Outcome<PaperKey> key = paperKey(store, paper);
     if (!key)
         return key.problem();
+    if (const std::optional<Problem> conflict = scoringConflict(store, paper, options))
+        return *conflict;
+    const Scoring scoring =
+        options.scoring.value_or(store.scoringOf(paper).value_or(Scoring::Exact));
     const QList<db::SheetSet> sets = store.sheetSets(paper);
     if (sets.isEmpty())
         return Problem(
@@ -111,7 +137,8 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         byKey.insert(set.key, std::make_shared<const db::SheetSet>(set));
 
     BatchReport report;
-    const ScanListing listing = listScanPages(paths);
+    report.scoring = scoring;
+    const ScanListing listing = paths.isEmpty() ? ScanListing() : listScanPages(paths);
     report.unread = listing.refused;
     report.pages = int(listing.pages.size());
 
@@ -214,13 +241,23 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         reading = PageReading();
     }
     report.read = int(change.pages.size());
-    if (change.pages.isEmpty())
+    if (change.pages.isEmpty() && !options.rescore)
         return report;
+    change.scoring = scoring;
 
     QList<db::CopyResult> marked;
     const Done saved = store.saveReadings(paper, change, [&]() -> Outcome<QList<db::CopyResult>> {
+        // Another batch may have stored its rule since: checked again where
+        // no other can write.
+        if (const std::optional<Scoring> now = store.scoringOf(paper);
+            !options.rescore && now && *now != scoring)
+            return ruleConflict(paper, *now, scoring);
+        if (options.rescore)
+            for (const db::SheetSet& set : sets)
+                for (const db::ScannedPage& page : store.scannedPages(set.number))
+                    copies.insert({set.number, page.copy});
         Outcome<QList<db::CopyResult>> results =
-            markStoredCopies(store, sets, copies, key.value(), options.scoring, options.names);
+            markStoredCopies(store, sets, copies, key.value(), scoring, options.names);
         if (results)
             marked = results.value();
         return results;

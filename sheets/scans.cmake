@@ -28,7 +28,8 @@ add_library(tolvane_scans_base STATIC
   ${CMAKE_CURRENT_LIST_DIR}/MarkExport.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkExport.h
   ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.cpp ${CMAKE_CURRENT_LIST_DIR}/MarkCommand.h)
 target_include_directories(tolvane_scans_base PUBLIC ${CMAKE_SOURCE_DIR})
-target_link_libraries(tolvane_scans_base PUBLIC tolvane_paperdocs tolvane_db_base tolvane_core_base
+target_link_libraries(tolvane_scans_base PUBLIC tolvane_sheets tolvane_paperdocs tolvane_db_base
+                      tolvane_core_base
                       Qt6::Core Qt6::Gui tolvane_opencv PRIVATE PkgConfig::ZXING
                       PkgConfig::POPPLER_QT6 PkgConfig::LIBTIFF)
 target_sources(tolvane_scans_base PRIVATE
