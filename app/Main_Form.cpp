@@ -194,6 +194,8 @@ TMain_F::TMain_F(QWidget* parent)
                    [this] { Sheets_FBtnClick(); });
     connectHandler(AvailablePage->ReadScans_FBtn, &TFlatButton::clicked, this,
                    [this] { ReadScans_FBtnClick(); });
+    connectHandler(AvailablePage->Results_FBtn, &TFlatButton::clicked, this,
+                   [this] { Results_FBtnClick(); });
     connectHandler(AvailablePage->Stats_FBtn, &TFlatButton::clicked, this,
                    [this] { Stats_FBtnClick(); });
     connectHandler(AvailablePage->Difficulty_FBtn, &TFlatButton::clicked, this,
@@ -702,13 +704,31 @@ void TMain_F::ReadScans_FBtnClick() {
                  .arg(counted(report.value().pages, "page", "pages"),
                       counted(report.value().copies.size(), "copy", "copies"),
                       counted(report.value().uncertain, "box", "boxes"));
-    Outcome<sheets::ResultsReview> review = sheets::ResultsReview::open(*store, CurrentTestID);
+    showResults(*store, lines, caption);
+}
+
+void TMain_F::showResults(db::Store& store, const QStringList& report, const QString& caption) {
+    Outcome<sheets::ResultsReview> review = sheets::ResultsReview::open(store, CurrentTestID);
     if (!review) {
         showMessage(review.message(), caption, MsgIcon::Error);
         return;
     }
-    sheets::TResults_F results(review.value(), lines, this);
+    sheets::TResults_F results(review.value(), report, this);
     results.exec();
+}
+
+void TMain_F::Results_FBtnClick() {
+    if (!paperListed())
+        return;
+    const QString caption = QStringLiteral("Results");
+    const std::unique_ptr<db::Store> store = db::Store::of(db::bank());
+    if (store->copyResults(CurrentTestID).isEmpty()) {
+        showMessage(QStringLiteral("No copy of this paper is marked yet: read the scans of its "
+                                   "answer sheets first."),
+                    caption, MsgIcon::Information);
+        return;
+    }
+    showResults(*store, {}, caption);
 }
 
 void TMain_F::XYSJ_FBtnMouseEnter(QObject* sender) {

@@ -23,6 +23,10 @@
 
 namespace tolvane {
 
+namespace db {
+class Store;
+}
+
 // The window the lecturer works in after logging in: navigation on the left,
 // three pages on the right.
 class TMain_F : public QDialog {
@@ -105,6 +109,10 @@ public:
     // "Answer Sheets..." of the saved-papers page.
     void Sheets_FBtnClick();
     void ReadScans_FBtnClick();
+    void Results_FBtnClick();
+    // The results window of the listed paper, with the lines of a batch
+    // just read (none when it is opened to come back to the results).
+    void showResults(db::Store& store, const QStringList& report, const QString& caption);
     // "Statistics...", "Update Difficulty..." and "Written Marks..." of the
     // saved-papers page.
     void Stats_FBtnClick();

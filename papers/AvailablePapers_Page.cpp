@@ -77,6 +77,9 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     ReadScans_FBtn = pageButton("ReadScans_FBtn", "Read Scans...", this);
     ReadScans_FBtn->setToolTip(QStringLiteral("Reads scans of the paper's answer sheets and marks "
                                               "the copies."));
+    Results_FBtn = pageButton("Results_FBtn", "Results...", this);
+    Results_FBtn->setToolTip(QStringLiteral("The copies read from scans, and the boxes left to "
+                                            "decide."));
     Stats_FBtn = pageButton("Stats_FBtn", "Statistics...", this);
     Difficulty_FBtn = pageButton("Difficulty_FBtn", "Update Difficulty...", this);
     WrittenMarks_FBtn = pageButton("WrittenMarks_FBtn", "Written Marks...", this);
@@ -91,8 +94,8 @@ TAvailablePapersPage::TAvailablePapersPage(QString& currentTestId, QWidget* pare
     // The answer sheets and what their marked copies tell, in a row of
     // their own, so that every caption shows whole at any scale.
     auto* marking = new QHBoxLayout;
-    for (TFlatButton* b :
-         {Sheets_FBtn, ReadScans_FBtn, Stats_FBtn, Difficulty_FBtn, WrittenMarks_FBtn})
+    for (TFlatButton* b : {Sheets_FBtn, ReadScans_FBtn, Results_FBtn, Stats_FBtn, Difficulty_FBtn,
+                           WrittenMarks_FBtn})
         marking->addWidget(b);
     marking->addStretch();
 

@@ -42,6 +42,9 @@ public:
     // from their scans (the main window handles it).
     widgets::TFlatButton* Sheets_FBtn;
     widgets::TFlatButton* ReadScans_FBtn;
+    // "Results...": the copies read so far, to come back to the boxes left
+    // to decide without reading a scan again.
+    widgets::TFlatButton* Results_FBtn;
     // "Statistics..." of the selected paper's marked copies and "Update
     // Difficulty..." from every paper's: the main window's to handle.
     widgets::TFlatButton* Stats_FBtn;

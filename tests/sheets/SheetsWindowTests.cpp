@@ -9,9 +9,12 @@
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace tolvane;
@@ -138,4 +141,38 @@ TEST(AnswerSheetsWindow, TheSavedPapersPagePrintsTheSelectedPapersSheets) {
     page.Sheets_FBtn->click();
     EXPECT_TRUE(f.messages.last().text.startsWith("Choose the class list"));
     EXPECT_EQ(db::Store::of(f.bank.connection())->sheetSets("P1").size(), 1);
+}
+
+// "Results..." comes back to the copies read before, without a scan: a
+// paper with no marked copy says so, one with copies opens the results
+// window on them.
+TEST(AnswerSheetsWindow, ResultsOpensTheCopiesReadBefore) {
+    WindowFixture f;
+    papers::TAvailablePapersPage& page = *f.main->AvailablePage;
+    EXPECT_EQ(page.Results_FBtn->objectName(), "Results_FBtn");
+    EXPECT_EQ(page.Results_FBtn->text(), "Results...");
+    page.Results_FBtn->click();
+    EXPECT_EQ(f.messages.texts(),
+              QStringList{"No copy of this paper is marked yet: read the scans of its answer "
+                          "sheets first."});
+
+    db::CopyResult copy;
+    copy.sheetSet = 0;
+    copy.copy = 1;
+    copy.student = "1234";
+    copy.questions = {{1, 1, 1, "A", "A", 2, db::ResultState::Read}};
+    ASSERT_TRUE(db::Store::of(f.bank.connection())->saveCopyResults("P1", {copy}, false));
+    QString opened;
+    int rows = -1;
+    QTimer::singleShot(0, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            opened = modal->objectName();
+            if (auto* grid = modal->findChild<QAbstractItemView*>("Results_DBG"))
+                rows = grid->model()->rowCount();
+            modal->close();
+        }
+    });
+    page.Results_FBtn->click();
+    EXPECT_EQ(opened, "Results_Form");
+    EXPECT_EQ(rows, 1);
 }
