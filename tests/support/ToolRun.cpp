@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -82,7 +83,14 @@ std::optional<FullFolderRun> runWithFullFolder(const QString& folder, const QStr
                                                const QStringList& arguments, const QString& prepare,
                                                const ToolOptions& options) {
     // A user namespace maps this user to root within it, which may mount.
-    static const bool allowed = QProcess::execute(QStringLiteral("unshare"), {"-rm", "true"}) == 0;
+    // Tried as the run does it: a machine may allow the namespace but not
+    // the mount in it.
+    static const bool allowed = [] {
+        QTemporaryDir probe;
+        return probe.isValid() && QProcess::execute(QStringLiteral("unshare"),
+                                                    {"-rm", "mount", "-t", "tmpfs", "-o",
+                                                     "size=64k", "tmpfs", probe.path()}) == 0;
+    }();
     if (!allowed)
         return std::nullopt;
     // The files left are listed from within, as the file system ends with
