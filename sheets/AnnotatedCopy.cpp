@@ -5,6 +5,7 @@
 #include "db/QuestionTypes.h"
 #include "docs/ChoiceShuffle.h"
 #include "docs/PaperFiles.h"
+#include "sheets/AnswerSheetFiles.h"
 #include "sheets/PageReader.h"
 #include "sheets/ScanBatch.h"
 #include "sheets/ScanPages.h"
@@ -39,14 +40,6 @@ const QColor kRight(0, 150, 60);
 const QColor kWrong(215, 25, 30);
 const QColor kMissed(245, 140, 0);
 const QColor kRead(30, 90, 200);
-
-QFont font(int pixels, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QString markText(double mark) {
     return QString::number(mark, 'g', 6);
@@ -139,7 +132,7 @@ void drawVerdicts(QPainter& painter, const CopyContext& c, const db::SheetPage& 
         }
     }
     // Each question's mark beside its row.
-    painter.setFont(font(8, true));
+    painter.setFont(sheetFont(8, true));
     for (auto it = rowEnd.cbegin(); it != rowEnd.cend(); ++it) {
         const db::VersionQuestion* vq = printed.value(it.key() - 1);
         if (!vq)
@@ -168,7 +161,7 @@ void drawTotal(QPainter& painter, const CopyContext& c) {
     painter.setPen(QPen(kWrong, 1.2));
     painter.setBrush(QColor(255, 255, 255, 230));
     painter.drawRect(box);
-    painter.setFont(font(15, true));
+    painter.setFont(sheetFont(15, true));
     painter.drawText(
         box, Qt::AlignCenter,
         QStringLiteral("Total %1 of %2").arg(markText(c.copy->total())).arg(c.fullMark));
@@ -200,7 +193,7 @@ void drawTotal(QPainter& painter, const CopyContext& c) {
     if (written.isEmpty())
         return;
     painter.setPen(kRead);
-    painter.setFont(font(8, true));
+    painter.setFont(sheetFont(8, true));
     painter.drawText(QRectF(f.left, c.set->pageHeightPt - f.left, f.right - f.left, 30),
                      Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap,
                      QStringLiteral("Written answers: ") + written.join(QStringLiteral(", ")));
@@ -303,7 +296,7 @@ Done writeCopy(CopyContext& c, const QString& path, QHash<QString, ScanListing>&
                 // Never scanned: the printed sheet, and why it has no marks.
                 drawSheetPage(painter, *c.set, pages[p]);
                 painter.setPen(kWrong);
-                painter.setFont(font(11, true));
+                painter.setFont(sheetFont(11, true));
                 painter.drawText(whole.adjusted(0, 0, 0, -4), Qt::AlignHCenter | Qt::AlignBottom,
                                  QStringLiteral("This page was not scanned."));
             }
@@ -342,13 +335,8 @@ Outcome<AnnotateReport> annotateCopies(db::Store& store, const AnnotateRequest& 
     const std::optional<db::Paper> paper = store.paper(request.paper);
     if (!paper)
         return Problem(QStringLiteral("No saved paper is called \"%1\".").arg(request.paper));
-    const QFileInfo folder(request.folder);
-    if (request.folder.isEmpty() || !folder.isDir())
-        return Problem(
-            QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
-    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
-        return Problem(
-            QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
+    if (Done writable = writableFolder(request.folder); !writable)
+        return writable.problem();
 
     const QList<db::SheetSet> sets = store.sheetSets(request.paper);
     QHash<qint64, int> setAt;

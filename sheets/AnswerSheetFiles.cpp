@@ -117,6 +117,17 @@ QString sheetsPdfPath(const SheetsRequest& request) {
     return QDir(request.folder).absoluteFilePath(stem + QStringLiteral("-sheets.pdf"));
 }
 
+Done writableFolder(const QString& path) {
+    const QFileInfo folder(path);
+    if (path.isEmpty() || !folder.isDir())
+        return Problem(
+            QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
+    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
+        return Problem(
+            QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
+    return Done::done();
+}
+
 Done checkSheetsRequest(const SheetsRequest& request) {
     if (request.versions != 0)
         if (const std::optional<Problem> problem = docs::versionCountProblem(request.versions))
@@ -135,13 +146,8 @@ Done checkSheetsRequest(const SheetsRequest& request) {
     if (!request.stem.isEmpty() && request.stem != docs::fileStem(request.stem))
         return Problem(QStringLiteral("The name \"%1\" cannot be a file name; try \"%2\".")
                            .arg(request.stem, docs::fileStem(request.stem)));
-    const QFileInfo folder(request.folder);
-    if (request.folder.isEmpty() || !folder.isDir())
-        return Problem(
-            QStringLiteral("The folder %1 does not exist.").arg(folder.absoluteFilePath()));
-    if (::access(QFile::encodeName(folder.absoluteFilePath()).constData(), W_OK | X_OK) != 0)
-        return Problem(
-            QStringLiteral("The folder %1 cannot be written to.").arg(folder.absoluteFilePath()));
+    if (Done writable = writableFolder(request.folder); !writable)
+        return writable;
     if (!request.overwrite)
         for (const QString& path : {sheetsPdfPath(request), request.layoutFile})
             if (!path.isEmpty() && QFileInfo::exists(path))

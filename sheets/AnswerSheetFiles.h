@@ -79,6 +79,10 @@ struct WrittenSheets {
 // The PDF's path for a request.
 QString sheetsPdfPath(const SheetsRequest& request);
 
+// Nothing when `path` names a folder this user may write files into, else
+// which of the two it is not.
+Done writableFolder(const QString& path);
+
 // What can be refused before the bank is read: bounds, the folder, files
 // that exist.
 Done checkSheetsRequest(const SheetsRequest& request);

@@ -29,14 +29,6 @@ namespace {
 // fraction of a point.
 constexpr int kPdfDpi = 1200;
 
-QFont font(int pixels, bool bold = false) {
-    QFont f(QStringLiteral("DejaVu Sans"));
-    f.setStyleHint(QFont::SansSerif);
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
-
 // The code's modules, one rectangle per run of dark modules in a row (no
 // seams between neighbours when a viewer smooths edges).
 void drawCode(QPainter& painter, const QString& text, double left, double top, double side) {
@@ -88,7 +80,7 @@ QString elided(const QString& text, const QFont& f, double width) {
 void drawScoreLabels(QPainter& painter, const db::SheetPage& page, const db::SheetBox& b,
                      const QFont& numberFont) {
     const bool half = b.value != std::floor(b.value);
-    painter.setFont(font(half ? 6 : 7));
+    painter.setFont(sheetFont(half ? 6 : 7));
     painter.drawText(QRectF(b.rect.left() - 4, b.rect.top() - 8.5, b.rect.width() + 8, 8),
                      Qt::AlignHCenter | Qt::AlignBottom, QString::number(b.value, 'g', 6));
     if (b.value != 0)
@@ -102,7 +94,7 @@ void drawScoreLabels(QPainter& painter, const db::SheetPage& page, const db::She
             return other.kind == db::SheetBoxKind::Score && other.question < b.question;
         });
     if (firstRow) {
-        painter.setFont(font(8, true));
+        painter.setFont(sheetFont(8, true));
         painter.drawText(QRectF(b.rect.left() - kNumberWidth, b.rect.top() - 8.5 - kScoreHeading,
                                 400, kScoreHeading - 2),
                          Qt::AlignLeft | Qt::AlignBottom,
@@ -112,6 +104,14 @@ void drawScoreLabels(QPainter& painter, const db::SheetPage& page, const db::She
 }
 
 } // namespace
+
+QFont sheetFont(int pixels, bool bold) {
+    QFont f(QStringLiteral("DejaVu Sans"));
+    f.setStyleHint(QFont::SansSerif);
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
 
 QString markingInstructions() {
     return QStringLiteral(
@@ -161,18 +161,18 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
     // version, copy and page in words.
     const double letterBoxLeft = codeLeft(width) - 58;
     painter.drawRect(QRectF(letterBoxLeft, codeTop, 44, 44));
-    painter.setFont(font(30, true));
+    painter.setFont(sheetFont(30, true));
     painter.drawText(QRectF(letterBoxLeft, codeTop, 44, 44), Qt::AlignCenter, QString(letter));
     const double headerWidth = letterBoxLeft - 12 - f.left;
-    painter.setFont(font(15, true));
+    painter.setFont(sheetFont(15, true));
     painter.drawText(QRectF(f.left, f.headerTop, headerWidth, 20), Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Answer Sheet"));
-    QFont small = font(9);
+    QFont small = sheetFont(9);
     painter.setFont(small);
     painter.drawText(QRectF(f.left, f.headerTop + 22, headerWidth, 13),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      elided(QStringLiteral("Paper %1").arg(set.paper), small, headerWidth));
-    painter.setFont(font(11, true));
+    painter.setFont(sheetFont(11, true));
     painter.drawText(QRectF(f.left, f.headerTop + 38, headerWidth, 16),
                      Qt::AlignLeft | Qt::AlignVCenter,
                      QStringLiteral("Version %1    Copy %2    Page %3 of %4")
@@ -189,14 +189,14 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
 
     if (first) {
         // The name line.
-        painter.setFont(font(11, true));
+        painter.setFont(sheetFont(11, true));
         painter.drawText(QRectF(f.left, f.nameLineY - 16, 40, 16), Qt::AlignLeft | Qt::AlignBottom,
                          QStringLiteral("Name"));
         const double lineLeft = f.left + 42;
         const double lineRight = letterBoxLeft - 14;
         painter.drawLine(QPointF(lineLeft, f.nameLineY), QPointF(lineRight, f.nameLineY));
         if (!info.student.name.isEmpty()) {
-            const QFont nameFont = font(12);
+            const QFont nameFont = sheetFont(12);
             painter.setFont(nameFont);
             painter.drawText(QRectF(lineLeft + 4, f.nameLineY - 17, lineRight - lineLeft - 8, 16),
                              Qt::AlignLeft | Qt::AlignBottom,
@@ -205,7 +205,7 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
 
         // The ID grid: a square to write each digit in, the digits' boxes
         // below it, their digits to the left.
-        painter.setFont(font(9, true));
+        painter.setFont(sheetFont(9, true));
         painter.drawText(QRectF(f.left, f.instructionsTop, 120, 12), Qt::AlignLeft | Qt::AlignTop,
                          QStringLiteral("Student ID"));
         const QString id = info.student.id;
@@ -214,11 +214,11 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
                                 kBoxWidth + 2, kIdWriteInHeight);
             painter.drawRect(square);
             if (column <= id.size()) {
-                painter.setFont(font(10));
+                painter.setFont(sheetFont(10));
                 painter.drawText(square, Qt::AlignCenter, QString(id.at(column - 1)));
             }
         }
-        painter.setFont(font(7));
+        painter.setFont(sheetFont(7));
         for (const db::SheetBox& b : page.boxes) {
             if (b.kind != db::SheetBoxKind::Id)
                 continue;
@@ -229,10 +229,10 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
 
         // The instructions.
         const double instructionsWidth = f.right - f.instructionsLeft;
-        painter.setFont(font(9, true));
+        painter.setFont(sheetFont(9, true));
         painter.drawText(QRectF(f.instructionsLeft, f.instructionsTop, instructionsWidth, 12),
                          Qt::AlignLeft | Qt::AlignTop, QStringLiteral("How to mark"));
-        painter.setFont(font(8));
+        painter.setFont(sheetFont(8));
         painter.drawText(QRectF(f.instructionsLeft, f.instructionsTop + 15, instructionsWidth,
                                 f.questionsTop - f.instructionsTop - 22),
                          Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, markingInstructions());
@@ -240,8 +240,8 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
 
     // Every box; a choice's letter above it, a question's number before its
     // first box. An ID digit already known is filled in.
-    const QFont letterFont = font(7);
-    const QFont numberFont = font(9, true);
+    const QFont letterFont = sheetFont(7);
+    const QFont numberFont = sheetFont(9, true);
     for (const db::SheetBox& b : page.boxes) {
         painter.setBrush(Qt::NoBrush);
         if (b.kind == db::SheetBoxKind::Id && b.column <= info.student.id.size() &&

@@ -6,6 +6,7 @@
 #include "core/Outcome.h"
 #include "db/AnswerSheets.h"
 
+#include <QFont>
 #include <QImage>
 #include <QString>
 
@@ -21,6 +22,10 @@ namespace tolvane::sheets {
 // The words printed on every first page: how to mark a box, how to correct
 // a mark.
 QString markingInstructions();
+
+// The font every drawing on a sheet page uses (the sheet itself, an
+// annotated copy), `pixels` high in the painter's units.
+QFont sheetFont(int pixels, bool bold = false);
 
 // Draws page `index` (0 for the set's first page) of the set with the
 // painter's units in points from the page's top-left corner.
