@@ -60,6 +60,12 @@ Outcome<PaperKey> paperKey(db::Store& store, const QString& paper) {
         if (q.typeId == 1)
             numbers << q.number;
     key.choiceQuestions = store.questions(1, numbers);
+    QList<qint64> matching;
+    for (const db::VersionQuestion& q : saved.value())
+        if (q.typeId == 7)
+            matching << q.number;
+    if (!matching.isEmpty())
+        key.matchingQuestions = store.questions(7, matching);
     return key;
 }
 

@@ -185,7 +185,7 @@ TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
         for (int i = 0; i < zjBox->count(); ++i)
             zj << zjBox->itemText(i);
         EXPECT_EQ(tx, (QStringList{"Multi-choice", "Fill-in-Blank", "Type 3", "Type 4", "Type 5",
-                                   "Type 6"}));
+                                   "Type 6", "Matching"}));
         EXPECT_EQ(ny, (QStringList{"Easy", "Medium", "Hard"}));
         EXPECT_EQ(zj, (QStringList{"1  Basics", "1.1  Words"}));
     }

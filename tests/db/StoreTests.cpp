@@ -626,3 +626,68 @@ TEST(StoreOfAnOlderBank, GetsTheTablesOfVariablesWhenOpenedAndReadsWithoutThemMe
     q.number = store->addQuestion(q);
     EXPECT_EQ(*store->question(2, q.number), q);
 }
+
+namespace {
+
+Question matchingQuestion() {
+    Question q = Question::ofType(7);
+    q.text = "Match each country with its capital";
+    *q.as<db::Matching>() = {{{"France", "Paris"}, {"Italy", "Rome"}, {"Spain", "Madrid"}},
+                             {"Berlin", "Vienna"}};
+    q.chapter = "1.1  Nouns and Pronouns";
+    q.difficulty = 13;
+    return q;
+}
+
+} // namespace
+
+TEST_P(StoreOnBothKinds, AMatchingQuestionIsWrittenReadChangedAndCountedAsTheOthers) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = matchingQuestion();
+    q.number = store->addQuestion(q);
+    ASSERT_GT(q.number, 0);
+    EXPECT_EQ(*store->question(7, q.number), q);
+    EXPECT_EQ(store->question(7, q.number)->printedTexts(),
+              (QStringList{q.text, "France", "Italy", "Spain", "Paris", "Rome", "Madrid", "Berlin",
+                           "Vienna"}));
+
+    Question changed = q;
+    changed.as<db::Matching>()->pairs.removeLast();
+    changed.as<db::Matching>()->extraAnswers = {"Madrid"};
+    store->updateQuestion(changed, q);
+    EXPECT_EQ(*store->question(7, q.number), changed);
+    EXPECT_EQ(bank.text(QStringLiteral("SELECT Z1 FROM PeiDuiTi WHERE BH=%1").arg(q.number)),
+              "Madrid");
+
+    // Entered as the windows enter questions, it is counted and drawn.
+    store->enterQuestion(matchingQuestion());
+    EXPECT_EQ(store->questionCount(7), 2);
+    EXPECT_EQ(store->countOfDifficulty(7, 13), 2);
+    EXPECT_EQ(store->questionsOfDifficulty(7, 13).size(), 2);
+    EXPECT_TRUE(store->holdsQuestionText(7, "Match each country with its capital"));
+}
+
+TEST_P(StoreOnBothKinds, ABankMadeBeforeMatchingReadsNoneAndGetsItsTableAndTypeWhenUpgraded) {
+    test::TestBank bank(GetParam());
+    bank.exec("DROP TABLE PeiDuiTi");
+    bank.exec("DELETE FROM Type WHERE TypeID=7");
+    {
+        const auto store = db::Store::of(bank.connection());
+        EXPECT_EQ(store->countOfDifficulty(7, 12), 0);
+        EXPECT_EQ(store->questionCount(7), 0);
+        EXPECT_TRUE(store->questionsOfType(7).isEmpty());
+        EXPECT_FALSE(store->numberRange(7));
+        EXPECT_FALSE(store->question(7, 1));
+    }
+    db::ensureAddedTables(bank.connection());
+    db::ensureAddedTables(bank.connection()); // a second time changes nothing
+    EXPECT_EQ(bank.rows("SELECT TypeName FROM Type WHERE TypeID=7"), QStringList{"Matching"});
+    const auto store = db::Store::of(bank.connection());
+    Question q = matchingQuestion();
+    q.number = store->addQuestion(q);
+    EXPECT_EQ(*store->question(7, q.number), q);
+    // A row given no number is numbered by the bank, as in the other tables.
+    bank.exec("INSERT INTO PeiDuiTi (BH, TypeID, TM) VALUES (NULL, 7, 'numbered')");
+    EXPECT_EQ(bank.count("SELECT BH FROM PeiDuiTi WHERE TM='numbered'"), q.number + 1);
+}
