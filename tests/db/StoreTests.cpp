@@ -135,8 +135,9 @@ TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
     paper.identifier = "2026-12-01 10:00:00";
     paper.creator = "lecturer";
     paper.difficulty = "Medium";
-    // Stored out of section order: each section keeps its stored order.
-    paper.questions = {{3, 9, 10}, {1, 4, 2}, {3, 2, 10}, {1, 1, 2}, {6, 5, 20}};
+    // Stored out of section order: each section keeps its stored order, the
+    // matching questions' last.
+    paper.questions = {{7, 3, 6}, {3, 9, 10}, {1, 4, 2}, {3, 2, 10}, {1, 1, 2}, {6, 5, 20}};
     const Outcome<QStringList> saved = store->savePapers({paper});
     ASSERT_TRUE(saved) << saved.message().toStdString();
     EXPECT_EQ(saved.value(), QStringList{paper.identifier});
@@ -146,23 +147,25 @@ TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
     db::PaperVersion b;
     b.index = 1;
     b.shuffledChoices = true;
-    b.questions = {{1, 1, 2, 2, {1, 0, 3, 2}}, {1, 4, 2, 1, {}}};
+    b.questions = {{1, 1, 2, 2, {1, 0, 3, 2}}, {1, 4, 2, 1, {}}, {7, 3, 6, 1, {2, 0, 3, 1}}};
     store->keepVersions(paper.identifier, {b});
 
     const std::optional<db::Paper> read = store->paper(paper.identifier);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->creator, "lecturer");
     EXPECT_EQ(read->questions, paper.questions);
-    EXPECT_EQ(read->totalMark(), 44);
+    EXPECT_EQ(read->totalMark(), 50);
     ASSERT_EQ(read->versions.size(), 1);
     EXPECT_EQ(read->versions[0].letter(), QChar('B'));
     EXPECT_EQ(read->versions[0].questions[0].choiceOrder, (QList<int>{1, 0, 3, 2}));
     EXPECT_EQ(read->versions[0].questions[0].savedNumber, 2);
+    // A matching question's order of answers is kept as a choice order is.
+    EXPECT_EQ(read->versions[0].questions[2].choiceOrder, (QList<int>{2, 0, 3, 1}));
 
     QList<int> sections;
     for (const db::VersionQuestion& q : store->paperInSections(paper.identifier))
         sections << int(q.number);
-    EXPECT_EQ(sections, (QList<int>{4, 1, 9, 2, 5}));
+    EXPECT_EQ(sections, (QList<int>{4, 1, 9, 2, 5, 3}));
     EXPECT_EQ(store->papers().size(), 1);
 
     ASSERT_TRUE(store->deletePaper(paper.identifier));
