@@ -636,3 +636,24 @@ TEST(PaperVersions, AMatchingQuestionPrintsTwoColumnsAndItsKeyInEachVersionsLett
     EXPECT_EQ(tables[1].value(1), row);
     EXPECT_EQ(f.messages.count(), 0);
 }
+
+TEST(PaperVersions, AQuestionWithNoRightChoicePrintsNoneInTheAnswersAndTheKey) {
+    VersionBank f;
+    f.choice(1, "-");
+    f.paperRow("P1", 1, 1, 2);
+    const QList<PaperVersion> versions =
+        paperVersions(f.bank.connection(), "P1", 2, true, f.random).value();
+    RecordingWordApplication word;
+    NullProgress progress;
+    const auto store = db::Store::of(f.bank.connection());
+    for (const PaperVersion& v : versions) {
+        AnswerLines lines;
+        ASSERT_TRUE(
+            renderPaperVersion(word, progress, *store, v, f.docDir(), lines, versionLabel(v)));
+        EXPECT_EQ(lines.last().text, "none");
+    }
+    ASSERT_TRUE(renderVersionKey(word, progress, *store, versions, f.docDir(), "P1"));
+    EXPECT_EQ(word.lastDocument().tables().value(0).value(1),
+              (QStringList{"1", "none (1)", "none (1)"}));
+    EXPECT_EQ(f.messages.count(), 0);
+}
