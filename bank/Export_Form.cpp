@@ -5,6 +5,7 @@
 #include "core/Handler.h"
 #include "core/MessageText.h"
 #include "core/Messages.h"
+#include "core/WholeFile.h"
 #include "db/DataModule.h"
 #include "db/Query.h"
 #include "exchange/BankExchange.h"
@@ -18,7 +19,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
@@ -141,7 +141,7 @@ void TExport_Form::Export_BtnClick() {
     options.embedDocuments = Embed_CheckBox->isChecked();
     const exchange::ExportReport report =
         exchange::exportBank(db::bank(), db::documents(), options);
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
         !file.commit()) {
         plainMessage(

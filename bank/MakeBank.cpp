@@ -389,8 +389,9 @@ MakeBankResult writeBank(const MakeBankOptions& o) {
         result.summary = writeBankFile(temp, o);
     } catch (const std::exception& e) {
         removeBankFile(temp);
-        throw Failure(QStringLiteral("Could not write the question bank: %1%2")
-                          .arg(sentence(e.what()), keptOld));
+        throw Failure(
+            QStringLiteral("Could not write the question bank %1: %2%3")
+                .arg(QDir::toNativeSeparators(result.bankPath), sentence(e.what()), keptOld));
     }
 
     for (int i = 0; i < staged.size(); ++i) {

@@ -8,8 +8,10 @@
 #include "core/Handler.h"
 #include "core/Messages.h"
 #include "db/Query.h"
+#include "db/QuestionRecords.h"
 #include "db/QuestionRules.h"
 #include "db/Schema.h"
+#include "db/Store.h"
 #include "papers/UsageHistory.h"
 #include "widgets/DataGrid.h"
 
@@ -485,6 +487,7 @@ widgets::TDBGrid* TForm1::gridOf(int page) const {
 }
 
 void TForm1::FormShow() {
+    showQuestionRecords();
     PageControl1Change();
 
     QStringList typeNames, levels, chapters;
@@ -518,6 +521,26 @@ void TForm1::FormShow() {
          {XZtj_BitBtn, XZcx_BitBtn, TKtj_BitBtn, TKcx_BitBtn, JDtj_BitBtn, JDcx_BitBtn,
           YLLStj_BitBtn, YLLScx_BitBtn, XTSJtj_BitBtn, XTSJcx_BitBtn, XTCZtj_BitBtn, XTCZcx_BitBtn})
         off->setEnabled(false);
+}
+
+void TForm1::showQuestionRecords() {
+    // Read once as the window opens: marking happens elsewhere. Set before
+    // a page opens, whose columns then take their widths.
+    m_records = db::questionRecords(*db::Store::of(*bankConnection()));
+    for (int page = 0; page < kQuestionPages; ++page) {
+        widgets::TDBGrid* grid = m_pages.at(page).grid;
+        const int typeId = questionPage(page).typeId;
+        grid->setAddedColumns(db::questionRecordTitles(), [this, grid, typeId](int row, int added) {
+            // Column 0 is the question's number on every page.
+            const db::Query* rows = grid->query();
+            if (!rows || row < 0 || row >= rows->recordCount())
+                return QVariant();
+            const auto record = m_records.constFind({typeId, rows->value(row, 0).toLongLong()});
+            return QVariant(
+                db::questionRecordTexts(record == m_records.constEnd() ? nullptr : &*record)
+                    .value(added));
+        });
+    }
 }
 
 void TForm1::PageControl1Change() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "bank/Maintenance.h"
+#include "db/QuestionRecords.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QList>
 #include <QString>
 
@@ -206,6 +208,11 @@ private:
     void searchClick(int page);
     void deleteClick();
     void openDocument(const QLineEdit* nameEdit);
+
+    // Each question's results across the papers it was marked in, shown
+    // after the grids' own columns (empty for a question never marked).
+    void showQuestionRecords();
+    QHash<QPair<int, qint64>, db::QuestionRecord> m_records;
 
     std::array<QuestionPageControls, kQuestionPages> m_pages;
     bool m_shown = false;

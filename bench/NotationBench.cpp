@@ -27,7 +27,10 @@ using namespace tolvane::docs;
 
 namespace {
 
-constexpr int kManyFormulas = 5000;
+// TOLVANE_BENCH_FORMULAS sets another count, to see how the time grows.
+const int kManyFormulas = qEnvironmentVariableIntValue("TOLVANE_BENCH_FORMULAS") > 0
+                              ? qEnvironmentVariableIntValue("TOLVANE_BENCH_FORMULAS")
+                              : 5000;
 
 QString questionText(int i) {
     QString text = QString("Question %1: given \\(\\frac{a_{%1}}{b+%1}\\) and the sum").arg(i);

@@ -1,11 +1,16 @@
 // How fast the results of marked papers are turned into figures: the
-// statistics of a paper of 100 questions marked on 2,000 copies, and the
-// difficulty of 100,000 questions proposed from 1,000 marked papers.
+// statistics of a paper of 100 questions marked on 2,000 copies and the
+// window that shows them, and the difficulty of 100,000 questions proposed
+// from 1,000 marked papers.
 #include "db/Query.h"
 #include "db/Schema.h"
 #include "db/Store.h"
 #include "results/Difficulty.h"
 #include "results/ItemAnalysis.h"
+#include "results/Stats_Form.h"
+
+#include <QApplication>
+#include <QPixmap>
 
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -80,28 +85,81 @@ void PaperStatistics(benchmark::State& state) {
 }
 BENCHMARK(PaperStatistics)->Unit(benchmark::kMillisecond);
 
-// The same paper stored in a bank file, its copies read back first.
-void PaperStatisticsFromBank(benchmark::State& state) {
+// The same paper stored in a bank file once, for the benchmarks that read it
+// back.
+struct StoredPaper {
     QTemporaryDir dir;
     db::Connection connection;
-    connection.create(dir.path() + "/TiKu.mdb");
-    db::createBank(connection);
-    db::insertRequiredRows(connection);
-    const auto store = db::Store::of(connection);
-    db::Paper paper;
-    paper.identifier = "P";
-    for (const results::Item& item : paperItems())
-        paper.questions << db::PaperQuestion{item.typeId, int(item.number), item.mark};
-    if (!store->savePapers({paper}) || !store->saveCopyResults("P", paperCopies(), false)) {
+    std::unique_ptr<db::Store> store;
+    bool stored = false;
+    StoredPaper() {
+        connection.create(dir.path() + "/TiKu.mdb");
+        db::createBank(connection);
+        db::insertRequiredRows(connection);
+        store = db::Store::of(connection);
+        db::Paper paper;
+        paper.identifier = "P";
+        for (const results::Item& item : paperItems())
+            paper.questions << db::PaperQuestion{item.typeId, int(item.number), item.mark};
+        stored = store->savePapers({paper}) && store->saveCopyResults("P", paperCopies(), false);
+    }
+};
+StoredPaper& storedPaper() {
+    static StoredPaper paper;
+    return paper;
+}
+
+// Where the time of the statistics from the bank goes: reading the 200,000
+// marks alone.
+void ReadMarkedCopies(benchmark::State& state) {
+    StoredPaper& paper = storedPaper();
+    if (!paper.stored) {
         state.SkipWithError("the paper could not be stored");
         return;
     }
     for (auto _ : state) {
-        const Outcome<results::PaperStatistics> s = results::paperStatistics(*store, "P");
+        const QList<db::CopyResult> copies = paper.store->copyResults("P");
+        benchmark::DoNotOptimize(copies.size());
+    }
+}
+BENCHMARK(ReadMarkedCopies)->Unit(benchmark::kMillisecond);
+
+// The statistics of the paper, its questions and marks read from the bank.
+void PaperStatisticsFromBank(benchmark::State& state) {
+    StoredPaper& paper = storedPaper();
+    if (!paper.stored) {
+        state.SkipWithError("the paper could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        const Outcome<results::PaperStatistics> s = results::paperStatistics(*paper.store, "P");
         benchmark::DoNotOptimize(s.ok());
     }
 }
 BENCHMARK(PaperStatisticsFromBank)->Unit(benchmark::kMillisecond);
+
+// What the lecturer waits for after "Statistics...": the statistics from
+// the bank, then the window built with its table and charts and drawn
+// (offscreen, into a picture of its size).
+void StatsWindowFromBank(benchmark::State& state) {
+    StoredPaper& paper = storedPaper();
+    if (!paper.stored) {
+        state.SkipWithError("the paper could not be stored");
+        return;
+    }
+    for (auto _ : state) {
+        const Outcome<results::PaperStatistics> s = results::paperStatistics(*paper.store, "P");
+        results::TStatsForm window("P", s.value());
+        window.show();
+        QApplication::processEvents();
+        const QPixmap drawn = window.grab();
+        benchmark::DoNotOptimize(drawn.width());
+        state.PauseTiming();
+        window.hide();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(StatsWindowFromBank)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 constexpr int kBankQuestions = 100000;
 constexpr int kPapers = 1000;
@@ -176,4 +234,11 @@ BENCHMARK(ProposeDifficulties)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -2,11 +2,11 @@
 
 #include "core/BoundedFile.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace tolvane {
 
@@ -148,14 +148,14 @@ void IniFile::write(const QList<Entry>& entries) {
         }
     }
 
-    QSaveFile file(m_path);
+    WholeFile file(m_path);
     if (!file.open(QIODevice::WriteOnly))
         throw Failure(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
                           .arg(where, sentence(file.errorString())));
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += (line + m_lineEnd).toUtf8();
-    // QSaveFile flushes to disk before it renames the new file into place.
+    // The file flushes to disk before it renames the new file into place.
     if (file.write(bytes) != bytes.size() || !file.commit())
         throw Failure(QStringLiteral("Error: The settings file \"%1\" cannot be written: %2")
                           .arg(where, sentence(file.errorString())));

@@ -2,6 +2,9 @@
 
 #include "core/ControlCharacters.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <unistd.h>
 
 namespace tolvane {
@@ -30,10 +33,33 @@ TerminalOutput::TerminalOutput(FILE* stream, bool always)
 qint64 TerminalOutput::writeData(const char* data, qint64 size) {
     const QByteArray given = QByteArray::fromRawData(data, size);
     const QByteArray out = m_filter ? terminalSafeBytes(given) : given;
-    if (std::fwrite(out.constData(), 1, size_t(out.size()), m_stream) != size_t(out.size()))
+    errno = 0;
+    if (std::fwrite(out.constData(), 1, size_t(out.size()), m_stream) != size_t(out.size()) ||
+        std::fflush(m_stream) != 0) {
+        if (!m_error)
+            m_error = errno ? errno : EIO;
         return -1;
-    std::fflush(m_stream);
+    }
     return size;
+}
+
+bool TerminalOutput::flushStream() {
+    errno = 0;
+    if (std::fflush(m_stream) != 0 || std::ferror(m_stream)) {
+        if (!m_error)
+            m_error = errno ? errno : EIO;
+    }
+    return m_error == 0;
+}
+
+int outputStatus(int status, QTextStream& out, TerminalOutput& device, QTextStream& err) {
+    out.flush();
+    if (device.flushStream())
+        return status;
+    err << "Could not write the results to standard output: "
+        << QString::fromLocal8Bit(std::strerror(device.writeError())) << ".\n";
+    err.flush();
+    return status == 0 ? 1 : status;
 }
 
 } // namespace tolvane

@@ -7,6 +7,7 @@
 // which writes each control character but tab and newline as its name.
 
 #include <QIODevice>
+#include <QTextStream>
 
 #include <cstdio>
 
@@ -22,6 +23,13 @@ public:
     // is, or always when `always`.
     explicit TerminalOutput(FILE* stream, bool always = false);
 
+    // The reason (errno) the first write that did not reach the stream
+    // failed for (a full disk, a reader gone), or 0.
+    int writeError() const { return m_error; }
+    // Writes out what the stream holds; false (and writeError set) when it
+    // could not.
+    bool flushStream();
+
 protected:
     qint64 readData(char*, qint64) override { return -1; }
     qint64 writeData(const char* data, qint64 size) override;
@@ -29,6 +37,13 @@ protected:
 private:
     FILE* m_stream;
     bool m_filter;
+    int m_error = 0;
 };
+
+// The exit status of a program whose results went through `out` to
+// `device`: `status` when all of them were written, else the reason on
+// `err` and 1 (or the failure `status` already was). Results lost on a
+// full disk must not end in 0, the status of a complete answer.
+int outputStatus(int status, QTextStream& out, TerminalOutput& device, QTextStream& err);
 
 } // namespace tolvane

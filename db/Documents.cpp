@@ -2,6 +2,7 @@
 
 #include "core/AppPaths.h"
 #include "core/Notation.h"
+#include "core/WholeFile.h"
 #include "db/Database.h"
 #include "db/Query.h"
 #include "db/Saving.h"
@@ -10,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QUrl>
 
@@ -43,7 +43,7 @@ QString fileChecksum(const QString& path) {
 
 // Writes `bytes` to `path` whole or not at all.
 void writeWhole(const QString& path, const QByteArray& bytes) {
-    QSaveFile out(path);
+    WholeFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size() || !out.commit())
         throw DbError(QStringLiteral("Could not write the document \"%1\": %2.")
                           .arg(path, out.errorString()));

@@ -5,7 +5,9 @@
 // box, its fill in 255ths. DTKSMK, a row per uncertain box: XH its place,
 // TP its picture cut from the scan (PNG), JD a person's decision (null none
 // yet, 0 empty, 1 marked). DTKSMX, the IDs typed in: FS the copy, XSH the
-// ID.
+// ID. SJPF, the rule paper SJDH's copies are marked by: PF 0 exact, 1
+// partial (no row for a paper whose pages were read: exact, as they were
+// marked before the rule was kept).
 #include "core/MessageText.h"
 #include "db/Query.h"
 #include "db/Saving.h"
@@ -58,7 +60,9 @@ void ensureReadingTables(Connection& connection) {
             .arg(integer, bytes),
         QStringLiteral("CREATE INDEX IF NOT EXISTS DTKSMK_YM ON DTKSMK (DTK, YM)"),
         QStringLiteral("CREATE TABLE IF NOT EXISTS DTKSMX (DTK %1, FS %1, XSH TEXT)").arg(integer),
-        QStringLiteral("CREATE INDEX IF NOT EXISTS DTKSMX_FS ON DTKSMX (DTK, FS)")};
+        QStringLiteral("CREATE INDEX IF NOT EXISTS DTKSMX_FS ON DTKSMX (DTK, FS)"),
+        QStringLiteral("CREATE TABLE IF NOT EXISTS SJPF (SJDH TEXT, PF %1)").arg(integer),
+        QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS SJPF_SJDH ON SJPF (SJDH)")};
     for (const QString& statement : statements)
         connection.execLiteral(statement);
 }
@@ -67,7 +71,8 @@ QStringList scanReadingDeletions() {
     const QString ofPaper = QStringLiteral("(SELECT ID FROM DTK WHERE SJDH=:DH)");
     return {QStringLiteral("DELETE FROM DTKSMK WHERE DTK IN ") + ofPaper,
             QStringLiteral("DELETE FROM DTKSMX WHERE DTK IN ") + ofPaper,
-            QStringLiteral("DELETE FROM DTKSM WHERE DTK IN ") + ofPaper};
+            QStringLiteral("DELETE FROM DTKSM WHERE DTK IN ") + ofPaper,
+            QStringLiteral("DELETE FROM SJPF WHERE SJDH=:DH")};
 }
 
 QList<ScannedPage> Store::scannedPages(qint64 sheetSet) {
@@ -139,6 +144,33 @@ QHash<int, QString> Store::typedIds(qint64 sheetSet) {
     return ids;
 }
 
+std::optional<Scoring> Store::scoringOf(const QString& paper) {
+    // A bank that never read a scan has neither table: nothing marked.
+    const auto rows = [&](Query& query) {
+        query.bindText(QStringLiteral("DH"), paper);
+        try {
+            query.open();
+        } catch (const DbError& e) {
+            if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
+                throw;
+            return false;
+        }
+        return !query.eof();
+    };
+    Query query(&m_connection);
+    query.setSql(QStringLiteral("SELECT PF FROM SJPF WHERE SJDH=:DH"));
+    if (rows(query))
+        return query.fieldInt(QStringLiteral("PF")) == 1 ? Scoring::Partial : Scoring::Exact;
+    query.close();
+    // Pages read before the rule was kept were marked exact. Copies marked
+    // by hand only (their marks imported) follow no rule.
+    query.setSql(
+        QStringLiteral("SELECT 1 FROM DTKSM WHERE DTK IN (SELECT ID FROM DTK WHERE SJDH=:DH)"));
+    if (rows(query))
+        return Scoring::Exact;
+    return std::nullopt;
+}
+
 Done Store::saveReadings(const QString& paper, const ReadingChange& change,
                          const std::function<Outcome<QList<CopyResult>>()>& mark) {
     try {
@@ -149,7 +181,8 @@ Done Store::saveReadings(const QString& paper, const ReadingChange& change,
         // stored before them.
         SaveTransaction transaction(m_connection,
                                     {QStringLiteral("DTKSM"), QStringLiteral("DTKSMK"),
-                                     QStringLiteral("DTKSMX"), QStringLiteral("SJJG")});
+                                     QStringLiteral("DTKSMX"), QStringLiteral("SJJG"),
+                                     QStringLiteral("SJPF")});
         Query remove(&m_connection);
         Query insert(&m_connection);
         Query insertBox(&m_connection);
@@ -216,11 +249,25 @@ Done Store::saveReadings(const QString& paper, const ReadingChange& change,
             typed.bindText(QStringLiteral("XSH"), id.id);
             typed.execSql();
         }
+        QList<CopyResult> marked;
         if (mark) {
             const Outcome<QList<CopyResult>> copies = mark();
             if (!copies)
                 return copies.problem();
-            const Outcome<QList<int>> saved = saveCopyResults(paper, copies.value(), true);
+            marked = copies.value();
+        }
+        // After marking, which may compare the rule stored before.
+        if (change.scoring) {
+            Query rule(&m_connection);
+            rule.setSql(QStringLiteral("DELETE FROM SJPF WHERE SJDH=:DH"));
+            rule.bindText(QStringLiteral("DH"), paper);
+            rule.execSql();
+            rule.setSql(QStringLiteral("INSERT INTO SJPF (SJDH, PF) VALUES (:DH, :PF)"));
+            rule.bindInt(QStringLiteral("PF"), *change.scoring == Scoring::Partial ? 1 : 0);
+            rule.execSql();
+        }
+        if (mark) {
+            const Outcome<QList<int>> saved = saveCopyResults(paper, marked, true);
             if (!saved)
                 return saved.problem();
         }

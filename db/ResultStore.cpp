@@ -9,6 +9,7 @@
 
 #include <QVariant>
 
+#include <algorithm>
 #include <optional>
 
 namespace tolvane::db {
@@ -148,8 +149,11 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
         copies << c;
     }
     query.close();
+    // In the order of the index on the paper's copies: ordering by the place
+    // too would sort all of them again in a temporary tree, which costs
+    // more than putting each copy's few questions in order below.
     query.setSql(QStringLiteral("SELECT TZ, FH, XH, TypeID, BH, XD, DA, DF, ZT FROM SJJGT WHERE "
-                                "SJDH=:DH ORDER BY TZ, FH, XH"));
+                                "SJDH=:DH ORDER BY TZ, FH"));
     query.bindText(QStringLiteral("DH"), paper);
     query.open();
     // A paper of 2,000 copies has 200,000 of these rows: each column is
@@ -166,6 +170,8 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
     const int rows = query.recordCount();
     int current = -1;
     QPair<qint64, int> currentKey{-1, -1};
+    // The questions a copy has, as the copies before it had.
+    int previousCount = 0;
     for (int row = 0; row < rows; ++row) {
         const QPair<qint64, int> key{query.value(row, set).toLongLong(),
                                      query.value(row, copy).toInt()};
@@ -184,8 +190,20 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
         q.correct = query.value(row, correct).toString();
         q.mark = query.value(row, mark).toDouble();
         q.state = stateOfCode(query.value(row, state).toLongLong());
-        copies[current].questions << q;
+        QList<QuestionResult>& questions = copies[current].questions;
+        if (questions.isEmpty())
+            questions.reserve(previousCount);
+        questions << q;
+        previousCount = std::max(previousCount, int(questions.size()));
     }
+    // Stored in order, each copy's questions are read in order; sorted
+    // only where they are not.
+    const auto byPlace = [](const QuestionResult& a, const QuestionResult& b) {
+        return a.question < b.question;
+    };
+    for (CopyResult& c : copies)
+        if (!std::is_sorted(c.questions.cbegin(), c.questions.cend(), byPlace))
+            std::stable_sort(c.questions.begin(), c.questions.end(), byPlace);
     return copies;
 }
 

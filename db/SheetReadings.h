@@ -8,9 +8,21 @@
 #include <QList>
 #include <QString>
 
+#include <optional>
+
 namespace tolvane::db {
 
 enum class BoxState { Empty, Marked, Uncertain };
+
+// The rule a paper's multiple-choice questions are marked by: the whole
+// mark for exactly the correct boxes, or a share per box of several-answer
+// questions. One rule marks every copy of a paper, so that its copies and
+// statistics compare.
+enum class Scoring { Exact, Partial };
+
+inline QString scoringName(Scoring scoring) {
+    return scoring == Scoring::Partial ? QStringLiteral("partial") : QStringLiteral("exact");
+}
 
 // One box of a scanned page.
 struct ScannedBox {
@@ -59,6 +71,9 @@ struct ReadingChange {
     QList<ScannedPage> pages;
     QList<BoxDecision> decisions;
     QList<TypedId> ids;
+    // The rule the paper's copies are marked by from now on; nothing keeps
+    // the stored one.
+    std::optional<Scoring> scoring = std::nullopt;
 };
 
 } // namespace tolvane::db

@@ -211,9 +211,18 @@ public:
     // `mark` gives once they are written (it reads them through this
     // store), as results of `paper`, all in one transaction: all of it or
     // none. A stored page of the same set and page is replaced, its
-    // decisions with it.
+    // decisions with it. The change's rule is stored after `mark` ran, so
+    // that it reads the rule stored before.
     Done saveReadings(const QString& paper, const ReadingChange& change,
                       const std::function<Outcome<QList<CopyResult>>()>& mark);
+
+    // ---- The rule a paper's copies are marked by (ReadingStore.cpp)
+
+    // The rule stored with the paper's readings (written by saveReadings);
+    // Exact for a paper whose scans were read before the rule was kept;
+    // nothing when none of its scans was read (copies marked by hand only
+    // follow no rule).
+    std::optional<Scoring> scoringOf(const QString& paper);
 
     // ---- What the results tell of each question (ResultStore.cpp)
 

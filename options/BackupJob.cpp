@@ -1,4 +1,5 @@
 #define SQLITE_HAS_CODEC 1
+#include "core/WholeFile.h"
 #include <sqlcipher/sqlite3.h>
 
 #include "options/BackupJob.h"
@@ -24,7 +25,6 @@
 #include <QLockFile>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QSaveFile>
 #include <QSet>
 #include <QThread>
 #include <QUrl>
@@ -680,9 +680,9 @@ void writeJournal(const Journal& j) {
     o[QStringLiteral("newBankId")] = j.newBankId;
     o[QStringLiteral("newDocId")] = j.newDocId;
     const QString path = journalPath(j.dir);
-    QSaveFile file(path);
+    WholeFile file(path);
     const QByteArray bytes = QJsonDocument(o).toJson();
-    // QSaveFile flushes to the disk before it renames the new file into place.
+    // The file flushes to the disk before it renames the new file into place.
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
         throw Failure(QStringLiteral("The restore journal \"%1\" cannot be written: %2")
                           .arg(native(path), file.errorString()));

@@ -185,7 +185,22 @@ void TManualGenPage::openPage() {
                 m_typeCodes[i] = static_cast<int>(q.fieldInt(QStringLiteral("TypeID")));
     }
     q.close();
+    showQuestionRecords();
     resetGrid();
+}
+
+void TManualGenPage::showQuestionRecords() {
+    m_records = db::questionRecords(*db::Store::of(db::bank()));
+    ST_DBG->setAddedColumns(db::questionRecordTitles(), [this](int row, int added) {
+        // The browse shows the number, then the type.
+        const db::Query* rows = ST_DBG->query();
+        if (!rows || row < 0 || row >= rows->recordCount())
+            return QVariant();
+        const auto record =
+            m_records.constFind({rows->value(row, 1).toInt(), rows->value(row, 0).toLongLong()});
+        return QVariant(db::questionRecordTexts(record == m_records.constEnd() ? nullptr : &*record)
+                            .value(added));
+    });
 }
 
 void TManualGenPage::Preview_ButtonClick() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Query.h"
+#include "db/QuestionRecords.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FlatButton.h"
@@ -8,6 +9,7 @@
 
 #include <QFrame>
 #include <QGroupBox>
+#include <QHash>
 #include <QLabel>
 #include <QRadioButton>
 #include <QStringList>
@@ -88,6 +90,10 @@ private:
     QStringList& m_chosenNumbers;
     QStringList& m_chosenDifficulties;
     std::array<int, 6> m_typeCodes{};
+    // Each question's results across the papers it was marked in, shown
+    // after the grid's own columns; read when the page opens.
+    void showQuestionRecords();
+    QHash<QPair<int, qint64>, db::QuestionRecord> m_records;
     std::unique_ptr<db::Query> ST_ADOQ;
     std::unique_ptr<db::Query> BCSJ_ADOQ;
 };

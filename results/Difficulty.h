@@ -6,6 +6,7 @@
 // those results propose in place of the one guessed when it was typed in.
 
 #include "core/Outcome.h"
+#include "db/QuestionRecords.h"
 
 #include <QHash>
 #include <QList>
@@ -20,22 +21,9 @@ class Store;
 
 namespace tolvane::results {
 
-// What a question's results across papers say.
-struct QuestionRecord {
-    int typeId = 0;
-    qint64 number = 0;
-    int papers = 0;
-    qint64 copies = 0;
-    // Every mark it earned / every full mark it could have: the mean
-    // facility over its copies.
-    std::optional<double> facility;
-    // Each paper's discrimination weighted by that paper's copies; nothing
-    // when no paper's has a value.
-    std::optional<double> discrimination;
-};
-
-// Every question with results, by type and number.
-QHash<QPair<int, qint64>, QuestionRecord> questionRecords(db::Store& store);
+// What a question's results across papers say, and every question's.
+using QuestionRecord = db::QuestionRecord;
+using db::questionRecords;
 
 // When results change a difficulty: a facility of `easyFrom` or more is
 // Easy, below `hardBelow` Hard, Medium between; only a question with at

@@ -341,14 +341,17 @@ Outcome<PaperStatistics> paperStatistics(db::Store& store, const QString& paper)
     if (!items)
         return Problem(QStringLiteral("No saved paper is called \"%1\".").arg(paper));
     const QList<db::CopyResult> copies = store.copyResults(paper);
-    // A question the bank no longer holds keeps the key it was marked by.
+    // A question the bank no longer holds keeps the key it was marked by:
+    // the first copy's that has one, found in one pass over the marks.
+    QHash<qint64, QList<Item*>> keyless;
     for (Item& item : *items)
         if (item.correct.isEmpty() && item.typeId == 1)
-            for (const db::CopyResult& c : copies)
-                for (const db::QuestionResult& r : c.questions)
-                    if (r.typeId == item.typeId && r.number == item.number &&
-                        !r.correct.isEmpty() && item.correct.isEmpty())
-                        item.correct = r.correct;
+            keyless[item.number] << &item;
+    for (auto c = copies.cbegin(); c != copies.cend() && !keyless.isEmpty(); ++c)
+        for (const db::QuestionResult& r : c->questions)
+            if (r.typeId == 1 && !r.correct.isEmpty())
+                for (Item* item : keyless.take(r.number))
+                    item->correct = r.correct;
     return analyse(*items, copies);
 }
 

@@ -8,8 +8,10 @@
 # libsodium-dev: Argon2id, the salted slow hash the users' passwords are
 # stored as.
 # libqrencode-dev: the QR code printed on every answer-sheet page.
-# libopencv-dev: the scans of answer sheets: thresholds, contours, the fit
-# of a page to its sheet. libzxing-dev: the QR code read back from a scan.
+# libopencv-{core,imgproc,imgcodecs}-dev: the scans of answer sheets:
+# thresholds, contours, the fit of a page to its sheet (only these three
+# modules: libopencv-dev would bring VTK, FFmpeg and Qt 5 along).
+# libzxing-dev: the QR code read back from a scan.
 # libpoppler-qt6-dev: the pages of a scanner's PDF. libtiff-dev: multi-page
 # TIFF scans, their size read before a page is decoded.
 # qt6-charts-dev: the charts of a marked paper's statistics (facility against
@@ -18,7 +20,8 @@
 # own, with no file, command or unbounded input reachable from a formula.
 BUILD_PACKAGES="build-essential cmake pkg-config qt6-base-dev qt6-charts-dev libgl-dev libsqlcipher-dev \
 sqlcipher libpq-dev libreoffice-dev fp-utils qt6-qpa-plugins fonts-dejavu-core fonts-liberation2 \
-libzip-dev libxml2-dev libsodium-dev libqrencode-dev libopencv-dev libzxing-dev \
+libzip-dev libxml2-dev libsodium-dev libqrencode-dev libopencv-core-dev libopencv-imgproc-dev \
+libopencv-imgcodecs-dev libzxing-dev \
 libpoppler-qt6-dev libtiff-dev libmuparser-dev"
 # desktop-file-utils: the packaging test validates the menu entry; lintian:
 # it checks the package as Debian checks its own.

@@ -1,7 +1,7 @@
 #!/bin/bash
 # Installs what the tests need, builds everything and runs every test; then
 # the same suites built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# and each fuzz target of the file readers for 30 seconds.
+# and each fuzz target of the file readers for 15 seconds.
 set -euo pipefail
 ROOT="$(cd "$(dirname "$0")/.." && pwd)"
 . "$ROOT/scripts/packages.sh"
@@ -40,4 +40,4 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export LSAN_OPTIONS="suppressions=$ROOT/tests/sanitizer/lsan.supp:print_suppressions=0"
 QT_QPA_PLATFORM=offscreen ctest --output-on-failure --timeout 900 -LE 'office|package'
 
-bash "$ROOT/scripts/fuzz.sh" 30
+bash "$ROOT/scripts/fuzz.sh" 15

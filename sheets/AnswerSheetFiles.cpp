@@ -4,6 +4,7 @@
 
 #include "core/BoundedFile.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/Store.h"
 #include "docs/PaperFiles.h"
 #include "docs/PaperVersions.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <unistd.h>
@@ -231,6 +231,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     for (const docs::PaperVersion& v : made.value()) {
         VersionSheet sheet;
         sheet.version = v.index;
+        sheet.halfMarks = request.halfMarks;
         for (const docs::VersionQuestion& q : v.questions) {
             if (q.typeId == 7) {
                 // A row per item, a box per answer of its column.
@@ -247,8 +248,11 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
                 sheet.matchItems << int(m->pairs.size());
                 continue;
             }
-            if (q.typeId != 1)
+            if (q.typeId != 1) {
+                if (request.scoreBoxes)
+                    sheet.scoreMarks << int(q.mark);
                 continue;
+            }
             const auto found = questions.constFind(q.number);
             if (found == questions.constEnd())
                 return Problem(QStringLiteral("Multiple-choice question %1 of the paper is no "
@@ -259,7 +263,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
         }
         versions << sheet;
     }
-    if (versions.value(0).choiceCounts.isEmpty())
+    if (versions.value(0).choiceCounts.isEmpty() && versions.value(0).scoreMarks.isEmpty())
         return Problem(QStringLiteral("The paper \"%1\" has no multiple-choice question: there is "
                                       "nothing to mark on a sheet.")
                            .arg(request.paper));
@@ -274,7 +278,7 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
 
     // Both files are written aside and put in place only once the set is
     // stored: no sheet is ever printed that the bank cannot read back.
-    QSaveFile pdf(written.pdf);
+    WholeFile pdf(written.pdf);
     if (!pdf.open(QIODevice::WriteOnly))
         return Problem(
             QStringLiteral("Cannot write %1: %2").arg(written.pdf, sentence(pdf.errorString())));
@@ -284,10 +288,10 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     progress.setSteps(int(written.set.pages.size()));
     if (Done d = writeSheetsPdf(written.set, pdf, written.pdf, &progress); !d)
         return d.problem();
-    std::unique_ptr<QSaveFile> layout;
+    std::unique_ptr<WholeFile> layout;
     if (!request.layoutFile.isEmpty()) {
         written.layout = QFileInfo(request.layoutFile).absoluteFilePath();
-        layout = std::make_unique<QSaveFile>(written.layout);
+        layout = std::make_unique<WholeFile>(written.layout);
         if (!layout->open(QIODevice::WriteOnly) || layout->write(layoutJson(written.set)) < 0)
             return Problem(QStringLiteral("Cannot write %1: %2")
                                .arg(written.layout, sentence(layout->errorString())));

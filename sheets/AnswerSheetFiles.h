@@ -64,6 +64,10 @@ struct SheetsRequest {
     bool overwrite = false;
     // Where to write the layout JSON as well (empty: nowhere).
     QString layoutFile;
+    // A row of score boxes per written question (fill-in-blank and types
+    // 3-6), 0 up to its mark, in halves with `halfMarks`.
+    bool scoreBoxes = false;
+    bool halfMarks = false;
 };
 
 struct WrittenSheets {

@@ -58,6 +58,15 @@ TAnswerSheets_F::TAnswerSheets_F(const SheetsChoice& defaults, QWidget* parent) 
     Replace_CB = new QCheckBox(QStringLiteral("Replace files that exist"), this);
     Replace_CB->setObjectName(QStringLiteral("Replace_CB"));
     Replace_CB->setChecked(defaults.replace);
+    ScoreBoxes_CB = new QCheckBox(QStringLiteral("Score boxes for written questions"), this);
+    ScoreBoxes_CB->setObjectName(QStringLiteral("ScoreBoxes_CB"));
+    ScoreBoxes_CB->setToolTip(
+        QStringLiteral("A row of boxes from 0 to its mark per written question: the marker "
+                       "ticks the mark earned, and reading the scans stores it."));
+    ScoreBoxes_CB->setChecked(defaults.scoreBoxes);
+    HalfMarks_CB = new QCheckBox(QStringLiteral("In half marks"), this);
+    HalfMarks_CB->setObjectName(QStringLiteral("HalfMarks_CB"));
+    HalfMarks_CB->setChecked(defaults.halfMarks);
 
     auto* folder = new QHBoxLayout;
     folder->addWidget(Folder_Edit, 1);
@@ -76,6 +85,11 @@ TAnswerSheets_F::TAnswerSheets_F(const SheetsChoice& defaults, QWidget* parent) 
     form->addRow(QString(), classList);
     form->addRow(QStringLiteral("Paper size:"), Size_CBB);
     form->addRow(QStringLiteral("Student ID digits:"), IdDigits_SE);
+    auto* score = new QHBoxLayout;
+    score->addWidget(ScoreBoxes_CB);
+    score->addWidget(HalfMarks_CB);
+    score->addStretch();
+    form->addRow(QString(), score);
     form->addRow(QString(), Replace_CB);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     auto* layout = new QVBoxLayout(this);
@@ -87,6 +101,7 @@ TAnswerSheets_F::TAnswerSheets_F(const SheetsChoice& defaults, QWidget* parent) 
     connectHandler(ClassListBrowse_Btn, &QPushButton::clicked, this,
                    [this] { ClassListBrowse_BtnClick(); });
     connect(Copies_RB, &QRadioButton::toggled, this, [this] { showChoice(); });
+    connect(ScoreBoxes_CB, &QCheckBox::toggled, this, [this] { showChoice(); });
     showChoice();
 }
 
@@ -95,6 +110,7 @@ void TAnswerSheets_F::showChoice() {
     Copies_SE->setEnabled(!byList);
     ClassList_Edit->setEnabled(byList);
     ClassListBrowse_Btn->setEnabled(byList);
+    HalfMarks_CB->setEnabled(ScoreBoxes_CB->isChecked());
 }
 
 SheetsChoice TAnswerSheets_F::choice() const {
@@ -106,6 +122,8 @@ SheetsChoice TAnswerSheets_F::choice() const {
     c.size = Size_CBB->currentData().toString();
     c.idDigits = IdDigits_SE->value();
     c.replace = Replace_CB->isChecked();
+    c.scoreBoxes = ScoreBoxes_CB->isChecked();
+    c.halfMarks = c.scoreBoxes && HalfMarks_CB->isChecked();
     return c;
 }
 
@@ -151,6 +169,8 @@ SheetsRequest sheetsRequestOf(const SheetsChoice& choice, const QString& paper, 
     r.idDigits = choice.idDigits;
     r.folder = choice.folder;
     r.overwrite = choice.replace;
+    r.scoreBoxes = choice.scoreBoxes;
+    r.halfMarks = choice.scoreBoxes && choice.halfMarks;
     return r;
 }
 

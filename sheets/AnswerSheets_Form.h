@@ -26,10 +26,13 @@ struct SheetsChoice {
     QString size = QStringLiteral("a4");
     int idDigits = kDefaultIdDigits;
     bool replace = false;
+    // A row of score boxes per written question, in halves or not.
+    bool scoreBoxes = false;
+    bool halfMarks = false;
 };
 
 // The window that asks it: the folder, copies or a class list, the paper
-// size and the digits of the student ID.
+// size, the digits of the student ID and score boxes for written questions.
 class TAnswerSheets_F : public QDialog {
     Q_OBJECT
 public:
@@ -45,6 +48,8 @@ public:
     QComboBox* Size_CBB;
     QSpinBox* IdDigits_SE;
     QCheckBox* Replace_CB;
+    QCheckBox* ScoreBoxes_CB;
+    QCheckBox* HalfMarks_CB;
 
     SheetsChoice choice() const;
     void Browse_BtnClick();

@@ -6,6 +6,8 @@
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Store.h"
+#include "docs/PaperVersions.h"
+#include "sheets/AnswerSheetFiles.h"
 #include "sheets/MarkExport.h"
 #include "sheets/ScanBatch.h"
 
@@ -22,8 +24,8 @@ const char* const kMe = "tolvane-paper";
 
 const QList<CommandOption>& markOptions() {
     static const QList<CommandOption> options{
-        {{"help", "h"}}, {{"dir"}, "DIR"},        {{"students"}, "FILE"}, {{"scoring"}, "RULE"},
-        {{"replace"}},   {{"responses"}, "FILE"}, {{"marks"}, "FILE"}};
+        {{"help", "h"}}, {{"dir"}, "DIR"}, {{"students"}, "FILE"},  {{"scoring"}, "RULE"},
+        {{"replace"}},   {{"rescore"}},    {{"responses"}, "FILE"}, {{"marks"}, "FILE"}};
     return options;
 }
 
@@ -58,15 +60,22 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
     if (positional.isEmpty())
         return usageError(QStringLiteral("mark needs the paper and at least one scan."), err);
     const QString paper = positional.takeFirst();
-    if (positional.isEmpty())
-        return usageError(QStringLiteral("mark needs at least one scan."), err);
     BatchOptions options;
+    options.rescore = line.isSet(QStringLiteral("rescore"));
+    // With --rescore the copies read before are marked again; scans are
+    // then optional.
+    if (positional.isEmpty() && !options.rescore)
+        return usageError(QStringLiteral("mark needs at least one scan."), err);
     const QString scoring = line.value(QStringLiteral("scoring"));
     if (scoring == QLatin1String("partial"))
         options.scoring = Scoring::Partial;
-    else if (!scoring.isEmpty() && scoring != QLatin1String("exact"))
+    else if (scoring == QLatin1String("exact"))
+        options.scoring = Scoring::Exact;
+    else if (!scoring.isEmpty())
         return usageError(QStringLiteral("--scoring is exact or partial, not \"%1\".").arg(scoring),
                           err);
+    if (options.rescore && !options.scoring)
+        return usageError(QStringLiteral("--rescore needs the rule to mark by (--scoring)."), err);
     options.replace = line.isSet(QStringLiteral("replace"));
     QString dir;
     try {
@@ -80,14 +89,18 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         return 2;
     }
     if (line.isSet(QStringLiteral("students"))) {
-        const Outcome<QHash<QString, QString>> names =
-            readClassList(line.value(QStringLiteral("students")));
-        if (!names) {
-            err << kMe << ": " << names.problem().message << '\n';
+        // The class list the sheets are printed from, read by the same
+        // rules; its versions and IDs are checked against the sheets'
+        // largest, since the sets it names are not known yet.
+        const Outcome<QList<ClassListEntry>> list =
+            readClassList(line.value(QStringLiteral("students")), docs::kMaxVersions, kMaxIdDigits);
+        if (!list) {
+            err << kMe << ": " << list.problem().message << '\n';
             err.flush();
             return 2;
         }
-        options.names = names.value();
+        for (const ClassListEntry& entry : list.value())
+            options.names.insert(entry.student.id, entry.student.name);
     }
     const QString dataDir = AppPaths::dataDirOrGiven(dir);
     int status = 0;
@@ -95,6 +108,10 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
         db::Connection bank;
         db::openFolderBank(bank, dataDir);
         const std::unique_ptr<db::Store> store = db::Store::of(bank);
+        // A rule other than the one the paper's copies were marked by is a
+        // command line this bank cannot take: said before any scan is read.
+        if (const std::optional<Problem> conflict = scoringConflict(*store, paper, options))
+            return usageError(conflict->message, err);
         const Outcome<BatchReport> report = readBatch(*store, paper, positional, options);
         if (!report) {
             err << kMe << ": " << sentence(report.problem().message) << '\n';
@@ -106,10 +123,10 @@ int runMarkCommand(const QStringList& arguments, QTextStream& out, QTextStream& 
             out << unreadLine(page) << '\n';
         for (const QString& duplicate : r.duplicates)
             out << duplicate << '\n';
-        out << QStringLiteral("Read %1 of %2: %3 marked, %4, %5 uncertain.\n")
+        out << QStringLiteral("Read %1 of %2: %3 marked by %4 scoring, %5, %6 uncertain.\n")
                    .arg(r.read)
                    .arg(counted(r.pages, "page", "pages"),
-                        counted(r.copies.size(), "copy", "copies"),
+                        counted(r.copies.size(), "copy", "copies"), db::scoringName(r.scoring),
                         counted(r.boxes, "box", "boxes"))
                    .arg(r.uncertain);
         status = r.complete() ? 0 : 1;

@@ -1,22 +1,17 @@
 #include "sheets/MarkExport.h"
 
-#include "core/BoundedFile.h"
 #include "core/Csv.h"
+#include "core/WholeFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QSet>
 #include <QStringList>
-#include <QTextStream>
 
 #include <map>
 
 namespace tolvane::sheets {
 
 namespace {
-
-// A class list is a few thousand lines; anything this large is another file.
-constexpr qint64 kLargestClassList = 4 * 1024 * 1024;
 
 QString number(double value) {
     return QString::number(value, 'g', 10);
@@ -36,57 +31,14 @@ QString stateText(db::ResultState state) {
 
 } // namespace
 
-Outcome<QHash<QString, QString>> readClassList(const QString& path) {
-    // Read no further than the bound, whatever the file is: a pipe or a
-    // device is refused as a file too large is.
-    const Outcome<QByteArray> bytes = readBounded(path, kLargestClassList);
-    if (!bytes)
-        return bytes.problem();
-    QString text = QString::fromUtf8(bytes.value());
-    QTextStream in(&text, QIODevice::ReadOnly);
-    QHash<QString, QString> names;
-    QHash<QString, int> lineOf;
-    int lineNumber = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        if (line.trimmed().isEmpty())
-            continue;
-        const std::optional<QStringList> fields = csvFields(line);
-        const auto refuse = [&](const QString& why) {
-            return Problem(QStringLiteral("%1, line %2: %3.").arg(path).arg(lineNumber).arg(why));
-        };
-        if (!fields)
-            return refuse(QStringLiteral("a quote is left open"));
-        if (lineNumber == 1 &&
-            fields->first().compare(QLatin1String("id"), Qt::CaseInsensitive) == 0)
-            continue;
-        if (fields->size() < 2 || fields->size() > 3)
-            return refuse(QStringLiteral("a line is \"id,name\" or \"id,name,version\""));
-        const QString id = fields->at(0);
-        if (id.isEmpty())
-            return refuse(QStringLiteral("the ID is missing"));
-        if (fields->size() == 3 && !fields->at(2).isEmpty()) {
-            const QString version = fields->at(2);
-            if (version.size() != 1 || version[0].toUpper() < u'A' || version[0].toUpper() > u'Z')
-                return refuse(
-                    QStringLiteral("the version is a letter A to Z, not \"%1\"").arg(version));
-        }
-        if (lineOf.contains(id))
-            return refuse(
-                QStringLiteral("the ID %1 is given twice (line %2)").arg(id).arg(lineOf.value(id)));
-        lineOf.insert(id, lineNumber);
-        names.insert(id, fields->at(1));
-    }
-    return names;
-}
-
 QString responsesCsv(const QList<db::CopyResult>& copies) {
     QString out =
         QStringLiteral("student,copy,version,question,type,number,marked,correct,mark,state\n");
     for (const db::CopyResult& copy : copies)
         for (const db::QuestionResult& q : copy.questions) {
-            if (q.typeId != 1)
+            // The questions marked from their boxes; a matching question's
+            // letters are one per item.
+            if (q.typeId != 1 && q.typeId != 7)
                 continue;
             out += QStringList{csvField(copy.student),
                                QString::number(copy.copy),
@@ -153,7 +105,7 @@ Outcome<Gradebook> gradebookCsv(const QList<db::CopyResult>& copies) {
 }
 
 Done writeTextFile(const QString& path, const QString& text) {
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
         return Problem(QStringLiteral("The file \"%1\" could not be written.").arg(path));
     return Done::done();

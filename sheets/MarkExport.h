@@ -1,7 +1,7 @@
 #pragma once
 
-// What marking gives to other programs: the class list read in, and the
-// responses and marks of a paper's copies written out as CSV.
+// What marking gives to other programs: the responses and marks of a paper's copies written out as
+// CSV.
 
 #include "core/Outcome.h"
 #include "db/AnswerSheets.h"
@@ -11,12 +11,6 @@
 #include <QString>
 
 namespace tolvane::sheets {
-
-// A class list: CSV lines "id,name[,version]" (a first line "id,name..."
-// is a header). Names by ID. A line without an ID, with too many fields or
-// a bad version, and an ID given twice are refused, naming the file and
-// line.
-Outcome<QHash<QString, QString>> readClassList(const QString& path);
 
 // A row per copy and multiple-choice question, under the header
 // student,copy,version,question,type,number,marked,correct,mark,state.

@@ -94,10 +94,13 @@ struct Printed {
 
 // ---- A matching question: a row per item
 
-db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, const PaperKey& key,
+// `place` is its row's number on the sheet, `savedPlace` its place in the
+// saved paper.
+db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, int savedPlace,
+                                const PaperKey& key,
                                 const QHash<QPair<int, int>, Printed>& printed) {
     db::QuestionResult q;
-    q.question = vq.savedNumber;
+    q.question = savedPlace;
     q.typeId = vq.typeId;
     q.number = vq.number;
     const db::Question stored = key.matchingQuestions.value(vq.number);
@@ -195,7 +198,14 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
             continue;
         ++place;
         if (vq.typeId == 7) {
-            const db::QuestionResult q = markMatching(vq, place, key, printed);
+            // Its place in the saved paper: the matching questions come
+            // last, after the written ones.
+            int savedPlace = vq.savedNumber;
+            const db::PaperVersion saved = key.versions.value(0);
+            for (int i = 0; i < saved.questions.size(); ++i)
+                if (saved.questions[i].typeId == 7 && saved.questions[i].number == vq.number)
+                    savedPlace = i + 1;
+            const db::QuestionResult q = markMatching(vq, place, savedPlace, key, printed);
             uncertain |= q.state == db::ResultState::Uncertain;
             reviewed |= q.state == db::ResultState::Reviewed;
             result.questions.append(q);
@@ -228,6 +238,56 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
         reviewed |= marks.reviewed;
         result.questions.append(q);
     }
+    // Written questions: the score box ticked in their row, the rows
+    // numbered on from the multiple-choice ones in the version's order.
+    struct Scored {
+        QList<double> ticked;
+        bool uncertain = false;
+        bool reviewed = false;
+    };
+    QHash<int, Scored> scored;
+    for (const db::SheetPage* page : pages) {
+        const auto read = boxes.constFind(page->page);
+        if (read == boxes.constEnd())
+            continue;
+        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i) {
+            const db::SheetBox& box = page->boxes[i];
+            if (box.kind != db::SheetBoxKind::Score)
+                continue;
+            const MarkedBox& state = (*read)[i];
+            Scored& question = scored[box.question];
+            question.reviewed |= state.reviewed;
+            if (state.state == BoxState::Marked)
+                question.ticked << box.value;
+            else if (state.state == BoxState::Uncertain)
+                question.uncertain = true;
+        }
+    }
+    if (!scored.isEmpty()) {
+        // The place of each question in the saved paper (version A).
+        QHash<QPair<int, qint64>, int> savedPlace;
+        const db::PaperVersion saved = key.versions.value(0);
+        for (int i = 0; i < saved.questions.size(); ++i)
+            savedPlace.insert({saved.questions[i].typeId, saved.questions[i].number}, i + 1);
+        int printedNumber = place;
+        for (const db::VersionQuestion& vq : version->questions) {
+            if (vq.typeId == 1 || vq.typeId == 7)
+                continue;
+            const Scored marks = scored.value(++printedNumber);
+            uncertain |= marks.uncertain;
+            // Two boxes ticked after a person looked: no mark can be told.
+            if (marks.uncertain || marks.ticked.size() != 1)
+                continue;
+            reviewed |= marks.reviewed;
+            db::QuestionResult q;
+            q.question = savedPlace.value({vq.typeId, vq.number}, vq.savedNumber);
+            q.typeId = vq.typeId;
+            q.number = vq.number;
+            q.mark = std::min(marks.ticked.first(), double(vq.mark));
+            q.state = marks.reviewed ? db::ResultState::Reviewed : db::ResultState::Read;
+            result.questions.append(q);
+        }
+    }
     std::sort(result.questions.begin(), result.questions.end(),
               [](const db::QuestionResult& a, const db::QuestionResult& b) {
                   return a.question < b.question;
@@ -236,6 +296,27 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
                    : reviewed ? db::ResultState::Reviewed
                               : db::ResultState::Read;
     return result;
+}
+
+void keepWrittenMarks(db::CopyResult& marked, const db::CopyResult& stored) {
+    bool added = false;
+    for (const db::QuestionResult& q : stored.questions) {
+        if (q.typeId == 1 || q.typeId == 7)
+            continue;
+        const bool given = std::any_of(marked.questions.begin(), marked.questions.end(),
+                                       [&](const db::QuestionResult& m) {
+                                           return m.typeId == q.typeId && m.number == q.number;
+                                       });
+        if (!given) {
+            marked.questions.append(q);
+            added = true;
+        }
+    }
+    if (added)
+        std::stable_sort(marked.questions.begin(), marked.questions.end(),
+                         [](const db::QuestionResult& a, const db::QuestionResult& b) {
+                             return a.question < b.question;
+                         });
 }
 
 } // namespace tolvane::sheets

@@ -10,6 +10,7 @@
 #include "db/AnswerSheets.h"
 #include "db/Paper.h"
 #include "db/Question.h"
+#include "db/SheetReadings.h"
 #include "sheets/PageReader.h"
 
 #include <QHash>
@@ -18,7 +19,7 @@
 
 namespace tolvane::sheets {
 
-enum class Scoring { Exact, Partial };
+using Scoring = db::Scoring;
 
 // What marking a paper's copies needs of the bank: the versions the sheets
 // were printed for (index 0 the saved paper) and the multiple-choice
@@ -57,8 +58,15 @@ std::optional<QString> markedId(const db::SheetSet& set, int copy, const CopyBox
 // `typedId` (an ID a person typed in), else from the grid; `names` gives a
 // name by ID. A copy whose ID is not known is uncertain, as is one with an
 // uncertain box. A version the key lacks is a problem.
+// A written question with score boxes gets the value of its one box ticked;
+// with none ticked, or a box still uncertain, it is not marked here.
 Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBoxes& boxes,
                                  const PaperKey& key, Scoring scoring,
                                  const QHash<QString, QString>& names, const QString& typedId);
+
+// The written marks of `stored` (the copy as stored before: marks typed
+// in, imported or read from its score boxes) that `marked` does not give,
+// put into it: marking a copy again from its sheet never loses them.
+void keepWrittenMarks(db::CopyResult& marked, const db::CopyResult& stored);
 
 } // namespace tolvane::sheets

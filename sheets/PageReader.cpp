@@ -19,7 +19,7 @@ namespace {
 
 // The fitted page's pixels per point: about 144 dpi, fine enough for boxes
 // of a few millimetres and cheap to measure.
-constexpr double kPixelsPerPoint = 2.0;
+constexpr double kPixelsPerPoint = kFittedPixelsPerPoint;
 
 struct Marks {
     // The marks found nearest each corner of the picture: top-left,
@@ -180,6 +180,32 @@ QByteArray pictureOf(const cv::Mat& page, const QRectF& rect) {
     return QByteArray(reinterpret_cast<const char*>(png.data()), qsizetype(png.size()));
 }
 
+// A written question's mark is the one score box ticked: with two or more
+// ticked, which one the marker meant is for a person to say. Its ticked
+// boxes become uncertain, each shown with the question's whole row.
+void leaveSeveralScoresToAPerson(PageReading& reading, const db::SheetPage& page,
+                                 const cv::Mat& fitted) {
+    QHash<int, QList<int>> ticked; // question -> its boxes read marked
+    QHash<int, QRectF> row;
+    for (int i = 0; i < page.boxes.size(); ++i) {
+        const db::SheetBox& box = page.boxes[i];
+        if (box.kind != db::SheetBoxKind::Score)
+            continue;
+        row[box.question] = row.value(box.question, box.rect).united(box.rect);
+        if (reading.boxes[i].state == BoxState::Marked)
+            ticked[box.question] << i;
+    }
+    for (auto it = ticked.cbegin(); it != ticked.cend(); ++it) {
+        if (it.value().size() < 2)
+            continue;
+        const QByteArray picture = pictureOf(fitted, row.value(it.key()));
+        for (const int i : it.value()) {
+            reading.boxes[i].state = BoxState::Uncertain;
+            reading.boxes[i].picture = picture;
+        }
+    }
+}
+
 PageReading unread(QString reason) {
     PageReading reading;
     reading.reason = std::move(reason);
@@ -192,7 +218,7 @@ QString unknownSetReason() {
     return QStringLiteral("its code names sheets this bank does not hold");
 }
 
-PageReading readPage(const cv::Mat& input, const SetsByKey& sets) {
+PageReading readPage(const cv::Mat& input, const SetsByKey& sets, cv::Mat* keptFit) {
     if (input.empty() || input.type() != CV_8UC1 || input.cols < 200 || input.rows < 200)
         return unread(QStringLiteral("the picture is too small to be a page"));
     cv::Mat gray;
@@ -316,6 +342,9 @@ PageReading readPage(const cv::Mat& input, const SetsByKey& sets) {
             box.picture = pictureOf(fitted, page->boxes[i].rect);
         reading.boxes.append(box);
     }
+    leaveSeveralScoresToAPerson(reading, *page, fitted);
+    if (keptFit)
+        *keptFit = fitted;
     reading.set = set;
     reading.page = page->page;
     reading.read = true;

@@ -58,7 +58,10 @@ QString unknownSetReason();
 
 // Reads a page (8-bit grey, any resolution from about 100 dpi; larger
 // pictures are best scaled to about 1800 pixels on their longer side first).
-PageReading readPage(const cv::Mat& gray, const SetsByKey& sets);
+// With `fitted`, the page fitted to its sheet is kept there as well: 8-bit
+// grey, `kFittedPixelsPerPoint` pixels a point of the printed page.
+PageReading readPage(const cv::Mat& gray, const SetsByKey& sets, cv::Mat* fitted = nullptr);
+constexpr double kFittedPixelsPerPoint = 2.0;
 
 // The thresholds of a box's fill: at or above `marked` it is marked, at or
 // below `empty` empty, uncertain between.

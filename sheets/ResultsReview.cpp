@@ -7,18 +7,16 @@
 
 namespace tolvane::sheets {
 
-Outcome<ResultsReview> ResultsReview::open(db::Store& store, const QString& paper,
-                                           Scoring scoring) {
+Outcome<ResultsReview> ResultsReview::open(db::Store& store, const QString& paper) {
     Outcome<PaperKey> key = paperKey(store, paper);
     if (!key)
         return key.problem();
-    return ResultsReview(store, paper, scoring, key.value(), store.sheetSets(paper));
+    return ResultsReview(store, paper, key.value(), store.sheetSets(paper));
 }
 
-ResultsReview::ResultsReview(db::Store& store, QString paper, Scoring scoring, PaperKey key,
+ResultsReview::ResultsReview(db::Store& store, QString paper, PaperKey key,
                              QList<db::SheetSet> sets)
-    : m_store(&store), m_paper(std::move(paper)), m_scoring(scoring), m_key(std::move(key)),
-      m_sets(std::move(sets)) {}
+    : m_store(&store), m_paper(std::move(paper)), m_key(std::move(key)), m_sets(std::move(sets)) {}
 
 QList<db::CopyResult> ResultsReview::copies() const {
     return m_store->copyResults(m_paper);
@@ -36,7 +34,10 @@ Done ResultsReview::remark(const db::ReadingChange& change, qint64 sheetSet, int
         if (!c.name.isEmpty())
             names.insert(c.student, c.name);
     return m_store->saveReadings(m_paper, change, [&] {
-        return markStoredCopies(*m_store, m_sets, {{sheetSet, copy}}, m_key, m_scoring, names);
+        // The rule as stored now, read where no batch can change it: a
+        // copy is marked again as the paper's other copies are.
+        const Scoring scoring = m_store->scoringOf(m_paper).value_or(Scoring::Exact);
+        return markStoredCopies(*m_store, m_sets, {{sheetSet, copy}}, m_key, scoring, names);
     });
 }
 

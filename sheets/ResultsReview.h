@@ -17,11 +17,12 @@ namespace tolvane::sheets {
 
 class ResultsReview {
 public:
-    // A problem when the paper does not exist.
-    static Outcome<ResultsReview> open(db::Store& store, const QString& paper,
-                                       Scoring scoring = Scoring::Exact);
+    // A problem when the paper does not exist. Copies are marked again by
+    // the rule stored with the paper's readings.
+    static Outcome<ResultsReview> open(db::Store& store, const QString& paper);
 
     const QString& paper() const { return m_paper; }
+    db::Store& store() const { return *m_store; }
     QList<db::CopyResult> copies() const;
     // The boxes no one has decided yet, the first set's first page first.
     QList<PendingBox> pending() const;
@@ -34,12 +35,10 @@ public:
     Done exportMarks(const QString& path) const;
 
 private:
-    ResultsReview(db::Store& store, QString paper, Scoring scoring, PaperKey key,
-                  QList<db::SheetSet> sets);
+    ResultsReview(db::Store& store, QString paper, PaperKey key, QList<db::SheetSet> sets);
     Done remark(const db::ReadingChange& change, qint64 sheetSet, int copy);
     db::Store* m_store;
     QString m_paper;
-    Scoring m_scoring;
     PaperKey m_key;
     QList<db::SheetSet> m_sets;
 };

@@ -2,16 +2,22 @@
 
 #include "core/Handler.h"
 #include "core/Messages.h"
+#include "results/Marks_Form.h"
+#include "results/Stats_Form.h"
+#include "sheets/AnnotatedCopy.h"
 #include "widgets/FlatButton.h"
 #include "widgets/PageParts.h"
 
+#include <QDir>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPixmap>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -54,7 +60,8 @@ TResults_F::TResults_F(ResultsReview review, const QStringList& report, QWidget*
                                             QStringLiteral("State")});
     Results_DBG->setEditTriggers(QAbstractItemView::NoEditTriggers);
     Results_DBG->setSelectionBehavior(QAbstractItemView::SelectRows);
-    Results_DBG->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Several copies may be chosen for annotated copies.
+    Results_DBG->setSelectionMode(QAbstractItemView::ExtendedSelection);
     Results_DBG->horizontalHeader()->setStretchLastSection(true);
 
     Box_L = new QLabel(this);
@@ -70,6 +77,16 @@ TResults_F::TResults_F(ResultsReview review, const QStringList& report, QWidget*
     StudentId_E->setPlaceholderText(QStringLiteral("Student ID of the copy chosen"));
     SetId_FBtn = widgets::pageButton("SetId_FBtn", "Set ID", this);
     ExportMarks_FBtn = widgets::pageButton("ExportMarks_FBtn", "Export Marks...", this);
+    Annotate_FBtn = widgets::pageButton("Annotate_FBtn", "Annotated Copies...", this);
+    Annotate_FBtn->setToolTip(QStringLiteral(
+        "The copies chosen (all when none is) drawn onto their scans with each box's verdict "
+        "and the marks, a PDF a copy."));
+    ResultsStats_FBtn = widgets::pageButton("ResultsStats_FBtn", "Statistics...", this);
+    ResultsMarks_FBtn = widgets::pageButton("ResultsMarks_FBtn", "Written Marks...", this);
+    askFolder = [this] {
+        return QFileDialog::getExistingDirectory(this, QStringLiteral("Annotated Copies"),
+                                                 QDir::homePath());
+    };
 
     auto* boxRow = new QHBoxLayout;
     boxRow->addWidget(BoxPicture_IMG);
@@ -85,12 +102,18 @@ TResults_F::TResults_F(ResultsReview review, const QStringList& report, QWidget*
     id->addWidget(StudentId_E, 1);
     id->addWidget(SetId_FBtn);
     id->addStretch();
-    id->addWidget(ExportMarks_FBtn);
+    auto* more = new QHBoxLayout;
+    more->addWidget(ResultsStats_FBtn);
+    more->addWidget(ResultsMarks_FBtn);
+    more->addStretch();
+    more->addWidget(Annotate_FBtn);
+    more->addWidget(ExportMarks_FBtn);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Report_M);
     layout->addWidget(Results_DBG, 1);
     layout->addLayout(boxRow);
     layout->addLayout(id);
+    layout->addLayout(more);
     resize(640, 560);
 
     connectHandler(Marked_FBtn, &TFlatButton::clicked, this, [this] { Marked_FBtnClick(); });
@@ -98,6 +121,11 @@ TResults_F::TResults_F(ResultsReview review, const QStringList& report, QWidget*
     connectHandler(SetId_FBtn, &TFlatButton::clicked, this, [this] { SetId_FBtnClick(); });
     connectHandler(ExportMarks_FBtn, &TFlatButton::clicked, this,
                    [this] { ExportMarks_FBtnClick(); });
+    connectHandler(Annotate_FBtn, &TFlatButton::clicked, this, [this] { Annotate_FBtnClick(); });
+    connectHandler(ResultsStats_FBtn, &TFlatButton::clicked, this,
+                   [this] { ResultsStats_FBtnClick(); });
+    connectHandler(ResultsMarks_FBtn, &TFlatButton::clicked, this,
+                   [this] { ResultsMarks_FBtnClick(); });
     refresh();
 }
 
@@ -163,6 +191,68 @@ void TResults_F::ExportMarks_FBtnClick() {
     }
     showMessage(QStringLiteral("The marks were written to %1, the answers beside it.").arg(path),
                 kCaption, MsgIcon::Information);
+}
+
+void TResults_F::Annotate_FBtnClick() {
+    const QString caption = QStringLiteral("Annotated Copies");
+    AnnotateRequest request;
+    request.paper = m_review.paper();
+    QSet<int> rows;
+    for (const QModelIndex& index : Results_DBG->selectionModel()->selectedRows())
+        rows.insert(index.row());
+    for (const int row : std::as_const(rows))
+        if (row >= 0 && row < m_copies.size())
+            request.setCopies.append({m_copies[row].sheetSet, m_copies[row].copy});
+    // None chosen: every copy read from scans.
+    std::sort(request.setCopies.begin(), request.setCopies.end());
+    request.folder = askFolder ? askFolder() : QString();
+    if (request.folder.isEmpty())
+        return;
+    const Outcome<AnnotateReport> report = annotateCopies(m_review.store(), request);
+    if (!report) {
+        showMessage(report.message(), caption, MsgIcon::Error);
+        return;
+    }
+    QStringList lines;
+    lines << QStringLiteral("%1 written:")
+                 .arg(report->written.size() == 1
+                          ? QStringLiteral("1 annotated copy")
+                          : QStringLiteral("%1 annotated copies").arg(report->written.size()));
+    lines << report->written;
+    lines << report->problems;
+    showMessage(lines.join(QLatin1Char('\n')), caption,
+                report->problems.isEmpty() ? MsgIcon::Information : MsgIcon::Warning);
+}
+
+void TResults_F::ResultsStats_FBtnClick() {
+    const QString caption = QStringLiteral("Statistics");
+    const Outcome<results::PaperStatistics> read =
+        results::paperStatistics(m_review.store(), m_review.paper());
+    if (!read) {
+        showMessage(read.message(), caption, MsgIcon::Error);
+        return;
+    }
+    if (read->copies == 0) {
+        showMessage(QStringLiteral("No copy of this paper is marked yet: there are no "
+                                   "statistics."),
+                    caption, MsgIcon::Information);
+        return;
+    }
+    results::TStatsForm form(m_review.paper(), read.value(), this);
+    form.exec();
+}
+
+void TResults_F::ResultsMarks_FBtnClick() {
+    results::TMarksForm form(m_review.store(), m_review.paper(), this);
+    form.exec();
+    // Marks typed and not saved are asked about rather than lost.
+    if (form.isChanged() &&
+        showMessage(QStringLiteral("Save the marks typed?"), QStringLiteral("Written marks"),
+                    MsgIcon::Question, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        if (Done saved = form.save(); !saved)
+            showMessage(saved.message(), QStringLiteral("Written marks"), MsgIcon::Error);
+    // The totals follow the marks typed.
+    refresh();
 }
 
 } // namespace tolvane::sheets

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -36,11 +38,24 @@ public:
     QLineEdit* StudentId_E;
     widgets::TFlatButton* SetId_FBtn;
     widgets::TFlatButton* ExportMarks_FBtn;
+    widgets::TFlatButton* Annotate_FBtn;
+    widgets::TFlatButton* ResultsStats_FBtn;
+    widgets::TFlatButton* ResultsMarks_FBtn;
 
     void Marked_FBtnClick() { decide(true); }
     void Empty_FBtnClick() { decide(false); }
     void SetId_FBtnClick();
     void ExportMarks_FBtnClick();
+    // Asks for a folder and writes the selected copies (all when none is
+    // selected) onto their scans.
+    void Annotate_FBtnClick();
+    // The statistics and the written marks of the paper shown.
+    void ResultsStats_FBtnClick();
+    void ResultsMarks_FBtnClick();
+
+    // Where "Annotated Copies..." asks for its folder (tests set another
+    // way of asking; an empty text is a cancel).
+    std::function<QString()> askFolder;
 
 private:
     void decide(bool marked);

@@ -3,6 +3,7 @@
 #include "docs/PaperVersions.h"
 #include "sheets/PageReader.h"
 
+#include <QFileInfo>
 #include <QThread>
 
 #include <memory>
@@ -84,15 +85,44 @@ Outcome<QList<db::CopyResult>> markStoredCopies(db::Store& store, const QList<db
         std::sort(ofSet.begin(), ofSet.end());
         const QList<db::ScannedPage> pages = store.scannedPages(set.number);
         const QHash<int, QString> typed = store.typedIds(set.number);
+        // Written marks typed in or imported stay with a copy marked again.
+        QHash<int, db::CopyResult> stored;
+        for (const db::CopyResult& c : store.copyResults(set.paper))
+            if (c.sheetSet == set.number)
+                stored.insert(c.copy, c);
         for (const int copy : ofSet) {
             Outcome<db::CopyResult> result = markCopy(set, copy, boxesOfCopy(pages, copy), key,
                                                       scoring, names, typed.value(copy));
             if (!result)
                 return result.problem();
+            if (const auto before = stored.constFind(copy); before != stored.constEnd())
+                keepWrittenMarks(result.value(), *before);
             results << result.value();
         }
     }
     return results;
+}
+
+namespace {
+
+Problem ruleConflict(const QString& paper, Scoring stored, Scoring asked) {
+    return Problem(
+        QStringLiteral("The copies of the paper \"%1\" are marked by %2 scoring, not %3: "
+                       "one rule marks every copy of a paper. Nothing was read; "
+                       "--rescore marks every copy again by %3 scoring.")
+            .arg(paper, db::scoringName(stored), db::scoringName(asked)));
+}
+
+} // namespace
+
+std::optional<Problem> scoringConflict(db::Store& store, const QString& paper,
+                                       const BatchOptions& options) {
+    if (!options.scoring || options.rescore)
+        return std::nullopt;
+    const std::optional<Scoring> stored = store.scoringOf(paper);
+    if (!stored || *stored == *options.scoring)
+        return std::nullopt;
+    return ruleConflict(paper, *stored, *options.scoring);
 }
 
 Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QStringList& paths,
@@ -100,6 +130,10 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
     const Outcome<PaperKey> key = paperKey(store, paper);
     if (!key)
         return key.problem();
+    if (const std::optional<Problem> conflict = scoringConflict(store, paper, options))
+        return *conflict;
+    const Scoring scoring =
+        options.scoring.value_or(store.scoringOf(paper).value_or(Scoring::Exact));
     const QList<db::SheetSet> sets = store.sheetSets(paper);
     if (sets.isEmpty())
         return Problem(
@@ -109,7 +143,8 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         byKey.insert(set.key, std::make_shared<const db::SheetSet>(set));
 
     BatchReport report;
-    const ScanListing listing = listScanPages(paths);
+    report.scoring = scoring;
+    const ScanListing listing = paths.isEmpty() ? ScanListing() : listScanPages(paths);
     report.unread = listing.refused;
     report.pages = int(listing.pages.size());
 
@@ -199,7 +234,8 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         page.sheetSet = at.first;
         page.page = at.second;
         page.copy = reading.code->copy;
-        page.file = source.file;
+        // Where the scan is, from wherever it is looked for again.
+        page.file = QFileInfo(source.file).absoluteFilePath();
         page.filePage = source.page;
         page.upsideDown = reading.upsideDown;
         for (const BoxReading& box : reading.boxes)
@@ -211,13 +247,23 @@ Outcome<BatchReport> readBatch(db::Store& store, const QString& paper, const QSt
         reading = PageReading();
     }
     report.read = int(change.pages.size());
-    if (change.pages.isEmpty())
+    if (change.pages.isEmpty() && !options.rescore)
         return report;
+    change.scoring = scoring;
 
     QList<db::CopyResult> marked;
     const Done saved = store.saveReadings(paper, change, [&]() -> Outcome<QList<db::CopyResult>> {
+        // Another batch may have stored its rule since: checked again where
+        // no other can write.
+        if (const std::optional<Scoring> now = store.scoringOf(paper);
+            !options.rescore && now && *now != scoring)
+            return ruleConflict(paper, *now, scoring);
+        if (options.rescore)
+            for (const db::SheetSet& set : sets)
+                for (const db::ScannedPage& page : store.scannedPages(set.number))
+                    copies.insert({set.number, page.copy});
         Outcome<QList<db::CopyResult>> results =
-            markStoredCopies(store, sets, copies, key.value(), options.scoring, options.names);
+            markStoredCopies(store, sets, copies, key.value(), scoring, options.names);
         if (results)
             marked = results.value();
         return results;
@@ -255,6 +301,8 @@ QList<PendingBox> pendingBoxes(db::Store& store, const QList<db::SheetSet>& sets
                 const QString label =
                     b.kind == db::SheetBoxKind::Id
                         ? QStringLiteral("ID digit %1, %2").arg(b.column).arg(b.digit)
+                    : b.kind == db::SheetBoxKind::Score
+                        ? QStringLiteral("Question %1, score %2").arg(b.question).arg(b.value)
                         : QStringLiteral("Question %1, %2").arg(row).arg(b.choice);
                 pending.append({set.number, scanned.page, scanned.copy, i, label, box.picture});
             }

@@ -20,11 +20,19 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 namespace tolvane::sheets {
 
 struct BatchOptions {
-    Scoring scoring = Scoring::Exact;
+    // The rule the copies are marked by; nothing: the one stored with the
+    // paper's readings (exact when none is). A rule other than the stored
+    // one is refused unless `rescore`.
+    std::optional<Scoring> scoring;
+    // Mark every copy of the paper read so far again, by `scoring`, which
+    // is stored as the paper's rule: its copies are never marked by two
+    // rules. No scans are needed for it.
+    bool rescore = false;
     // Read again the pages already stored (a new scan of a page read
     // before); otherwise they are kept as read then.
     bool replace = false;
@@ -49,6 +57,8 @@ struct BatchReport {
     QStringList duplicates;
     // The copies the batch marked, with their results.
     QList<db::CopyResult> copies;
+    // The rule they were marked by.
+    Scoring scoring = Scoring::Exact;
     bool cancelled = false;
     // Every page read and no box or ID left to a person.
     bool complete() const {
@@ -62,6 +72,12 @@ struct BatchReport {
 // What marking the paper's copies needs: its versions and questions. A
 // paper that does not exist is a problem.
 Outcome<PaperKey> paperKey(db::Store& store, const QString& paper);
+
+// The problem of marking `paper`'s copies by the rule `options` give when
+// they were marked by another and `rescore` is not set; nothing when the
+// rule may be used.
+std::optional<Problem> scoringConflict(db::Store& store, const QString& paper,
+                                       const BatchOptions& options);
 
 // Reads `paths` (files or folders of scans) as scans of `paper`'s sheets.
 // A problem when nothing can be read at all (no such paper, no sheets

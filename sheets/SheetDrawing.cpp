@@ -2,6 +2,7 @@
 
 #include "core/MessageText.h"
 #include "core/Progress.h"
+#include "core/WholeFile.h"
 #include "sheets/SheetGeometry.h"
 #include "sheets/SheetLayout.h"
 
@@ -13,10 +14,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 
 #include <qrencode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -79,6 +80,35 @@ PageInfo infoOf(const db::SheetSet& set, const db::SheetPage& page) {
 
 QString elided(const QString& text, const QFont& f, double width) {
     return QFontMetricsF(f).elidedText(text, Qt::ElideRight, width);
+}
+
+// A score box's value above it and, before the first box of its row, the
+// question's number; above the page's first score row, what the rows are
+// for.
+void drawScoreLabels(QPainter& painter, const db::SheetPage& page, const db::SheetBox& b,
+                     const QFont& numberFont) {
+    const bool half = b.value != std::floor(b.value);
+    painter.setFont(font(half ? 6 : 7));
+    painter.drawText(QRectF(b.rect.left() - 4, b.rect.top() - 8.5, b.rect.width() + 8, 8),
+                     Qt::AlignHCenter | Qt::AlignBottom, QString::number(b.value, 'g', 6));
+    if (b.value != 0)
+        return;
+    painter.setFont(numberFont);
+    painter.drawText(QRectF(b.rect.left() - kNumberWidth, b.rect.top() - 2, kNumberWidth - 5,
+                            b.rect.height() + 4),
+                     Qt::AlignRight | Qt::AlignVCenter, QString::number(b.question));
+    const bool firstRow =
+        std::none_of(page.boxes.begin(), page.boxes.end(), [&](const db::SheetBox& other) {
+            return other.kind == db::SheetBoxKind::Score && other.question < b.question;
+        });
+    if (firstRow) {
+        painter.setFont(font(8, true));
+        painter.drawText(QRectF(b.rect.left() - kNumberWidth, b.rect.top() - 8.5 - kScoreHeading,
+                                400, kScoreHeading - 2),
+                         Qt::AlignLeft | Qt::AlignBottom,
+                         QStringLiteral("For the marker: tick the mark each written question "
+                                        "earns (one box a question)"));
+    }
 }
 
 } // namespace
@@ -218,6 +248,10 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
             info.student.id.at(b.column - 1) == QChar(u'0' + b.digit))
             painter.setBrush(Qt::black);
         painter.drawRect(b.rect);
+        if (b.kind == db::SheetBoxKind::Score) {
+            drawScoreLabels(painter, page, b, numberFont);
+            continue;
+        }
         if (b.kind != db::SheetBoxKind::Choice)
             continue;
         painter.setFont(letterFont);
@@ -271,7 +305,7 @@ Done writeSheetsPdf(const db::SheetSet& set, QIODevice& device, const QString& n
 }
 
 Done writeSheetsPdf(const db::SheetSet& set, const QString& path) {
-    QSaveFile file(path);
+    WholeFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return Problem(
             QStringLiteral("Cannot write \"%1\": %2").arg(path, sentence(file.errorString())));

@@ -23,6 +23,53 @@ QRectF box(double x, double y) {
 // The space above a row's boxes, where their letters are printed.
 constexpr double kLetterSpace = 8.0;
 
+// The score rows of a version after its multiple-choice rows: `top` is
+// where a row may start on the last of `pages`. A row of many boxes wraps
+// onto further lines but never onto another page, so that one page shows
+// all of a question's marks.
+Done layoutScoreRows(QList<QList<db::SheetBox>>& pages, const VersionSheet& v, double top,
+                     double width, double height, int idDigits) {
+    const double step = v.halfMarks ? 0.5 : 1.0;
+    bool headed = false; // whether this page has the score rows' heading yet
+    for (int k = 0; k < v.scoreMarks.size(); ++k) {
+        const int number = int(v.choiceCounts.size()) + k + 1;
+        const int mark = std::max(0, v.scoreMarks[k]);
+        const int count = int(std::lround(mark / step)) + 1;
+        PageFrame f = pageFrame(width, height, pages.size() == 1, idDigits);
+        const double x = f.left + kNumberWidth;
+        const int perLine = std::max(1, int((f.right - x - kBoxWidth) / kChoicePitch) + 1);
+        const int lines = (count + perLine - 1) / perLine;
+        const double rowHeight = lines * kRowPitch;
+        if (top + rowHeight + (headed ? 0 : kScoreHeading) > f.bottom) {
+            pages << QList<db::SheetBox>();
+            f = pageFrame(width, height, false, idDigits);
+            top = f.questionsTop;
+            headed = false;
+            if (top + rowHeight + kScoreHeading > f.bottom)
+                return Problem(QStringLiteral("Question %1 of version %2 is worth %3 marks: its "
+                                              "score boxes do not fit on a page.")
+                                   .arg(number)
+                                   .arg(QChar(u'A' + v.version))
+                                   .arg(mark));
+        }
+        if (!headed) {
+            top += kScoreHeading;
+            headed = true;
+        }
+        for (int i = 0; i < count; ++i) {
+            db::SheetBox b;
+            b.kind = db::SheetBoxKind::Score;
+            b.question = number;
+            b.value = i * step;
+            b.rect = box(x + (i % perLine) * kChoicePitch,
+                         top + (i / perLine) * kRowPitch + kLetterSpace);
+            pages.last() << b;
+        }
+        top += rowHeight;
+    }
+    return Done::done();
+}
+
 } // namespace
 
 std::optional<QSizeF> pageSizeOf(const QString& size) {
@@ -77,7 +124,7 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
     QHash<int, QList<QList<db::SheetBox>>> pagesOfVersion;
     for (const VersionSheet& v : versions) {
         const QChar letter(u'A' + v.version);
-        if (v.choiceCounts.isEmpty())
+        if (v.choiceCounts.isEmpty() && v.scoreMarks.isEmpty())
             return Problem(
                 QStringLiteral("Version %1 has no multiple-choice question to mark.").arg(letter));
         if (v.choiceCounts.size() > kMaxSheetQuestions)
@@ -133,13 +180,16 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
             }
         int next = 0; // the next row of the sheet
         QList<db::SheetBox> page = first;
+        double nextTop = f1.questionsTop; // where a row may start on the last page
         for (int sheetPage = 1; next < rowsOfSheet.size(); ++sheetPage) {
             const PageFrame f =
                 pageFrame(set.pageWidthPt, set.pageHeightPt, sheetPage == 1, idDigits);
             const int columns = std::max(1, int((f.right - f.left + kColumnGap) / columnWidth));
             const int rows = int((f.bottom - f.questionsTop) / kRowPitch);
+            int usedRows = 0;
             for (int column = 0; column < columns && next < rowsOfSheet.size(); ++column)
                 for (int row = 0; row < rows && next < rowsOfSheet.size(); ++row) {
+                    usedRows = std::max(usedRows, row + 1);
                     const auto [question, item] = rowsOfSheet[next];
                     const double x = f.left + column * columnWidth + kNumberWidth;
                     const double y = f.questionsTop + row * kRowPitch + kLetterSpace;
@@ -155,7 +205,14 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
                 }
             pages << page;
             page.clear();
+            nextTop = f.questionsTop + usedRows * kRowPitch;
         }
+        if (pages.isEmpty())
+            pages << first;
+        if (Done scored =
+                layoutScoreRows(pages, v, nextTop, set.pageWidthPt, set.pageHeightPt, idDigits);
+            !scored)
+            return scored.problem();
         pagesOfVersion.insert(v.version, pages);
     }
 

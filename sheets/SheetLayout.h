@@ -33,6 +33,13 @@ constexpr int kMaxCopies = 5000;
 struct VersionSheet {
     int version = 0; // 0 = A
     QList<int> choiceCounts;
+    // Score boxes: the full mark of each written question, in the order the
+    // version prints them (empty: no score boxes). They follow the
+    // multiple-choice and matching rows, numbered on from them, a row of
+    // boxes from 0 to the mark, in halves with `halfMarks`, for the marker
+    // to tick.
+    QList<int> scoreMarks = {};
+    bool halfMarks = false;
     // By question, as choiceCounts: the items of a matching question, each
     // a row of as many boxes as its answer column has (its choice count);
     // 0 (or none given) for a multiple-choice question.
@@ -52,8 +59,9 @@ std::optional<QSizeF> pageSizeOf(const QString& size);
 // order given (copy 1 first). Refused: an unknown size, ID digits out of
 // 1..12, a version not among `versions`, a version with no question or more
 // than 200, a question with choices out of 2..10 (a matching question's
-// column out of 2..20), no copy or more than 5000. The key is the one
-// given.
+// column out of 2..20), no copy or more than 5000, a score row too long for
+// a page. A version with score rows needs no multiple-choice question. The
+// key is the one given.
 Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, int idDigits,
                                    const QList<VersionSheet>& versions,
                                    const QList<SheetCopy>& copies, quint64 key);
@@ -83,5 +91,6 @@ constexpr double kIdColumnPitch = 17.0; // ID grid
 constexpr double kIdRowPitch = 13.0;
 constexpr double kIdLabelWidth = 14.0;    // the digits 0-9 left of the grid
 constexpr double kIdWriteInHeight = 14.0; // the square a digit is written in
+constexpr double kScoreHeading = 16.0;    // above the score rows of a page
 
 } // namespace tolvane::sheets

@@ -11,7 +11,8 @@
 namespace tolvane::widgets {
 
 // Titles set by column position over the model's own, dropped when the
-// result set is reset.
+// result set is reset; and columns added after the model's own, whose
+// cells the grid's owner gives by row, kept across resets.
 class TitleModel : public QIdentityProxyModel {
 public:
     using QIdentityProxyModel::QIdentityProxyModel;
@@ -22,17 +23,80 @@ public:
     }
     void clearTitles() { m_titles.clear(); }
 
+    void setAddedColumns(const QStringList& titles, TDBGrid::AddedCell cell) {
+        // The reset drops the titles set over the query's columns, which
+        // stay what they were.
+        const QMap<int, QString> kept = m_titles;
+        beginResetModel();
+        m_added = titles;
+        m_cell = std::move(cell);
+        endResetModel();
+        m_titles = kept;
+    }
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override {
+        if (parent.isValid())
+            return 0;
+        const int own = ownColumns();
+        return own > 0 ? own + int(m_added.size()) : 0;
+    }
+    QModelIndex index(int row, int column,
+                      const QModelIndex& parent = QModelIndex()) const override {
+        if (!isAdded(column))
+            return QIdentityProxyModel::index(row, column, parent);
+        if (parent.isValid() || row < 0 || row >= rowCount())
+            return QModelIndex();
+        return createIndex(row, column);
+    }
+    QModelIndex parent(const QModelIndex& child) const override {
+        if (child.isValid() && isAdded(child.column()))
+            return QModelIndex();
+        return QIdentityProxyModel::parent(child);
+    }
+    QModelIndex sibling(int row, int column, const QModelIndex& at) const override {
+        return index(row, column, at.parent());
+    }
+    QModelIndex mapToSource(const QModelIndex& proxy) const override {
+        if (proxy.isValid() && isAdded(proxy.column()))
+            return QModelIndex();
+        return QIdentityProxyModel::mapToSource(proxy);
+    }
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (!index.isValid() || !isAdded(index.column()))
+            return QIdentityProxyModel::data(index, role);
+        if ((role != Qt::DisplayRole && role != Qt::ToolTipRole) || !m_cell)
+            return QVariant();
+        return m_cell(index.row(), index.column() - ownColumns());
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        if (index.isValid() && isAdded(index.column()))
+            return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        return QIdentityProxyModel::flags(index);
+    }
+
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
         if (orientation == Qt::Horizontal && role == Qt::DisplayRole) {
             auto it = m_titles.constFind(section);
             if (it != m_titles.constEnd())
                 return *it;
+            if (isAdded(section))
+                return m_added.value(section - ownColumns());
         }
+        if (orientation == Qt::Horizontal && isAdded(section))
+            return QVariant();
         return QIdentityProxyModel::headerData(section, orientation, role);
     }
 
 private:
+    int ownColumns() const { return sourceModel() ? sourceModel()->columnCount() : 0; }
+    bool isAdded(int column) const {
+        const int own = ownColumns();
+        return own > 0 && column >= own && column < own + int(m_added.size());
+    }
+
     QMap<int, QString> m_titles;
+    QStringList m_added;
+    TDBGrid::AddedCell m_cell;
 };
 
 namespace {
@@ -150,6 +214,15 @@ void TDBGrid::setSelectedRow(int row) {
 
 void TDBGrid::setColumnTitle(int column, const QString& title) {
     m_titles->setTitle(column, title);
+}
+
+void TDBGrid::setAddedColumns(const QStringList& titles, AddedCell cell) {
+    m_titles->setAddedColumns(titles, std::move(cell));
+    selectQueryRow();
+}
+
+int TDBGrid::addedColumn(int added) const {
+    return m_model ? m_model->columnCount() + added : -1;
 }
 
 void TDBGrid::setColumnWidthChars(int column, int chars) {

@@ -4,8 +4,11 @@
 
 #include <QMap>
 #include <QPointer>
+#include <QStringList>
 #include <QTableView>
 #include <QVariant>
+
+#include <functional>
 
 class QMouseEvent;
 
@@ -45,6 +48,15 @@ public:
     // is reopened, when the grid shows the column names again.
     void setColumnTitle(int column, const QString& title);
     void setColumnWidthChars(int column, int chars);
+
+    // Columns after the query's own, titled `titles`; `cell(row, added)`
+    // gives the text of added column `added` (0 the first) in a row of the
+    // result set. They stay across reopenings of the query; the grid asks
+    // again whenever it draws, and setting them again redraws it.
+    using AddedCell = std::function<QVariant(int row, int added)>;
+    void setAddedColumns(const QStringList& titles, AddedCell cell);
+    // The grid's column of added column `added`; -1 without a result set.
+    int addedColumn(int added) const;
 
 signals:
     // Any mouse button released over the grid, after the selection moved.

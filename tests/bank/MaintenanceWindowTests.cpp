@@ -213,16 +213,21 @@ TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
 TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     const QString q = "Question No.", t = "Type", m = "Question", a = "Answer", d = "Difficulty",
                   c = "Chapter belongs";
+    // After a question's own columns, its results across papers.
+    const QStringList r{"Copies", "Facility", "Discrimination"};
     const QStringList expected[] = {
-        {q, t, m, "Choice A", "Choice B", "Choice C", "Choice D", a, c, d, "Choice E", "Choice F",
-         "Choice G", "Choice H", "Choice I", "Choice J"},
-        {q, t, m, "Blank 1", "Blank 2", "Blank 3", "Blank 4", "Blank 5", "No. of Blank", d, c,
-         "Blank 6", "Blank 7", "Blank 8", "Blank 9", "Blank 10"},
-        {q, t, m, a, d, c},
-        {q, t, m, a, d, c},
-        {q, t, m, a, d, c, "DABG", "TMBG"},
-        {q, t, m, d, c, "W1DA", "W1DABG", "W2DA", "W2DABG", "W3DA", "W3DABG", "W4DA", "W4DABG",
-         "W5DA", "W5DABG", "No. of sub-questions", "TMBG"},
+        QStringList{q, t, m, "Choice A", "Choice B", "Choice C", "Choice D", a, c, d, "Choice E",
+                    "Choice F", "Choice G", "Choice H", "Choice I", "Choice J"} +
+            r,
+        QStringList{q, t, m, "Blank 1", "Blank 2", "Blank 3", "Blank 4", "Blank 5", "No. of Blank",
+                    d, c, "Blank 6", "Blank 7", "Blank 8", "Blank 9", "Blank 10"} +
+            r,
+        QStringList{q, t, m, a, d, c} + r,
+        QStringList{q, t, m, a, d, c} + r,
+        QStringList{q, t, m, a, d, c, "DABG", "TMBG"} + r,
+        QStringList{q, t, m, d, c, "W1DA", "W1DABG", "W2DA", "W2DABG", "W3DA", "W3DABG", "W4DA",
+                    "W4DABG", "W5DA", "W5DABG", "No. of sub-questions", "TMBG"} +
+            r,
         {"ID", "Chapter ID", "Chapter Name"}};
     for (int page : {0, 1, 2, 3, 4, 5, 6, 2}) {
         SCOPED_TRACE(page);
@@ -235,6 +240,57 @@ TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     // Display widths in characters: the question column is wider than a choice.
     enter(0);
     EXPECT_GT(grid(0)->columnWidth(2), 2 * grid(0)->columnWidth(3));
+}
+
+// Each question's results across the papers it was marked in follow its
+// own columns; a question never marked shows none.
+TEST_P(MaintenanceWindow, EachQuestionShowsItsResultsAcrossPapers) {
+    // Multiple choice 1 (mark 2) and Type 3 number 1 (mark 4) marked on
+    // three copies: 2 4 | 0 1 | 2 2. Each correlates with the rest of the
+    // total at 8 / sqrt(112) = 0.76.
+    const std::unique_ptr<db::Store> store = db::Store::of(bank->connection());
+    db::Paper paper;
+    paper.identifier = "P1";
+    paper.creator = "admin";
+    paper.difficulty = "Medium";
+    paper.questions = {{1, 1, 2}, {3, 1, 4}};
+    ASSERT_TRUE(store->savePapers({paper}));
+    const auto copy = [](int n, double choice, double written) {
+        db::CopyResult c;
+        c.sheetSet = 1;
+        c.copy = n;
+        c.questions = {{1, 1, 1, "", "B", choice, db::ResultState::Read},
+                       {2, 3, 1, "", "", written, db::ResultState::Read}};
+        return c;
+    };
+    ASSERT_TRUE(store->saveCopyResults("P1", {copy(1, 2, 4), copy(2, 0, 1), copy(3, 2, 2)}, false));
+    w = std::make_unique<TForm1>();
+    w->show();
+
+    const QStringList none{"", "", ""};
+    const struct {
+        int page;
+        QStringList first, second; // questions 1 and 2
+    } cases[] = {
+        {0, {"3", "0.67", "76"}, none},
+        {2, {"3", "0.58", "76"}, none},
+        {1, none, none},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.page);
+        enter(c.page);
+        const QAbstractItemModel* model = grid(c.page)->model();
+        const int columns = model->columnCount();
+        ASSERT_EQ(titles(c.page).mid(columns - 3),
+                  QStringList({"Copies", "Facility", "Discrimination"}));
+        for (const int row : {0, 1}) {
+            EXPECT_EQ(model->index(row, 0).data().toString(), QString::number(row + 1));
+            QStringList shown;
+            for (int column = columns - 3; column < columns; ++column)
+                shown << model->index(row, column).data().toString();
+            EXPECT_EQ(shown, row == 0 ? c.first : c.second);
+        }
+    }
 }
 
 TEST_P(MaintenanceWindow, EachPageLoadsARowAndUpdatesItsColumns) {

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace tolvane;
 using db::Question;
 
@@ -454,10 +456,13 @@ TEST_P(StoreOnBothKinds, MarkedCopiesAreKeptUnlessReplacedAndGoWithTheirPaper) {
     other.identifier = "2026-12-02 09:30:00";
     ASSERT_TRUE(store->savePapers({other}));
 
-    // Stored out of order, read back by set and copy; halves of a mark kept.
+    // Stored out of order, read back by set and copy, each copy's questions
+    // by their place; halves of a mark kept.
     const QList<db::CopyResult> first = {markedCopy(2, 1, 7.5), markedCopy(1, 2, 3),
                                          markedCopy(1, 1, 0.5)};
-    const Outcome<QList<int>> saved = store->saveCopyResults(paper.identifier, first, false);
+    QList<db::CopyResult> given = first;
+    std::reverse(given[0].questions.begin(), given[0].questions.end());
+    const Outcome<QList<int>> saved = store->saveCopyResults(paper.identifier, given, false);
     ASSERT_TRUE(saved) << saved.message().toStdString();
     EXPECT_TRUE(saved->isEmpty());
     EXPECT_EQ(copyTexts(store->copyResults(paper.identifier)),

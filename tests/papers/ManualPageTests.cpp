@@ -1,5 +1,6 @@
 #include "app/Main_Form.h"
 #include "core/Session.h"
+#include "db/Store.h"
 #include "papers/ManualPaper.h"
 #include "papers/PaperSave.h"
 #include "tests/autogen/BankFill.h"
@@ -180,6 +181,47 @@ TEST(ManualPage, BrowsesTheTickedSectionOrChapterOfTheChosenType) {
     f.main->SDZJ_CT->setCurrentItem(f.node("10  Tenth"));
     f.chooseType(1);
     EXPECT_EQ(f.grid(), QStringList{"4|1|Easy"});
+}
+
+// Each question's results across the papers it was marked in follow the
+// browse's own columns; a question never marked shows none.
+TEST(ManualPage, EachQuestionShowsItsResultsAcrossPapers) {
+    ManualFixture f;
+    // Multiple choice 1 and 2 (mark 2 each) on three copies: 2 2 | 0 0 |
+    // 2 0. Each correlates with the other at 0.5.
+    const std::unique_ptr<db::Store> store = db::Store::of(f.bank.connection());
+    db::Paper paper;
+    paper.identifier = "P1";
+    paper.creator = "admin";
+    paper.difficulty = "Easy";
+    paper.questions = {{1, 1, 2}, {1, 2, 2}};
+    ASSERT_TRUE(store->savePapers({paper}));
+    const auto copy = [](int n, double first, double second) {
+        db::CopyResult c;
+        c.sheetSet = 1;
+        c.copy = n;
+        c.questions = {{1, 1, 1, "", "A", first, db::ResultState::Read},
+                       {2, 1, 2, "", "A", second, db::ResultState::Read}};
+        return c;
+    };
+    ASSERT_TRUE(store->saveCopyResults("P1", {copy(1, 2, 2), copy(2, 0, 0), copy(3, 2, 0)}, false));
+    // The page reads them as it opens.
+    QTest::mouseClick(f.main->SDSJ_FBtn, Qt::LeftButton);
+    f.tick("1  Basics");
+
+    const QAbstractItemModel* model = f.page().ST_DBG->model();
+    ASSERT_EQ(model->columnCount(), 8);
+    QStringList titles, rows;
+    for (int column = 5; column < 8; ++column)
+        titles << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(titles, QStringList({"Copies", "Facility", "Discrimination"}));
+    for (int row = 0; row < model->rowCount(); ++row) {
+        QStringList cells;
+        for (const int column : {0, 5, 6, 7})
+            cells << model->index(row, column).data().toString();
+        rows << cells.join('|');
+    }
+    EXPECT_EQ(rows, QStringList({"1|3|0.67|50", "2|3|0.33|50", "3|||"}));
 }
 
 // Chapter 1 holds the questions whose chapter code is 1 or begins with

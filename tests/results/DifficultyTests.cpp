@@ -143,6 +143,16 @@ TEST_P(DifficultyOnBothKinds, APapersStatisticsComeFromItsStoredCopiesInThePaper
     EXPECT_EQ(s->questions[0].choices.size(), 3);
     EXPECT_NEAR(*s->questions[2].facility, 7.0 / 16, 1e-12);
     EXPECT_FALSE(results::paperStatistics(*f.store, "P9"));
+
+    // A question deleted from the bank since keeps the key it was marked
+    // by; the others keep theirs.
+    f.store->deleteQuestion(*f.store->question(1, f.b));
+    const Outcome<results::PaperStatistics> later = results::paperStatistics(*f.store, "P1");
+    ASSERT_TRUE(later);
+    EXPECT_EQ(later->questions[0].item.correct, "A");
+    EXPECT_EQ(later->questions[1].item.number, f.b);
+    EXPECT_EQ(later->questions[1].item.correct, "A");
+    EXPECT_TRUE(later->questions[2].item.correct.isEmpty());
 }
 
 TEST(DifficultyRules, ReadFromTheSettingsWithEachBadValueNamed) {

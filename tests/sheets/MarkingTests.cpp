@@ -179,7 +179,9 @@ TEST(Marking, MatchingItemsShareTheirQuestionsMarkAndNoChoiceIsRightWhenNoneIsMa
     // Berlin, Madrid, Paris, Rome.
     b.questions[1].choiceOrder = {1, 3, 0, 2};
     key.versions = {{0, a}, {1, b}};
-    const QList<VersionSheet> sheets{{0, {4, 4}, {0, 3}}, {1, {4, 4}, {0, 3}}};
+    QList<VersionSheet> sheets{{0, {4, 4}}, {1, {4, 4}}};
+    for (VersionSheet& sheet : sheets)
+        sheet.matchItems = {0, 3};
     const Outcome<db::SheetSet> laid =
         layoutSheets("P", "a4", 4, sheets, {SheetCopy{0}, SheetCopy{1}}, 7);
     ASSERT_TRUE(laid) << laid.problem().message.toStdString();
@@ -217,4 +219,41 @@ TEST(Marking, MatchingItemsShareTheirQuestionsMarkAndNoChoiceIsRightWhenNoneIsMa
                  key, Scoring::Exact, {}, {});
     EXPECT_EQ(twice.value().questions[1].marked, "-DB");
     EXPECT_DOUBLE_EQ(twice.value().questions[1].mark, 4);
+}
+
+// Score rows are numbered on from the multiple-choice and matching rows: a
+// written question's ticked mark is read from its own row, not from a
+// matching question's.
+TEST(Marking, ScoreRowsFollowTheMatchingRows) {
+    db::Question matching = db::Question::ofType(7);
+    matching.number = 21;
+    *matching.as<db::Matching>() = {{{"a", "1"}, {"b", "2"}}, {}};
+    PaperKey key;
+    key.choiceQuestions = {{12, choiceQuestion(12, "B")}};
+    key.matchingQuestions = {{21, matching}};
+    db::PaperVersion a;
+    a.questions = {{1, 12, 2, 1, {}}, {3, 30, 5, 1, {}}, {7, 21, 4, 1, {}}};
+    key.versions = {{0, a}};
+    VersionSheet sheet{0, {4, 2}, {5}};
+    sheet.matchItems = {0, 2};
+    const Outcome<db::SheetSet> laid = layoutSheets("P", "a4", 4, {sheet}, {SheetCopy{0}}, 9);
+    ASSERT_TRUE(laid) << laid.problem().message.toStdString();
+    const db::SheetSet& set = laid.value();
+    CopyBoxes boxes = markedRows(set, 1, {{1, 0, 'B'}, {2, 1, 'A'}, {2, 2, 'B'}});
+    int scoreRow = 0;
+    for (const db::SheetPage& page : set.pages)
+        for (int i = 0; i < page.boxes.size(); ++i)
+            if (page.boxes[i].kind == db::SheetBoxKind::Score) {
+                scoreRow = page.boxes[i].question;
+                if (page.boxes[i].value == 3)
+                    boxes[page.page][i].state = BoxState::Marked;
+            }
+    EXPECT_EQ(scoreRow, 3);
+    const auto copy = markCopy(set, 1, boxes, key, Scoring::Exact, {}, {});
+    ASSERT_TRUE(copy);
+    QStringList marks;
+    for (const db::QuestionResult& q : copy.value().questions)
+        marks << QStringLiteral("%1:%2").arg(q.typeId).arg(q.mark);
+    // In the saved paper's order: the choice, the written one, the matching.
+    EXPECT_EQ(marks, (QStringList{"1:2", "3:3", "7:4"}));
 }

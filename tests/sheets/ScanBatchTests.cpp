@@ -170,17 +170,40 @@ TEST_P(ScanBatchOnBothKinds, ABatchIsMarkedOnceAndReadingItAgainChangesNothing) 
     EXPECT_EQ(stored[2].questions[4].marked, "A");
     EXPECT_EQ(stored[2].questions[4].correct, "AB");
 
-    // The same scans again, even with another scoring: nothing read, nothing
-    // changed.
-    options.scoring = Scoring::Partial;
+    // The same scans again: nothing read, nothing changed.
     const Outcome<BatchReport> again = readBatch(*f.store, "P1", scans, options);
     ASSERT_TRUE(again);
     EXPECT_EQ(again.value().read, 0);
     EXPECT_EQ(again.value().duplicates.size(), 5);
     EXPECT_EQ(totals(f.store->copyResults("P1")), expected);
 
-    // A new scan of copy 3 replaces what was read of it only when asked;
-    // the pages are counted as they are read.
+    // The copies were marked by exact scoring, kept with the paper: another
+    // rule is refused, naming both, before anything is read.
+    EXPECT_EQ(report.value().scoring, Scoring::Exact);
+    EXPECT_EQ(f.store->scoringOf("P1"), Scoring::Exact);
+    options.scoring = Scoring::Partial;
+    const Outcome<BatchReport> otherRule = readBatch(*f.store, "P1", scans, options);
+    ASSERT_FALSE(otherRule);
+    EXPECT_TRUE(otherRule.message().contains(
+        "The copies of the paper \"P1\" are marked by exact scoring, not partial"))
+        << otherRule.message().toStdString();
+    EXPECT_EQ(totals(f.store->copyResults("P1")), expected);
+
+    // Marked again by partial scoring when asked, every copy read so far
+    // and no scan needed: copy 3's half answer to question 5 earns half.
+    options.rescore = true;
+    const Outcome<BatchReport> rescored = readBatch(*f.store, "P1", {}, options);
+    ASSERT_TRUE(rescored) << rescored.message().toStdString();
+    EXPECT_EQ(rescored.value().copies.size(), 4);
+    const QStringList halfMarked{"1 1001 A 12 0", "2 1002 B 0 0", "3 1003 A 11 0", "4 1004 B 12 0"};
+    EXPECT_EQ(totals(f.store->copyResults("P1")), halfMarked);
+    EXPECT_EQ(f.store->scoringOf("P1"), Scoring::Partial);
+
+    // A new scan of copy 3 replaces what was read of it only when asked,
+    // marked by the stored rule when none is given; the pages are counted
+    // as they are read.
+    options.rescore = false;
+    options.scoring.reset();
     options.replace = true;
     QList<QPair<int, int>> counted;
     options.progress = [&](int done, int total) { counted.append({done, total}); };
@@ -188,7 +211,8 @@ TEST_P(ScanBatchOnBothKinds, ABatchIsMarkedOnceAndReadingItAgainChangesNothing) 
         readBatch(*f.store, "P1", {dir.filePath("batch.pdf")}, options);
     ASSERT_TRUE(replaced);
     EXPECT_EQ(replaced.value().read, 3);
-    EXPECT_EQ(totals(f.store->copyResults("P1"))[2], "3 1003 A 11 0");
+    EXPECT_EQ(replaced.value().scoring, Scoring::Partial);
+    EXPECT_EQ(totals(f.store->copyResults("P1")), halfMarked);
     ASSERT_FALSE(counted.isEmpty());
     EXPECT_EQ(counted.last(), qMakePair(3, 3));
 
@@ -240,10 +264,62 @@ TEST_P(ScanBatchOnBothKinds, ADecisionOnADoubtfulBoxMarksItsCopyAgain) {
         "P1", {{}, {{f.set.number, 1, doubtful + 1, true}}, {{f.set.number, 1, "3001"}}}, mark));
     EXPECT_EQ(f.store->typedIds(f.set.number).value(1), "2001");
 
-    // The readings go with their paper.
+    // The readings go with their paper, and the rule it was marked by.
     ASSERT_TRUE(f.store->deletePaper("P1"));
+    EXPECT_EQ(f.store->scoringOf("P1"), std::nullopt);
     EXPECT_TRUE(f.store->scannedPages(f.set.number).isEmpty());
     EXPECT_TRUE(f.store->typedIds(f.set.number).isEmpty());
+}
+
+// A person's decision marks the copy again by the rule the paper's copies
+// were read by, not by exact scoring; scans read before the rule was kept
+// count as exact, copies marked by hand only as none.
+TEST_P(ScanBatchOnBothKinds, AReviewMarksByThePapersRule) {
+    Fixture f(GetParam());
+    EXPECT_EQ(f.store->scoringOf("P1"), std::nullopt);
+    db::CopyResult handMarked;
+    handMarked.sheetSet = f.set.number;
+    handMarked.copy = 2;
+    ASSERT_TRUE(f.store->saveCopyResults("P1", {handMarked}, false));
+    EXPECT_EQ(f.store->scoringOf("P1"), std::nullopt);
+    db::ScannedPage readBefore;
+    readBefore.sheetSet = f.set.number;
+    readBefore.page = 2;
+    readBefore.copy = 2;
+    ASSERT_TRUE(f.store->saveReadings("P1", {{readBefore}, {}, {}}, {}));
+    EXPECT_EQ(f.store->scoringOf("P1"), Scoring::Exact);
+
+    // Copy 1 (version A, the saved letters): question 5 (right "AB") with
+    // A marked and B doubtful.
+    db::ScannedPage page;
+    page.sheetSet = f.set.number;
+    page.page = 1;
+    page.copy = 1;
+    page.file = "scan.pdf";
+    for (const db::SheetBox& box : f.set.pages[0].boxes) {
+        db::ScannedBox b;
+        if (box.kind == db::SheetBoxKind::Choice && box.question == 5)
+            b.state = box.choice == u'A'   ? db::BoxState::Marked
+                      : box.choice == u'B' ? db::BoxState::Uncertain
+                                           : db::BoxState::Empty;
+        page.boxes.append(b);
+    }
+    db::ReadingChange change{{page}, {}, {}, Scoring::Partial};
+    const QList<db::SheetSet> sets{f.set};
+    ASSERT_TRUE(f.store->saveReadings("P1", change, [&] {
+        return markStoredCopies(*f.store, sets, {{f.set.number, 1}},
+                                paperKey(*f.store, "P1").value(), Scoring::Partial, {});
+    }));
+    ASSERT_EQ(f.store->scoringOf("P1"), Scoring::Partial);
+
+    Outcome<ResultsReview> review = ResultsReview::open(*f.store, "P1");
+    ASSERT_TRUE(review);
+    ASSERT_EQ(review.value().pending().size(), 1);
+    ASSERT_TRUE(review.value().decide(review.value().pending().first(), false));
+    const QList<db::CopyResult> copies = f.store->copyResults("P1");
+    ASSERT_EQ(copies.size(), 2);
+    EXPECT_EQ(copies[0].questions[4].marked, "A");
+    EXPECT_DOUBLE_EQ(copies[0].questions[4].mark, 1) << "half of 2, as partial scoring gives";
 }
 
 } // namespace
@@ -275,7 +351,7 @@ TEST(MarkCommand, ReadsMarksAndWritesItsFiles) {
     EXPECT_EQ(run.status, 1) << run.output().toStdString();
     EXPECT_EQ(run.out, dir.filePath("blank.png") +
                            ", page 1: a blank page\n"
-                           "Read 1 of 2 pages: 1 copy marked, " +
+                           "Read 1 of 2 pages: 1 copy marked by exact scoring, " +
                            QString::number(f.set.pages[0].boxes.size()) + " boxes, 0 uncertain.\n");
     const QStringList responses =
         QString::fromUtf8(test::readFile(dir.filePath("responses.csv"))).split('\n');
@@ -289,6 +365,17 @@ TEST(MarkCommand, ReadsMarksAndWritesItsFiles) {
     // The page alone again: read before, so nothing left undone.
     EXPECT_EQ(mark({"P1", dir.filePath("one.png")}).status, 0);
 
+    // The copy was marked by exact scoring: another rule is a command line
+    // this paper cannot take, unless every copy is marked again by it.
+    const test::ToolRun otherRule = mark({"P1", dir.filePath("one.png"), "--scoring", "partial"});
+    EXPECT_EQ(otherRule.status, 2);
+    EXPECT_TRUE(otherRule.err.contains("marked by exact scoring, not partial"))
+        << otherRule.err.toStdString();
+    const test::ToolRun rescored = mark({"P1", "--scoring", "partial", "--rescore"});
+    EXPECT_EQ(rescored.status, 0) << rescored.output().toStdString();
+    EXPECT_EQ(rescored.out, "Read 0 of 0 pages: 1 copy marked by partial scoring, 0 boxes, "
+                            "0 uncertain.\n");
+
     test::writeFile(dir.filePath("twice.csv"), "1001,Ada\n1001,Ann\n");
     struct Bad {
         QStringList arguments;
@@ -298,7 +385,8 @@ TEST(MarkCommand, ReadsMarksAndWritesItsFiles) {
         {{"P1"}, "at least one scan"},
         {{"P1", "x.png", "--scoring", "half"}, "exact or partial"},
         {{"P1", "x.png", "--students", dir.filePath("twice.csv")},
-         "line 2: the ID 1001 is given twice"},
+         "twice.csv, line 2: the ID \"1001\" is given twice (first on line 1)."},
+        {{"P1", "--rescore"}, "--rescore needs the rule"},
         {{"P1", "x.png", "--bogus"}, "--bogus"},
     };
     for (const Bad& b : bad) {

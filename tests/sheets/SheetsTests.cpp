@@ -411,3 +411,107 @@ TEST(SheetFiles, AClassListPrintsASheetPerStudentWithNameAndIdAndItsVersion) {
     EXPECT_FALSE(QFile::exists(f.out.filePath("again-sheets.pdf")));
     EXPECT_EQ(f.store->sheetSets("P").size(), 1);
 }
+
+namespace {
+
+// The score boxes of `set`'s copy 1: values by the question printed.
+QMap<int, QList<double>> scoreValues(const db::SheetSet& set) {
+    QMap<int, QList<double>> values;
+    for (const db::SheetPage& p : set.pages)
+        if (p.copy == 1)
+            for (const db::SheetBox& b : p.boxes)
+                if (b.kind == db::SheetBoxKind::Score)
+                    values[b.question] << b.value;
+    return values;
+}
+
+} // namespace
+
+// Score rows follow the multiple-choice rows, numbered on from them, 0 up to
+// the mark (in halves when asked), a long row wrapping but never leaving
+// its page; every box clear of every other; the layout JSON names them.
+TEST(SheetLayout, ScoreRowsFollowTheChoicesFromNoughtToTheMark) {
+    struct Case {
+        QList<int> choiceCounts;
+        QList<int> scoreMarks;
+        bool halves;
+        QMap<int, int> boxesOf; // question printed -> its score boxes
+    };
+    const Case cases[] = {
+        {{4, 4, 5}, {2, 3}, true, {{4, 5}, {5, 7}}},
+        {{4}, {10}, false, {{2, 11}}},
+        // No multiple choice: the score rows alone, after the ID grid.
+        {{}, {1, 40}, true, {{1, 3}, {2, 81}}},
+        // Enough rows to need a second page.
+        {choices(60, 4), QList<int>(30, 5), false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.choiceCounts.size());
+        VersionSheet v{0, c.choiceCounts, c.scoreMarks, c.halves};
+        const Outcome<db::SheetSet> laid = layoutSheets("P", "a4", 8, {v}, {{0}, {0}}, 7);
+        ASSERT_TRUE(laid) << laid.message().toStdString();
+        const db::SheetSet& set = laid.value();
+        const QMap<int, QList<double>> values = scoreValues(set);
+        ASSERT_EQ(values.size(), c.scoreMarks.size());
+        for (int k = 0; k < c.scoreMarks.size(); ++k) {
+            const QList<double> row = values.value(int(c.choiceCounts.size()) + k + 1);
+            ASSERT_FALSE(row.isEmpty()) << k;
+            EXPECT_EQ(row.first(), 0);
+            EXPECT_EQ(row.last(), c.scoreMarks[k]);
+            EXPECT_EQ(row.value(1), c.halves ? 0.5 : 1);
+        }
+        for (auto it = c.boxesOf.cbegin(); it != c.boxesOf.cend(); ++it)
+            EXPECT_EQ(values.value(it.key()).size(), it.value()) << it.key();
+        const QRectF inner =
+            QRectF(0, 0, set.pageWidthPt, set.pageHeightPt)
+                .adjusted(cornerMarkInset, cornerMarkInset, -cornerMarkInset, -cornerMarkInset);
+        for (const db::SheetPage& p : set.pages) {
+            QSet<int> questions;
+            for (int i = 0; i < p.boxes.size(); ++i) {
+                const QRectF& r = p.boxes[i].rect;
+                EXPECT_TRUE(inner.contains(r)) << p.page << " " << i;
+                for (const QRectF& clear : keptClear(set))
+                    EXPECT_FALSE(clear.intersects(r)) << p.page << " " << i;
+                for (int j = i + 1; j < p.boxes.size(); ++j)
+                    EXPECT_FALSE(r.adjusted(-3, -2, 3, 2).intersects(p.boxes[j].rect))
+                        << p.page << " " << i << " " << j;
+                if (p.boxes[i].kind == db::SheetBoxKind::Score)
+                    questions.insert(p.boxes[i].question);
+            }
+            // A question's row is whole on one page.
+            for (const int q : questions) {
+                int here = 0;
+                for (const db::SheetBox& b : p.boxes)
+                    here += b.kind == db::SheetBoxKind::Score && b.question == q;
+                if (p.copy == 1) {
+                    EXPECT_EQ(here, values.value(q).size()) << q;
+                }
+            }
+        }
+    }
+
+    // The layout JSON gives each score box its question and value.
+    const db::SheetSet set =
+        layoutSheets("P", "a4", 8, {VersionSheet{0, {4}, {2}, true}}, {{0}}, 7).value();
+    const QJsonObject json = QJsonDocument::fromJson(layoutJson(set)).object();
+    const QJsonArray boxes = json["pages"].toArray()[0].toObject()["boxes"].toArray();
+    QList<double> values;
+    for (const QJsonValue& value : boxes) {
+        const QJsonObject b = value.toObject();
+        if (b["kind"].toString() != "score")
+            continue;
+        EXPECT_EQ(b.keys(), (QStringList{"h", "kind", "question", "value", "w", "x", "y"}));
+        EXPECT_EQ(b["question"].toInt(), 2);
+        values << b["value"].toDouble();
+    }
+    EXPECT_EQ(values, (QList<double>{0, 0.5, 1, 1.5, 2}));
+    EXPECT_TRUE(layoutJson(set).contains(
+        QByteArray(R"({"kind": "score", "question": 2, "value": 0.5, "x": )")));
+
+    // A mark whose boxes no page holds is refused, naming the question.
+    const Outcome<db::SheetSet> huge =
+        layoutSheets("P", "a4", 8, {VersionSheet{0, {4}, {400}, true}}, {{0}}, 7);
+    ASSERT_FALSE(huge);
+    EXPECT_TRUE(huge.message().contains("Question 2 of version A is worth 400 marks"))
+        << huge.message().toStdString();
+}

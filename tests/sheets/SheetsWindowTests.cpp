@@ -78,6 +78,21 @@ TEST(AnswerSheetsWindow, AsksWhatToPrintAndGivesItBack) {
     const sheets::SheetsRequest r = sheets::sheetsRequestOf(c, "P1", 0, std::nullopt);
     EXPECT_EQ(r.students, "class.csv");
     EXPECT_EQ(r.copies, 0);
+    EXPECT_FALSE(r.scoreBoxes);
+
+    // Half marks go with score boxes only.
+    EXPECT_EQ(window.ScoreBoxes_CB->objectName(), "ScoreBoxes_CB");
+    EXPECT_EQ(window.HalfMarks_CB->objectName(), "HalfMarks_CB");
+    EXPECT_FALSE(window.HalfMarks_CB->isEnabled());
+    window.ScoreBoxes_CB->setChecked(true);
+    EXPECT_TRUE(window.HalfMarks_CB->isEnabled());
+    window.HalfMarks_CB->setChecked(true);
+    const sheets::SheetsRequest scored =
+        sheets::sheetsRequestOf(window.choice(), "P1", 0, std::nullopt);
+    EXPECT_TRUE(scored.scoreBoxes);
+    EXPECT_TRUE(scored.halfMarks);
+    window.ScoreBoxes_CB->setChecked(false);
+    EXPECT_FALSE(window.choice().halfMarks);
 }
 
 TEST(AnswerSheetsWindow, TheSavedPapersPagePrintsTheSelectedPapersSheets) {

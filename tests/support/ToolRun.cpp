@@ -78,6 +78,42 @@ ToolRun runProgram(const QString& program, const QStringList& arguments,
     return r;
 }
 
+std::optional<FullFolderRun> runWithFullFolder(const QString& folder, const QString& program,
+                                               const QStringList& arguments, const QString& prepare,
+                                               const ToolOptions& options) {
+    // A user namespace maps this user to root within it, which may mount.
+    static const bool allowed = QProcess::execute(QStringLiteral("unshare"), {"-rm", "true"}) == 0;
+    if (!allowed)
+        return std::nullopt;
+    // The files left are listed from within, as the file system ends with
+    // the namespace.
+    static const QString script = QStringLiteral(
+        "mount -t tmpfs -o size=64k tmpfs \"$0\" || exit 99\n"
+        "(cd \"$0\" && eval \"$TOLVANE_PREPARE\")\n"
+        "head -c 1000000 /dev/zero > \"$0/fill\" 2>/dev/null\n"
+        "\"$@\"\n"
+        "status=$?\n"
+        "(cd \"$0\" && find . -type f ! -name fill -printf '@@file: %P %s\\n' | sort) >&2\n"
+        "exit $status\n");
+    FullFolderRun result;
+    ToolOptions withPreparation = options;
+    withPreparation.environment.insert(QStringLiteral("TOLVANE_PREPARE"), prepare);
+    result.run = runProgram(QStringLiteral("unshare"),
+                            QStringList{"-rm", "sh", "-c", script, folder, program} + arguments,
+                            withPreparation);
+    QStringList err;
+    for (const QString& line : result.run.err.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("@@file: ")))
+            result.files << line.mid(8);
+        else
+            err << line;
+    }
+    result.run.err = err.join(QLatin1Char('\n'));
+    if (result.run.status == 99)
+        ADD_FAILURE() << "could not mount a full file system on " << folder.toStdString();
+    return result;
+}
+
 ToolRun runInProcess(const std::function<int(QTextStream& out, QTextStream& err)>& entry) {
     ToolRun r;
     {

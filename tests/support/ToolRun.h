@@ -7,6 +7,7 @@
 #include <QTextStream>
 
 #include <functional>
+#include <optional>
 
 namespace tolvane::test {
 
@@ -51,6 +52,24 @@ QString copyBuiltProgram(const QString& name, const QString& dir);
 // and standard error, and gives status -1.
 ToolRun runProgram(const QString& program, const QStringList& arguments,
                    const ToolOptions& options = {});
+
+// A run in a folder whose disk is full, and the files it held afterwards
+// but the one that filled it, each as its path within the folder and its
+// size ("bank.xml 3"): none when nothing was left half-written.
+struct FullFolderRun {
+    ToolRun run;
+    QStringList files;
+};
+// Runs a program with `folder` (an empty folder) on a disk of its own that
+// is full: a small memory file system mounted there, in a mount namespace
+// of the run's own, and filled. Nothing when this machine allows no such
+// namespace (a container without user namespaces); the test is then
+// skipped, saying why. `prepare`, a shell command run in the folder before
+// it is filled, puts files there that a run must leave as they were.
+std::optional<FullFolderRun> runWithFullFolder(const QString& folder, const QString& program,
+                                               const QStringList& arguments,
+                                               const QString& prepare = {},
+                                               const ToolOptions& options = {});
 
 // Runs a command-line program's entry point in this process, as its main()
 // would, with its output and errors collected.

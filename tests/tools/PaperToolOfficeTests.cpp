@@ -225,3 +225,30 @@ TEST(PaperToolOffice, TwoRendersAtOnceBothSucceed) {
     }
     EXPECT_EQ(officesUsing(cache.path()), QStringList());
 }
+
+// A full disk under the folder of the files: the office's own words give way
+// to which file and why, exit 1, no file half-written, and the office ended.
+TEST(PaperToolOffice, AFullDiskNamesTheFileAndLeavesNothing) {
+    test::TestBank bank;
+    bank.exec("INSERT INTO JianDaTi (BH, TypeID, TM, DA, NY, CZ) VALUES (1, 3, 'Why?', 'So.', "
+              "12, '1')");
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('Full', 'admin', 'Easy')");
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Full', 3, 1, 10)");
+    QTemporaryDir cache, full;
+    test::ToolOptions options;
+    options.environment.insert("XDG_CACHE_HOME", cache.path());
+    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const auto run = test::runWithFullFolder(
+        full.path(), test::builtProgram("tolvane-paper"),
+        {"render", "--dir", bank.dir(), "Full", "-o", full.path()}, {}, options);
+    if (!run)
+        GTEST_SKIP() << "this machine cannot mount a file system of a test's own";
+    EXPECT_EQ(run->run.status, 1) << run->run.output().toStdString();
+    EXPECT_TRUE(run->run.err.contains(
+        QString("The disk that holds the folder %1 is full: Full.pdf could not be written.")
+            .arg(full.path())))
+        << run->run.err.toStdString();
+    EXPECT_FALSE(run->run.err.contains(".cxx")) << run->run.err.toStdString();
+    EXPECT_EQ(run->files, QStringList());
+    EXPECT_EQ(officesUsing(cache.path()), QStringList());
+}

@@ -21,6 +21,7 @@ using namespace tolvane;
 
 namespace {
 
+using test::ToolOptions;
 using test::ToolRun;
 
 ToolRun run(const QStringList& arguments) {
@@ -159,6 +160,8 @@ TEST(PaperTool, CommandLineStatuses) {
          "--copies and --students do not go together"},
         {{"render", "P", "-o", "/tmp", "--copies", "2"}, "--copies belongs to sheets."},
         {{"sheets", "P", "-o", "/tmp", "--format", "pdf"}, "--format belongs to render."},
+        {{"sheets", "P", "-o", "/tmp", "--halves"}, "--halves belongs to --score-boxes."},
+        {{"render", "P", "-o", "/tmp", "--score-boxes"}, "--score-boxes belongs to sheets."},
     };
     for (const auto& c : usage) {
         const ToolRun r = run(c.arguments);
@@ -361,4 +364,88 @@ TEST(PaperTool, PrintsAnswerSheetsStoredInTheBank) {
         {"sheets", "--dir", dir, "P", "--stem", "own", "-o", out.path()}, noDisplay);
     EXPECT_EQ(program.status, 0) << program.err.toStdString();
     EXPECT_TRUE(QFile::exists(QDir(out.path()).filePath("own-sheets.pdf")));
+
+    // Score boxes for the fill-in-blank question of 6 marks, in halves, on
+    // each of the two copies (versions A and B, as the paper keeps them).
+    const QString scoredLayout = out.filePath("scored.json");
+    const ToolRun scored = run({"sheets", "--dir", dir, "P", "--score-boxes", "--halves", "--stem",
+                                "scored", "--layout", scoredLayout, "-o", out.path()});
+    ASSERT_EQ(scored.status, 0) << scored.err.toStdString();
+    QFile json(scoredLayout);
+    ASSERT_TRUE(json.open(QIODevice::ReadOnly));
+    const QByteArray boxes = json.readAll();
+    EXPECT_EQ(boxes.count(R"({"kind": "score", "question": 3, )"), 2 * 13);
+    EXPECT_TRUE(boxes.contains(R"({"kind": "score", "question": 3, "value": 5.5, "x": )"));
+}
+
+// Results that never reached their file are a failure with the reason,
+// never exit 0: standard output on a full disk, for every program.
+TEST(CommandLinePrograms, ResultsLostOnStandardOutputAreAFailure) {
+    ToolBank f;
+    const QList<QStringList> runs{
+        {"tolvane-paper", "list", "--dir", f.bank.dir()},
+        {"tolvane-paper", "--help"},
+        {"tolvane-exchange", "--help"},
+        {"tolvane-makebank", "--help"},
+        {"BackUp.exe", "--help", "--no-window"},
+    };
+    for (const QStringList& command : runs) {
+        SCOPED_TRACE(command.join(' ').toStdString());
+        const ToolRun lost =
+            test::runProgram("sh", QStringList{"-c", "exec \"$0\" \"$@\" > /dev/full",
+                                               test::builtProgram(command.first())} +
+                                       command.mid(1));
+        EXPECT_EQ(lost.status, 1) << lost.err.toStdString();
+        EXPECT_TRUE(lost.err.contains(
+            "Could not write the results to standard output: No space left on device."))
+            << lost.err.toStdString();
+    }
+}
+
+// A full disk where a program writes its file: a message that names the file
+// and says the disk is full, exit 1, and nothing half-written left there; a
+// file it would replace stays as it was.
+TEST(CommandLinePrograms, AFullDiskIsNamedAndLeavesNothingHalfWritten) {
+    ToolBank f;
+    QTemporaryDir full;
+    const QString dir = f.bank.dir();
+    const QString folder = full.path();
+    struct Case {
+        QStringList command;
+        QString names;   // the file the message must name
+        QString prepare; // files there before
+        QStringList left;
+    };
+    const QList<Case> cases{
+        {{"tolvane-paper", "sheets", "--dir", dir, "P", "-o", folder},
+         folder + "/P-sheets.pdf",
+         {},
+         {}},
+        {{"tolvane-exchange", "export", "--dir", dir, "--format", "gift", "-o",
+          folder + "/bank.gift"},
+         folder + "/bank.gift",
+         {},
+         {}},
+        {{"tolvane-exchange", "export", "--dir", dir, "--format", "moodle", "-o",
+          folder + "/bank.xml"},
+         folder + "/bank.xml",
+         "printf old > bank.xml",
+         {"bank.xml 3"}},
+        {{"tolvane-makebank", "--dir", folder}, folder + "/DB/TiKu.mdb", {}, {}},
+    };
+    ToolOptions options;
+    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command.join(' ').toStdString());
+        const auto run = test::runWithFullFolder(folder, test::builtProgram(c.command.first()),
+                                                 c.command.mid(1), c.prepare, options);
+        if (!run)
+            GTEST_SKIP() << "this machine cannot mount a file system of a test's own";
+        EXPECT_EQ(run->run.status, 1) << run->run.output().toStdString();
+        EXPECT_TRUE(run->run.err.contains(c.names)) << run->run.err.toStdString();
+        EXPECT_TRUE(run->run.err.contains("No space left on device") ||
+                    run->run.err.contains("is full"))
+            << run->run.err.toStdString();
+        EXPECT_EQ(run->files.join(", ").toStdString(), c.left.join(", ").toStdString());
+    }
 }

@@ -31,10 +31,10 @@ int runOnConsole(const JobOptions& base, const Request& request) {
     const JobOutcome result = runJob(options, request);
     if (result) {
         out << result->message << Qt::endl;
-        return 0;
+        return tolvane::outputStatus(0, out, stdoutDevice, err);
     }
     err << result.message() << Qt::endl;
-    return 1;
+    return tolvane::outputStatus(1, out, stdoutDevice, err);
 }
 
 // For the tests that kill the program at every step of a restore: with
@@ -72,8 +72,12 @@ int main(int argc, char** argv) {
 
     const Arguments arguments = parseArguments(QCoreApplication::arguments().mid(1));
     if (arguments.help && arguments.error.isEmpty()) {
-        QTextStream(stdout) << usageText();
-        return 0;
+        tolvane::TerminalOutput stdoutDevice(stdout);
+        tolvane::TerminalOutput stderrDevice(stderr);
+        QTextStream out(&stdoutDevice);
+        QTextStream err(&stderrDevice);
+        out << usageText();
+        return tolvane::outputStatus(0, out, stdoutDevice, err);
     }
     if (!arguments.error.isEmpty()) {
         QTextStream err(stderr);

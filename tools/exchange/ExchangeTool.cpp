@@ -4,6 +4,7 @@
 #include "core/BoundedFile.h"
 #include "core/CommandLine.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/Documents.h"
@@ -14,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <stdexcept>
 
@@ -238,7 +238,7 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
                 options.chapters = chapters.value();
             }
             const exchange::ExportReport report = exchange::exportBank(bank, documents, options);
-            QSaveFile file(c.output);
+            WholeFile file(c.output);
             if (!file.open(QIODevice::WriteOnly) || file.write(report.data) != report.data.size() ||
                 !file.commit())
                 throw Failure(QStringLiteral("Cannot write \"%1\": %2")

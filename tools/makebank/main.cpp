@@ -16,6 +16,7 @@ int main(int argc, char** argv) {
     QTextStream err(&stderrDevice);
     // Without --dir the bank goes to the data folder: beside this program in
     // a portable copy, the user's data folder when installed.
-    return tolvane::tools::runMakeBank(QCoreApplication::arguments().mid(1),
-                                       tolvane::AppPaths::dataDir(), out, err);
+    const int status = tolvane::tools::runMakeBank(QCoreApplication::arguments().mid(1),
+                                                   tolvane::AppPaths::dataDir(), out, err);
+    return tolvane::outputStatus(status, out, stdoutDevice, err);
 }

@@ -69,6 +69,8 @@ struct Command {
     QString size = QStringLiteral("a4");
     int idDigits = sheets::kDefaultIdDigits;
     QString layout;
+    bool scoreBoxes = false;
+    bool halves = false;
 };
 
 // A whole number option within bounds; a Usage failure naming them.
@@ -105,7 +107,9 @@ Command parse(const QStringList& arguments) {
                       {{"students"}, "FILE"},
                       {{"size"}, "SIZE"},
                       {{"id-digits"}, "D"},
-                      {{"layout"}, "FILE"}});
+                      {{"layout"}, "FILE"},
+                      {{"score-boxes"}},
+                      {{"halves"}}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
         throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
@@ -116,7 +120,7 @@ Command parse(const QStringList& arguments) {
             c.action != QLatin1String("draw") && c.action != QLatin1String("sheets"))
             throw Failure(
                 QStringLiteral("Unknown command \"%1\": use list, render, draw, sheets, mark, "
-                               "stats, marks or difficulty.")
+                               "stats, marks, difficulty or annotate.")
                     .arg(c.action),
                 Problem::Kind::Usage);
     }
@@ -176,6 +180,8 @@ Command parse(const QStringList& arguments) {
         c.idDigits = numberOption(line, QStringLiteral("id-digits"), sheets::kMinIdDigits,
                                   sheets::kMaxIdDigits);
     c.layout = line.value(QStringLiteral("layout"));
+    c.scoreBoxes = line.isSet(QStringLiteral("score-boxes"));
+    c.halves = line.isSet(QStringLiteral("halves"));
     if (c.help)
         return c;
     if (c.action.isEmpty())
@@ -195,7 +201,8 @@ Command parse(const QStringList& arguments) {
                       "render");
     if (!sheets)
         refuseOptions({QStringLiteral("copies"), QStringLiteral("students"), QStringLiteral("size"),
-                       QStringLiteral("id-digits"), QStringLiteral("layout")},
+                       QStringLiteral("id-digits"), QStringLiteral("layout"),
+                       QStringLiteral("score-boxes"), QStringLiteral("halves")},
                       "sheets");
     if (c.action != QLatin1String("draw"))
         refuseOptions({QStringLiteral("request"), QStringLiteral("creator"), QStringLiteral("save"),
@@ -217,6 +224,9 @@ Command parse(const QStringList& arguments) {
                           Problem::Kind::Usage);
         if (c.output.isEmpty())
             throw Failure(QStringLiteral("sheets needs -o FOLDER."), Problem::Kind::Usage);
+        if (c.halves && !c.scoreBoxes)
+            throw Failure(QStringLiteral("--halves belongs to --score-boxes."),
+                          Problem::Kind::Usage);
         if (line.isSet(QStringLiteral("copies")) && line.isSet(QStringLiteral("students")))
             throw Failure(QStringLiteral("--copies and --students do not go together: a class "
                                          "list prints one sheet per student."),
@@ -368,6 +378,8 @@ int writeSheets(const Command& c, db::Connection& bank, QTextStream& out) {
     request.stem = c.stem;
     request.overwrite = c.force;
     request.layoutFile = c.layout;
+    request.scoreBoxes = c.scoreBoxes;
+    request.halfMarks = c.halves;
     if (c.noChoiceShuffle)
         request.shuffleChoices = false;
     const Outcome<sheets::WrittenSheets> written = sheets::writeAnswerSheets(bank, request);
@@ -458,7 +470,7 @@ int drawPaper(const Command& c, db::Connection& bank, db::Store& store, QTextStr
 
 bool paperNeedsFonts(int argc, char** argv) {
     for (int i = 1; i < argc; ++i)
-        if (qstrcmp(argv[i], "sheets") == 0)
+        if (qstrcmp(argv[i], "sheets") == 0 || qstrcmp(argv[i], "annotate") == 0)
             return true;
     return false;
 }
@@ -473,11 +485,13 @@ QString paperUsage() {
         "                          [--allow-short]\n"
         "       tolvane-paper sheets [--dir DIR] PAPER [--versions N] [--copies K |\n"
         "                            --students FILE] [--size a4|letter] [--id-digits D]\n"
-        "                            [--layout FILE] [--no-choice-shuffle] [--stem STEM]\n"
-        "                            [--force] -o FOLDER\n"
+        "                            [--layout FILE] [--score-boxes [--halves]]\n"
+        "                            [--no-choice-shuffle] [--stem STEM] [--force] -o FOLDER\n"
         "       tolvane-paper mark [--dir DIR] PAPER SCAN... [--students FILE]\n"
         "                          [--scoring exact|partial] [--replace]\n"
         "                          [--responses FILE] [--marks FILE]\n"
+        "       tolvane-paper mark [--dir DIR] PAPER [SCAN...] --scoring exact|partial\n"
+        "                          --rescore\n"
         "\n"
         "list    prints one line per saved paper: identifier, creator, difficulty,\n"
         "        number of questions and total mark, separated by tabs.\n"
@@ -524,6 +538,10 @@ QString paperUsage() {
         "  --id-digits D        sheets: the digits of the student ID grid (1 to 12;\n"
         "                       default 8)\n"
         "  --layout FILE        sheets: also write the position of every box as JSON\n"
+        "  --score-boxes        sheets: a row of score boxes per written question (fill-in-\n"
+        "                       blank and types 3-6), 0 up to its mark, for the marker to\n"
+        "                       tick; mark reads the one ticked as the question's mark\n"
+        "  --halves             sheets: score boxes in half marks (0, 0.5, 1 ...)\n"
         "  --request FILE       draw: the request file (below)\n"
         "  --save               draw: save the paper (and paper B) and print its identifier\n"
         "  --creator NAME       draw: the creator saved with it (default: the login name)\n"
@@ -555,14 +573,21 @@ QString paperUsage() {
         "        files, or folders of them) of the answer sheets printed for PAPER,\n"
         "        marks every copy through its version's key and stores the results\n"
         "        in the bank. It prints a line per page not read and per page read\n"
-        "        twice or before, then a summary: pages read, copies, boxes and boxes\n"
-        "        left uncertain. A page read before is kept unless --replace.\n"
+        "        twice or before, then a summary: pages read, copies and the rule\n"
+        "        that marked them, boxes and boxes left uncertain. A page read before\n"
+        "        is kept unless --replace.\n"
         "  --students FILE      mark: the class list (CSV id,name[,version]) naming\n"
         "                       the students of sheets printed without one\n"
-        "  --scoring RULE       mark: exact (default: a question earns its mark when\n"
-        "                       exactly its correct boxes are marked) or partial (a\n"
-        "                       question of k answers gives mark/k per correct box\n"
-        "                       marked, less mark/k per wrong one, never below 0)\n"
+        "  --scoring RULE       mark: exact (a question earns its mark when exactly\n"
+        "                       its correct boxes are marked) or partial (a question\n"
+        "                       of k answers gives mark/k per correct box marked,\n"
+        "                       less mark/k per wrong one, never below 0). The rule\n"
+        "                       is kept with the paper and marks its later batches\n"
+        "                       and reviews; without --scoring, the kept rule (exact\n"
+        "                       for a paper not marked yet). Another rule than the\n"
+        "                       kept one is refused unless --rescore\n"
+        "  --rescore            mark: mark every copy read so far again by --scoring,\n"
+        "                       which becomes the paper's rule (no scan needed)\n"
         "  --replace            mark: read again pages read before (a new scan)\n"
         "  --responses FILE     mark: write every copy's answers as CSV\n"
         "  --marks FILE         mark: write every copy's marks as CSV\n"

@@ -3,6 +3,7 @@
 #include "core/AppPaths.h"
 #include "core/CommandLine.h"
 #include "core/MessageText.h"
+#include "core/WholeFile.h"
 #include "db/BankFolder.h"
 #include "db/Database.h"
 #include "db/QuestionTypes.h"
@@ -10,11 +11,11 @@
 #include "results/Difficulty.h"
 #include "results/ItemAnalysis.h"
 #include "results/MarksImport.h"
+#include "sheets/AnnotatedCopy.h"
 #include "sheets/MarkExport.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <memory>
 
@@ -34,6 +35,10 @@ struct Command {
     QString csv;
     int minCopies = -1;
     bool apply = false;
+    // annotate
+    QList<int> copies;
+    QStringList students;
+    QString output;
 };
 
 // The command an argument list names: the first argument after any --dir.
@@ -52,8 +57,14 @@ QString commandOf(const QStringList& arguments) {
 }
 
 Command parse(const QStringList& arguments) {
-    CommandLine line(
-        {{{"dir"}, "DIR"}, {{"csv"}, "FILE"}, {{"min-copies"}, "N"}, {{"apply"}}, {{"gradebook"}}});
+    CommandLine line({{{"dir"}, "DIR"},
+                      {{"csv"}, "FILE"},
+                      {{"min-copies"}, "N"},
+                      {{"apply"}},
+                      {{"gradebook"}},
+                      {{"copy"}, "N", true},
+                      {{"student"}, "ID", true},
+                      {{"output", "o"}, "FOLDER"}});
     if (const std::optional<CommandLineError> error = line.read(arguments))
         throw Failure(error->message(), Problem::Kind::Usage);
     Command c;
@@ -73,6 +84,9 @@ Command parse(const QStringList& arguments) {
                   positional.first() == QLatin1String("export");
     if (!c.exporting)
         refuse({QStringLiteral("gradebook")}, "marks export");
+    if (c.action != QLatin1String("annotate"))
+        refuse({QStringLiteral("copy"), QStringLiteral("student"), QStringLiteral("output")},
+               "annotate");
     if (c.action == QLatin1String("stats")) {
         if (positional.isEmpty())
             throw Failure(QStringLiteral("Name the paper (its identifier, as \"tolvane-paper "
@@ -82,6 +96,30 @@ Command parse(const QStringList& arguments) {
         c.csv = line.value(QStringLiteral("csv"));
         if (line.isSet(QStringLiteral("csv")) && c.csv.isEmpty())
             throw Failure(QStringLiteral("--csv needs a file."), Problem::Kind::Usage);
+    } else if (c.action == QLatin1String("annotate")) {
+        if (positional.isEmpty())
+            throw Failure(QStringLiteral("Name the paper whose copies to annotate (its "
+                                         "identifier, as \"tolvane-paper list\" prints it)."),
+                          Problem::Kind::Usage);
+        c.paper = positional.takeFirst();
+        c.output = line.value(QStringLiteral("output"));
+        if (c.output.isEmpty())
+            throw Failure(QStringLiteral("annotate needs -o FOLDER."), Problem::Kind::Usage);
+        for (const QString& value : line.values(QStringLiteral("copy"))) {
+            bool ok = false;
+            const int copy = value.toInt(&ok);
+            if (!ok || copy < 1)
+                throw Failure(QStringLiteral("--copy takes a copy number of 1 or more, not \"%1\".")
+                                  .arg(value),
+                              Problem::Kind::Usage);
+            c.copies << copy;
+        }
+        for (const QString& value : line.values(QStringLiteral("student"))) {
+            if (value.trimmed().isEmpty())
+                throw Failure(QStringLiteral("--student needs a student ID."),
+                              Problem::Kind::Usage);
+            c.students << value.trimmed();
+        }
     } else if (c.action == QLatin1String("marks")) {
         if (positional.isEmpty() || (positional.first() != QLatin1String("import") &&
                                      positional.first() != QLatin1String("export")))
@@ -148,7 +186,7 @@ int showStatistics(const Command& c, db::Store& store, QTextStream& out, QTextSt
         if (!q.note.isEmpty())
             out << "Note: question " << q.question << ": " << q.note << '\n';
     if (!c.csv.isEmpty()) {
-        QSaveFile file(c.csv);
+        WholeFile file(c.csv);
         if (!file.open(QIODevice::WriteOnly) ||
             file.write(results::statisticsCsv(s).toUtf8()) < 0 || !file.commit())
             throw Failure(
@@ -215,6 +253,25 @@ int exportMarks(const Command& c, db::Store& store, QTextStream& out, QTextStrea
     return 0;
 }
 
+// Each copy's scans with their verdicts, a PDF a copy; a line per copy that
+// could not be drawn, and a failure when any could not.
+int annotate(const Command& c, db::Store& store, QTextStream& out, QTextStream& err) {
+    sheets::AnnotateRequest request;
+    request.paper = c.paper;
+    request.copies = c.copies;
+    request.students = c.students;
+    request.folder = c.output;
+    const Outcome<sheets::AnnotateReport> report = sheets::annotateCopies(store, request);
+    if (!report)
+        throw Failure(report.problem());
+    for (const QString& path : report->written)
+        out << path << '\n';
+    out.flush();
+    for (const QString& problem : report->problems)
+        err << kMe << ": " << problem << '\n';
+    return report->problems.isEmpty() ? 0 : 1;
+}
+
 int updateDifficulty(const Command& c, db::Store& store, const QString& dataDir, QTextStream& out) {
     const Outcome<results::DifficultyRules> read =
         results::difficultyRules(AppPaths::settingsFileIn(dataDir));
@@ -258,7 +315,10 @@ QString withResultCommands(QString usage) {
                        "       tolvane-paper marks import [--dir DIR] PAPER FILE.csv\n"
                        "       tolvane-paper marks export [--dir DIR] PAPER [--gradebook] "
                        "FILE.csv\n"
-                       "       tolvane-paper difficulty [--dir DIR] [--min-copies N] [--apply]\n");
+                       "       tolvane-paper difficulty [--dir DIR] [--min-copies N] [--apply]\n"
+                       "       tolvane-paper annotate [--dir DIR] PAPER [--copy N]... [--student "
+                       "ID]...\n"
+                       "                              -o FOLDER\n");
     const QString help = QStringLiteral(
         "stats   prints the statistics of the marked copies of PAPER: per question\n"
         "        n, facility, discrimination, upper_lower and flags (key?, dead,\n"
@@ -275,7 +335,16 @@ QString withResultCommands(QString usage) {
         "        papers: Easy for a facility of 0.80 and above, Hard below 0.30,\n"
         "        Medium between ([difficulty] easy, hard and min-copies in set.ini),\n"
         "        for questions with at least N copies (default 30); --apply makes\n"
-        "        the changes listed, all in one transaction.\n");
+        "        the changes listed, all in one transaction.\n"
+        "annotate  writes each marked copy of PAPER read from scans (or those\n"
+        "        --copy and --student name) as PAPER-copy-N.pdf in FOLDER (PAPER-ID.pdf\n"
+        "        by --student), replacing a file of that name, and prints each path:\n"
+        "        its scanned pages with every box's verdict (right: ringed green;\n"
+        "        wrong: crossed red; a right answer missed: outlined orange; a score\n"
+        "        box read: ringed blue), each question's mark beside its row and the\n"
+        "        total at the top. The scans are read again from where they were\n"
+        "        read: a scan moved or changed is named and that copy left out; the\n"
+        "        others are still written, and the exit status is 1.\n");
     // The synopsis ends at the first empty line; the commands' texts at the
     // next one.
     const qsizetype synopsisEnd = usage.indexOf(QLatin1String("\n\n"));
@@ -287,11 +356,13 @@ QString withResultCommands(QString usage) {
     if (textsEnd < 0)
         return usage + help;
     usage.insert(textsEnd + 1, help);
-    const QString options =
-        QStringLiteral("  --csv FILE           stats: also write the statistics as CSV\n"
-                       "  --min-copies N       difficulty: judge questions with N copies or more\n"
-                       "  --apply              difficulty: make the changes listed\n"
-                       "  --gradebook          marks export: a student ID and total per copy\n");
+    const QString options = QStringLiteral(
+        "  --csv FILE           stats: also write the statistics as CSV\n"
+        "  --min-copies N       difficulty: judge questions with N copies or more\n"
+        "  --apply              difficulty: make the changes listed\n"
+        "  --gradebook          marks export: a student ID and total per copy\n"
+        "  --copy N             annotate: copy N (may be repeated)\n"
+        "  --student ID         annotate: the copy of student ID (may be repeated)\n");
     const qsizetype helpOption = usage.indexOf(QLatin1String("  -h, --help"));
     if (helpOption >= 0)
         usage.insert(helpOption, options);
@@ -301,7 +372,7 @@ QString withResultCommands(QString usage) {
 int runResultCommand(const QStringList& arguments, QTextStream& out, QTextStream& err) {
     const QString action = commandOf(arguments);
     if (action != QLatin1String("stats") && action != QLatin1String("marks") &&
-        action != QLatin1String("difficulty"))
+        action != QLatin1String("difficulty") && action != QLatin1String("annotate"))
         return -1;
     Command c;
     try {
@@ -328,6 +399,8 @@ int runResultCommand(const QStringList& arguments, QTextStream& out, QTextStream
             status = exportMarks(c, *store, out, err);
         else if (c.action == QLatin1String("marks"))
             status = importMarks(c, *store, out);
+        else if (c.action == QLatin1String("annotate"))
+            status = annotate(c, *store, out, err);
         else
             status = updateDifficulty(c, *store, dataDir, out);
     } catch (const std::exception& e) {

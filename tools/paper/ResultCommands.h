@@ -6,8 +6,8 @@
 
 namespace tolvane::tools {
 
-// The commands of tolvane-paper about marked copies: stats, marks import,
-// difficulty. The usage of the others with theirs put in: their synopsis
+// The commands of tolvane-paper about marked copies: stats, marks import
+// and export, difficulty, annotate. The usage of the others with theirs put in: their synopsis
 // after the last synopsis line, what they do after what draw does.
 QString withResultCommands(QString usage);
 

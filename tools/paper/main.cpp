@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
     tolvane::TerminalOutput stderrDevice(stderr);
     QTextStream out(&stdoutDevice);
     QTextStream err(&stderrDevice);
-    return tolvane::tools::runPaper(QCoreApplication::arguments().mid(1), out, err);
+    const int status = tolvane::tools::runPaper(QCoreApplication::arguments().mid(1), out, err);
+    return tolvane::outputStatus(status, out, stdoutDevice, err);
 }
