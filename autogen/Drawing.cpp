@@ -22,12 +22,12 @@ qint64 drawnWeight(db::Connection& bank, const GeneratedTestList& test,
     const auto store = db::Store::of(bank);
     // The difficulties of each type's questions in one read: a server
     // answers each statement over the network.
-    std::array<QList<qint64>, 6> numbers;
+    std::array<QList<qint64>, db::kQuestionTypeCount> numbers;
     for (const GeneratedEntry& slot : test)
         if (const int r = db::questionTypePosition(slot.TypeID); r >= 0)
             numbers[size_t(r)] << slot.BH;
     __int128 weight = 0;
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r) {
         if (numbers[size_t(r)].isEmpty())
             continue;
         const QHash<qint64, db::Store::Filing> filings =
@@ -73,7 +73,7 @@ BankStatistics countQuestions(db::Connection& bank) {
     const auto store = db::Store::of(bank);
     // The eighteen counts are of one state of the bank.
     db::ReadSnapshot snapshot(bank);
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         for (int d = 0; d < 3; ++d)
             counts[r][d] = int(
                 store->countOfDifficulty(db::kQuestionTypes[r].typeId, db::kDifficultyCodes[d]));
@@ -88,13 +88,13 @@ BankStatistics countRecentQuestions(db::Connection& bank, int papers) {
     db::ReadSnapshot snapshot(bank);
     const auto store = db::Store::of(bank);
     const papers::RecentUse recent = papers::RecentUse::ofLastPapers(bank, papers);
-    std::array<QList<qint64>, 6> numbers;
+    std::array<QList<qint64>, db::kQuestionTypeCount> numbers;
     for (auto it = recent.all().constBegin(); it != recent.all().constEnd(); ++it) {
         const int r = db::questionTypePosition(int(it.key() >> 32));
         if (r >= 0)
             numbers[size_t(r)] << qint32(quint32(it.key()));
     }
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r) {
         if (numbers[size_t(r)].isEmpty())
             continue;
         const QHash<qint64, db::Store::Filing> filings =
@@ -119,7 +119,7 @@ bool DrawOutcome::fellShort() const {
 QString shortfallText(const Shortfall& missing) {
     QStringList parts;
     qint64 total = 0;
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         for (int d = 0; d < 3; ++d)
             if (missing[r][d] > 0) {
                 parts << QStringLiteral("%1 %2 %3")
@@ -153,7 +153,7 @@ qint64 overlapLimit(qint64 questionsOfA, int overlapPercent) {
 QString reuseText(const ReusedPlaces& reused, int papers) {
     QStringList parts;
     qint64 total = 0;
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         for (int d = 0; d < 3; ++d)
             if (reused[r][d] > 0) {
                 parts << QStringLiteral("%1 %2 %3")
@@ -207,14 +207,14 @@ public:
 
     // Draws every requested type into the sized test.
     void drawAll() {
-        for (int r = 0; r < 6; ++r)
+        for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
             if (m_request.rows[r].requested() > 0)
                 drawRow(r);
     }
 
     Shortfall shortfall() const {
         Shortfall missing{};
-        for (int r = 0; r < 6; ++r)
+        for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
             for (int d = 0; d < 3; ++d)
                 missing[r][d] = m_request.rows[r].counts[d] - m_drawn[r][d];
         return missing;
@@ -367,7 +367,7 @@ private:
     const Avoidance& m_avoid;
     QHash<QString, int> m_firstSection;
     std::vector<bool> m_used;
-    std::array<std::array<int, 3>, 6> m_drawn{};
+    std::array<std::array<int, 3>, db::kQuestionTypeCount> m_drawn{};
     ReusedPlaces m_reused{};
     qint64 m_cappedTaken = 0;
     int m_next = 0;

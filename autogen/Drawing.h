@@ -58,7 +58,7 @@ void shuffleCandidates(std::vector<int>& candidates, RandomSource& random);
 using DrawProgress = Progress;
 
 // The bank statistics: questions per setup row and difficulty.
-using BankStatistics = std::array<std::array<int, 3>, 6>;
+using BankStatistics = std::array<std::array<int, 3>, db::kQuestionTypeCount>;
 // Counts them in `bank`, one count per row and difficulty.
 BankStatistics countQuestions(db::Connection& bank);
 // Of those, the ones the last `papers` saved papers hold (none for 0).
@@ -74,7 +74,7 @@ qint64 drawnWeight(db::Connection& bank, const GeneratedTestList& test,
                    const GenerationRequest& request);
 
 // Questions the bank could not supply, per setup row and difficulty.
-using Shortfall = std::array<std::array<qint64, 3>, 6>;
+using Shortfall = std::array<std::array<qint64, 3>, db::kQuestionTypeCount>;
 // The message for a paper that stayed short, or an empty string.
 QString shortfallText(const Shortfall& missing);
 
@@ -98,7 +98,7 @@ struct DrawOptions {
 
 // Places per setup row and difficulty that had to take a question the draw
 // would rather have left out.
-using ReusedPlaces = std::array<std::array<qint64, 3>, 6>;
+using ReusedPlaces = std::array<std::array<qint64, 3>, db::kQuestionTypeCount>;
 // The message for places that reused a question of the last `papers`
 // papers, or an empty string.
 QString reuseText(const ReusedPlaces& reused, int papers);

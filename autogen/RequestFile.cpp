@@ -10,10 +10,10 @@ namespace tolvane::autogen {
 
 namespace {
 
-// The sections of the types, in the order of db::kQuestionTypes (1, 2, 3, 5, 4, 6):
-// the page's labels of those rows.
-const std::array<const char*, 6> kTypeSections{"multiple-choice", "fill-in-blank", "type-3",
-                                               "type-4",          "type-5",        "type-6"};
+// The sections of the types, in the order of db::kQuestionTypes (1, 2, 3, 5, 4,
+// 6, 7): the page's labels of those rows.
+const std::array<const char*, db::kQuestionTypeCount> kTypeSections{
+    "multiple-choice", "fill-in-blank", "type-3", "type-4", "type-5", "type-6", "matching"};
 // Sanity limits: far beyond any paper, well inside the drawing's arithmetic.
 constexpr qint64 kLargestNumber = 1000000;
 
@@ -83,7 +83,7 @@ DrawRequest readRequest(const QString& text) {
                 refuse(lineNo,
                        QStringLiteral("Unknown section [%1]: the sections are [paper], "
                                       "[multiple-choice], [fill-in-blank], [type-3], [type-4], "
-                                      "[type-5] and [type-6].")
+                                      "[type-5], [type-6] and [matching].")
                            .arg(line.mid(1, line.size() - 2).trimmed()));
             if (sectionsSeen.contains(section))
                 refuse(lineNo, QStringLiteral("The section [%1] is given twice.").arg(section));

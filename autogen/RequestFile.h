@@ -5,7 +5,7 @@
 // the file's text (no bank, no office), so every input can be tried on it.
 //
 //   [multiple-choice]          one of multiple-choice, fill-in-blank,
-//   easy = 3                   type-3, type-4, type-5, type-6: the type's
+//   easy = 3                   type-3, type-4, type-5, type-6, matching: the type's
 //   medium = 4                 labels in lower case with hyphens
 //   hard = 3
 //   mark = 2

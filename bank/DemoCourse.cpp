@@ -504,6 +504,39 @@ struct SubAnswer {
     const char* dabg; // "" for none
 };
 
+struct Matched { // PeiDuiTi: items with their answers, then extra answers
+    const char* section;
+    int ny;
+    const char* tm;
+    const char* pairs[6][2]; // {item, answer}, up to the first without an item
+    const char* extra[3];    // up to the first null
+};
+
+const Matched kMatched[] = {
+    {"3.2",
+     Easy,
+     "Match each word with its meaning.",
+     {{"affect", "to have an influence on"},
+      {"effect", "a result or consequence"},
+      {"accept", "to agree to receive"},
+      {"except", "not including"}},
+     {"to go beyond a limit"}},
+    {"5.1",
+     Medium,
+     "Match each poem with its poet.",
+     {{"\"The Road Not Taken\"", "Robert Frost"},
+      {"\"Daffodils\"", "William Wordsworth"},
+      {"\"Ozymandias\"", "Percy Bysshe Shelley"},
+      {"\"The Raven\"", "Edgar Allan Poe"},
+      {"\"Sonnet 18\"", "William Shakespeare"}},
+     {"John Keats", "Emily Dickinson"}},
+    {"3.1",
+     Medium,
+     "Match each prefix with its meaning.",
+     {{"un-", "not"}, {"re-", "again"}, {"pre-", "before"}},
+     {}},
+};
+
 struct Operation { // XiTongCZ: one to five sub-questions, the rest left null
     const char* section;
     int ny;
@@ -896,6 +929,23 @@ void writeOperations(db::Store& store, Written& written) {
     }
 }
 
+void writeMatched(db::Store& store, Written& written) {
+    for (const Matched& x : kMatched) {
+        db::Question q = db::Question::ofType(7);
+        q.text = u(x.tm);
+        auto* matching = q.as<db::Matching>();
+        for (const auto& pair : x.pairs)
+            if (pair[0])
+                matching->pairs << db::MatchPair{u(pair[0]), u(pair[1])};
+        for (const char* extra : x.extra)
+            if (extra)
+                matching->extraAnswers << u(extra);
+        if (db::questionProblem(q))
+            throw std::logic_error("demo matching question that breaks the rules");
+        write(store, written, q, x.section, x.ny);
+    }
+}
+
 // The number and difficulty of a question given by its table position.
 Found findQuestion(const Written& written, int typeId, int index) {
     const QList<Found> numbers = written.value(typeId);
@@ -934,7 +984,7 @@ void writePapers(db::Connection& c, const Written& written, DemoSummary& s) {
 
 int DemoSummary::totalQuestions() const {
     int n = 0;
-    for (int t = 1; t <= 6; ++t)
+    for (int t = 1; t <= db::kHighestTypeCode; ++t)
         n += questions[t];
     return n;
 }
@@ -963,12 +1013,14 @@ DemoSummary writeDemoCourse(db::Connection& connection) {
     writeAnswered(*store, written, 5, kEssays);
     writeDesigns(*store, written);
     writeOperations(*store, written);
+    writeMatched(*store, written);
     s.questions[1] = static_cast<int>(std::size(kChoices) + std::size(kWideChoices));
     s.questions[2] = static_cast<int>(std::size(kBlanks) + std::size(kWideBlanks));
     s.questions[3] = static_cast<int>(std::size(kShortAnswers));
     s.questions[4] = static_cast<int>(std::size(kDesigns));
     s.questions[5] = static_cast<int>(std::size(kEssays));
     s.questions[6] = static_cast<int>(std::size(kOperations));
+    s.questions[7] = static_cast<int>(std::size(kMatched));
     writePapers(connection, written, s);
 
     db::Query q(&connection);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Database.h"
+#include "db/QuestionTypes.h"
 
 #include <QList>
 #include <QString>
@@ -18,7 +19,7 @@ struct DemoDocument {
 struct DemoSummary {
     int chapters = 0;
     int sections = 0;
-    int questions[7] = {}; // by TypeID, 1 to 6
+    int questions[db::kHighestTypeCode + 1] = {}; // by TypeID, from 1
     int papers = 0;
     int totalQuestions() const;
 };

@@ -205,7 +205,7 @@ void TImport_Form::showPreview(const exchange::ImportReport& preview) {
     };
     for (auto it = preview.perChapter.begin(); it != preview.perChapter.end(); ++it) {
         addRow(it.key().isEmpty() ? QStringLiteral("(no chapter)") : it.key(), it.value());
-        for (int t = 1; t <= 6; ++t)
+        for (int t = 1; t <= db::kHighestTypeCode; ++t)
             total[t] += it.value()[t];
     }
     QFont bold = Preview_Tree->font();

@@ -282,6 +282,11 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
         db::Question stored = db::questionAt(rows, info.typeId);
         db::Store::of(*rows.connection())->fillInNumbers(stored);
         question.variables = stored.variables;
+        // A question stored with no right choice (imported so) keeps that
+        // answer through an edit.
+        if (const auto* choice = stored.as<db::MultipleChoice>();
+            choice && choice->noChoiceIsRight())
+            check.allowNoChoice = true;
         if (db::FillInBlank* blank = question.as<db::FillInBlank>();
             blank && stored.as<db::FillInBlank>())
             blank->numbers = stored.as<db::FillInBlank>()->numbers;

@@ -190,7 +190,7 @@ QList<QPair<QString, int>> copyFileBank(db::Connection& source, db::Connection& 
         copied << qMakePair(table, total);
     }
     db::syncAutoNumbers(target);
-    for (const QString& table : db::tableNames().mid(0, 7)) {
+    for (const QString& table : db::questionTables() + QStringList{QStringLiteral("ZhangJie")}) {
         const qint64 given = db::lastAutoNumber(source, table);
         if (given > db::lastAutoNumber(target, table))
             db::setAutoNumber(target, table, given);
@@ -284,6 +284,9 @@ MakeBankResult makeServerBank(const MakeBankOptions& o) {
         db::createBank(c);
         if (!o.from.isEmpty()) {
             result.copied = copyFileBank(source, c, o);
+            // A bank file made before a question type was added lacks its
+            // row.
+            db::ensureTypeRows(c);
             // A bank file an earlier copy made keeps its passwords as typed.
             db::hashPlainPasswords(c);
         } else {

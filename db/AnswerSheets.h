@@ -31,6 +31,10 @@ struct SheetBox {
     int digit = 0;
     // Score boxes: the mark ticking this box gives.
     double value = 0;
+    // Choice boxes of a matching question: the item whose row they make (1
+    // for the first; the row is labelled "7.2" for item 2 of question 7);
+    // 0 for a question answered in one row.
+    int item = 0;
     QRectF rect;
 };
 

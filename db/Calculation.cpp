@@ -369,6 +369,13 @@ template <typename Q, typename Visit> void forEachText(Q& q, Visit visit) {
     } else if (auto* s = q.template as<SubQuestions>()) {
         for (auto& a : s->subAnswers)
             visit(a.answer);
+    } else if (auto* m = q.template as<Matching>()) {
+        for (auto& p : m->pairs) {
+            visit(p.item);
+            visit(p.answer);
+        }
+        for (auto& t : m->extraAnswers)
+            visit(t);
     }
 }
 

@@ -53,6 +53,9 @@ Question Question::ofType(int typeId) {
     case 6:
         q.body = SubQuestions{};
         break;
+    case 7:
+        q.body = Matching{};
+        break;
     default:
         q.typeId = 0;
         break;
@@ -77,6 +80,13 @@ QStringList Question::quotedDocuments() const {
     return names;
 }
 
+QStringList Matching::answerColumn() const {
+    QStringList column;
+    for (const MatchPair& p : pairs)
+        column << p.answer;
+    return column + extraAnswers;
+}
+
 QStringList Question::printedTexts() const {
     QStringList texts{text};
     if (const auto* c = as<MultipleChoice>())
@@ -90,6 +100,11 @@ QStringList Question::printedTexts() const {
     else if (const auto* s = as<SubQuestions>())
         for (const SubAnswer& a : s->subAnswers)
             texts << a.answer;
+    else if (const auto* m = as<Matching>()) {
+        for (const MatchPair& p : m->pairs)
+            texts << p.item;
+        texts += m->answerColumn();
+    }
     return texts;
 }
 
@@ -125,6 +140,17 @@ QStringList questionColumnNames(int typeId) {
             subs << subAnswerColumn(k) << subDocumentColumn(k);
         return head + filed + subs + QStringList{QStringLiteral("WTS"), QStringLiteral("TMBG")};
     }
+    case 7: {
+        QStringList items, answers, extras;
+        for (int k = 1; k <= kMaxMatchItems; ++k)
+            items << matchItemColumn(k);
+        for (int k = 1; k <= kMaxMatchItems; ++k)
+            answers << matchAnswerColumn(k);
+        for (int k = 1; k <= kMaxExtraAnswers; ++k)
+            extras << extraAnswerColumn(k);
+        return head + QStringList{QStringLiteral("CZ"), QStringLiteral("NY")} + items + answers +
+               extras;
+    }
     default:
         return {};
     }
@@ -157,6 +183,14 @@ QMap<QString, QVariant> questionColumns(const Question& q) {
         }
         columns.insert(QStringLiteral("WTS"), s->subAnswerCount);
         columns.insert(QStringLiteral("TMBG"), s->questionDocument);
+    } else if (const auto* m = q.as<Matching>()) {
+        for (int k = 1; k <= kMaxMatchItems; ++k) {
+            const MatchPair p = m->pairs.value(k - 1);
+            columns.insert(matchItemColumn(k), p.item);
+            columns.insert(matchAnswerColumn(k), p.answer);
+        }
+        for (int k = 1; k <= kMaxExtraAnswers; ++k)
+            columns.insert(extraAnswerColumn(k), m->extraAnswers.value(k - 1));
     }
     return columns;
 }
@@ -198,6 +232,18 @@ Question questionFromColumnMap(int typeId, qint64 number, const QMap<QString, QV
         s->subAnswers = subs;
         s->subAnswerCount = countOf(columns, QStringLiteral("WTS"));
         s->questionDocument = textOf(columns, QStringLiteral("TMBG"));
+    } else if (auto* m = q.as<Matching>()) {
+        QList<MatchPair> pairs;
+        for (int k = 1; k <= kMaxMatchItems; ++k)
+            pairs << MatchPair{textOf(columns, matchItemColumn(k)),
+                               textOf(columns, matchAnswerColumn(k))};
+        while (!pairs.isEmpty() && pairs.last().item.isEmpty() && pairs.last().answer.isEmpty())
+            pairs.removeLast();
+        m->pairs = pairs;
+        QStringList extras;
+        for (int k = 1; k <= kMaxExtraAnswers; ++k)
+            extras << textOf(columns, extraAnswerColumn(k));
+        m->extraAnswers = upToLastFilled(extras);
     }
     return q;
 }

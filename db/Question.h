@@ -18,13 +18,24 @@ namespace tolvane::db {
 
 class Documents;
 
+// The answer of a several-answer question whose right response is to mark
+// no choice at all. Stored as DA "-": no letter, so a copy of the program
+// that knows no such question prints it as it is and never takes it for a
+// right choice.
+inline const QString& noChoiceAnswer() {
+    static const QString answer = QStringLiteral("-");
+    return answer;
+}
+
 // Multiple choice: two to ten choices, A to J, and the correct letters, one
-// or several in alphabetical order with nothing between them ("AC").
+// or several in alphabetical order with nothing between them ("AC"), or
+// noChoiceAnswer() when no choice is right.
 struct MultipleChoice {
     // As stored, from A on, up to the last that is filled (a row an older
     // copy wrote may leave a gap; the check says so).
     QStringList choices;
     QString correctLetters;
+    bool noChoiceIsRight() const { return correctLetters == noChoiceAnswer(); }
 };
 
 // A blank answered by a number: the blank's text gives the number (or the
@@ -86,6 +97,27 @@ struct SubQuestions {
     QString questionDocument;
 };
 
+// One item of a matching question and the answer it matches.
+struct MatchPair {
+    QString item;
+    QString answer;
+    friend bool operator==(const MatchPair& a, const MatchPair& b) {
+        return a.item == b.item && a.answer == b.answer;
+    }
+};
+
+// Matching: two to ten items, each with the answer it matches, and up to ten
+// extra answers that match no item. The answers and the extra answers make
+// one column, which each version of a paper shuffles and letters A, B, ...
+struct Matching {
+    // Items 1, 2, ... as stored, up to the last with anything in it.
+    QList<MatchPair> pairs;
+    // As stored, up to the last that is filled.
+    QStringList extraAnswers;
+    // The answer column as stored: the pairs' answers, then the extra ones.
+    QStringList answerColumn() const;
+};
+
 // A variable of a question with numbers of its own: each printing draws its
 // value, from its range or from its list of values.
 struct Variable {
@@ -109,12 +141,12 @@ struct Variable {
     }
 };
 
-using QuestionBody =
-    std::variant<MultipleChoice, FillInBlank, WrittenAnswer, DocumentedAnswer, SubQuestions>;
+using QuestionBody = std::variant<MultipleChoice, FillInBlank, WrittenAnswer, DocumentedAnswer,
+                                  SubQuestions, Matching>;
 
 struct Question {
     // The type code (1 multiple choice, 2 fill-in-blank, 3 "Type 3",
-    // 5 "Type 4", 4 "Type 5", 6 "Type 6"); with `number` the question's
+    // 5 "Type 4", 4 "Type 5", 6 "Type 6", 7 matching); with `number` the question's
     // identity in the bank.
     int typeId = 0;
     // Its number within its type; 0 for a question not yet stored.
@@ -136,7 +168,7 @@ struct Question {
     QStringList unsetColumns = {};
 
     // An empty question of a type, its body of the type's kind. A type code
-    // that is none of the six gives a question whose typeId is 0.
+    // that is none of kQuestionTypes gives a question whose typeId is 0.
     static Question ofType(int typeId);
 
     // The body as its kind, or null when the question is of another kind.
@@ -147,7 +179,7 @@ struct Question {
     // names left out.
     QStringList quotedDocuments() const;
     // Every printed text of the question: its text, then its choices, blanks,
-    // answer or sub-answers.
+    // answer or sub-answers, or its items then its answer column.
     QStringList printedTexts() const;
 };
 
@@ -157,7 +189,8 @@ inline bool operator!=(const Question& a, const Question& b) {
 }
 
 // A question's fields as the columns of its table hold them (TM, A..J, DA,
-// K1..K10, YTS, W1DA.., WTS, TMBG, DABG, CZ, NY; not BH and TypeID), and
+// K1..K10, YTS, W1DA.., WTS, TMBG, DABG, X1..X10, Y1..Y10, Z1..Z10, CZ, NY;
+// not BH and TypeID), and
 // back. Only the stores and the question check use them.
 QMap<QString, QVariant> questionColumns(const Question& question);
 // `field` gives a column's stored value by name (a null QVariant for a

@@ -64,6 +64,14 @@ std::optional<QString> choiceProblem(const QMap<QString, QVariant>& fields,
     const QString answer = textOf(fields, QStringLiteral("DA"));
     if (answer.isEmpty())
         return blankMessage(QStringLiteral("Answer"), check.ending);
+    if (answer == noChoiceAnswer()) {
+        if (check.allowNoChoice)
+            return std::nullopt;
+        return QStringLiteral("The answer \"%1\" says that no choice is right; it is stored only "
+                              "for a question asked for as one")
+                   .arg(answer) +
+               check.ending;
+    }
     if (!answerIndexes(answer, count))
         return QStringLiteral("The answer \"%1\" must be one or more of the letters A to %2, in "
                               "alphabetical order with nothing between them")
@@ -101,6 +109,54 @@ QString subAnswerColumn(int k) {
     return QStringLiteral("W%1DA").arg(k);
 }
 
+// A matching question: items 1 to the last one filled, each with its
+// answer; extra answers without a gap; and no two answers of the column
+// alike (a student could not tell which letter is meant). Answers are
+// compared as the bank compares texts: trimmed, without regard to case.
+std::optional<QString> matchingProblem(const QMap<QString, QVariant>& fields,
+                                       const QuestionCheck& check) {
+    int last = 0;
+    for (int k = 1; k <= kMaxMatchItems; ++k)
+        if (!textOf(fields, matchItemColumn(k)).isEmpty() ||
+            !textOf(fields, matchAnswerColumn(k)).isEmpty())
+            last = k;
+    if (last < kMinMatchItems)
+        return QStringLiteral("A matching question needs at least %1 items, each with its answer")
+                   .arg(kMinMatchItems) +
+               check.ending;
+    QStringList column;
+    QStringList named; // what each answer of the column is called
+    for (int k = 1; k <= last; ++k) {
+        if (textOf(fields, matchItemColumn(k)).isEmpty())
+            return blankMessage(QStringLiteral("Item %1").arg(k), check.ending);
+        if (textOf(fields, matchAnswerColumn(k)).isEmpty())
+            return blankMessage(QStringLiteral("The answer of item %1").arg(k), check.ending);
+        column << textOf(fields, matchAnswerColumn(k));
+        named << QStringLiteral("the answer of item %1").arg(k);
+    }
+    int lastExtra = 0;
+    for (int k = 1; k <= kMaxExtraAnswers; ++k)
+        if (!textOf(fields, extraAnswerColumn(k)).isEmpty())
+            lastExtra = k;
+    for (int k = 1; k <= lastExtra; ++k) {
+        if (textOf(fields, extraAnswerColumn(k)).isEmpty())
+            return blankMessage(QStringLiteral("Extra answer %1").arg(k), check.ending);
+        column << textOf(fields, extraAnswerColumn(k));
+        named << QStringLiteral("extra answer %1").arg(k);
+    }
+    for (int i = 0; i < column.size(); ++i)
+        for (int j = i + 1; j < column.size(); ++j)
+            if (column[i].trimmed().compare(column[j].trimmed(), Qt::CaseInsensitive) == 0) {
+                QString first = named[i];
+                first[0] = first[0].toUpper();
+                return QStringLiteral("%1 and %2 are alike (\"%3\"); every answer a student "
+                                      "chooses from must differ")
+                           .arg(first, named[j], column[j].trimmed()) +
+                       check.ending;
+            }
+    return std::nullopt;
+}
+
 std::optional<QString> documentProblem(int typeId, const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check) {
     if (!check.documents || (typeId != 4 && typeId != 6))
@@ -126,6 +182,7 @@ std::optional<QString> documentProblem(int typeId, const QMap<QString, QVariant>
 QString fieldName(const QString& column) {
     static const QRegularExpression blank(QStringLiteral("^K(\\d+)$"));
     static const QRegularExpression sub(QStringLiteral("^W(\\d)DA$"));
+    static const QRegularExpression matching(QStringLiteral("^([XYZ])(\\d+)$"));
     if (column == QLatin1String("TM"))
         return QStringLiteral("The question text");
     if (column == QLatin1String("DA"))
@@ -138,6 +195,11 @@ QString fieldName(const QString& column) {
         return QStringLiteral("Blank ") + m.captured(1);
     if (const auto m = sub.match(column); m.hasMatch())
         return QStringLiteral("Answer ") + m.captured(1);
+    if (const auto m = matching.match(column); m.hasMatch())
+        return (m.captured(1) == QLatin1String("X")   ? QStringLiteral("Item ")
+                : m.captured(1) == QLatin1String("Y") ? QStringLiteral("The answer of item ")
+                                                      : QStringLiteral("Extra answer ")) +
+               m.captured(2);
     return QStringLiteral("A document name");
 }
 
@@ -181,6 +243,18 @@ QStringList choiceColumns() {
 
 QString blankColumn(int number) {
     return QStringLiteral("K%1").arg(number);
+}
+
+QString matchItemColumn(int k) {
+    return QStringLiteral("X%1").arg(k);
+}
+
+QString matchAnswerColumn(int k) {
+    return QStringLiteral("Y%1").arg(k);
+}
+
+QString extraAnswerColumn(int k) {
+    return QStringLiteral("Z%1").arg(k);
 }
 
 QStringList addedColumnStatements(bool server) {
@@ -257,6 +331,8 @@ QString answerLetters(const QList<int>& indexes) {
 }
 
 QString formatAnswerLetters(const QString& letters) {
+    if (letters == noChoiceAnswer())
+        return QStringLiteral("none");
     QStringList parts;
     for (const QChar c : letters)
         parts << QString(c);
@@ -290,7 +366,7 @@ ChoiceQuestion choiceQuestionOf(const QMap<QString, QVariant>& columns) {
     const int count = int(q.choices.size());
     if (count < kMinChoices)
         q.problem = QStringLiteral("the question has fewer than two choices");
-    else if (!answerIndexes(q.answer, count))
+    else if (!answerIndexes(q.answer, count) && q.answer != noChoiceAnswer())
         q.problem = QStringLiteral("not one or more of the letters A to %1 in alphabetical order")
                         .arg(choiceLetter(count - 1));
     return q;
@@ -328,12 +404,28 @@ std::optional<QString> questionProblem(int typeId, const QMap<QString, QVariant>
         return documentProblem(typeId, fields, check);
     case 4:
         return documentProblem(typeId, fields, check);
+    case 7:
+        return matchingProblem(fields, check);
     default:
         return std::nullopt;
     }
 }
 
 std::optional<QString> questionProblem(const Question& question, const QuestionCheck& check) {
+    // What the columns cannot hold is refused before it is cut to them.
+    if (const auto* m = question.as<Matching>()) {
+        if (m->pairs.size() > kMaxMatchItems)
+            return QStringLiteral("A matching question holds at most %1 items; this one has %2")
+                       .arg(kMaxMatchItems)
+                       .arg(m->pairs.size()) +
+                   check.ending;
+        if (m->extraAnswers.size() > kMaxExtraAnswers)
+            return QStringLiteral(
+                       "A matching question holds at most %1 extra answers; this one has %2")
+                       .arg(kMaxExtraAnswers)
+                       .arg(m->extraAnswers.size()) +
+                   check.ending;
+    }
     if (auto problem = questionProblem(question.typeId, questionColumns(question), check))
         return problem;
     // A question with numbers of its own: its variables, formulas and

@@ -18,9 +18,12 @@ struct Question;
 // question entry, maintenance, the exchange and the documents all apply.
 
 constexpr int kMinChoices = 2;
-constexpr int kMaxChoices = 10;   // choices A to J
-constexpr int kMaxBlanks = 10;    // blanks K1 to K10
-constexpr int kMaxSubAnswers = 5; // sub-questions of a Type 6 question
+constexpr int kMaxChoices = 10;      // choices A to J
+constexpr int kMaxBlanks = 10;       // blanks K1 to K10
+constexpr int kMaxSubAnswers = 5;    // sub-questions of a Type 6 question
+constexpr int kMinMatchItems = 2;    // items X1.. of a matching question
+constexpr int kMaxMatchItems = 10;   // X1 to X10, their answers Y1 to Y10
+constexpr int kMaxExtraAnswers = 10; // answers Z1 to Z10 that match no item
 
 // The letter of choice `index` (0 is "A") and its column.
 QString choiceLetter(int index);
@@ -28,6 +31,11 @@ QString choiceLetter(int index);
 QStringList choiceColumns();
 // "K1" to "K10".
 QString blankColumn(int number);
+// A matching question's item k ("X1"), its answer ("Y1"), and extra answer
+// k ("Z1"), from 1.
+QString matchItemColumn(int k);
+QString matchAnswerColumn(int k);
+QString extraAnswerColumn(int k);
 
 // The columns this release added to a bank: the choices E to J of multiple
 // choice and the blanks K6 to K10 of fill-in-blank. They stand at the end of
@@ -52,7 +60,8 @@ void upgradeBank(Connection& connection);
 // name a choice beyond `choiceCount`.
 std::optional<QList<int>> answerIndexes(const QString& letters, int choiceCount = kMaxChoices);
 QString answerLetters(const QList<int>& indexes); // sorted, no separators
-// The letters as the answers print them: "AC" as "A, C".
+// The letters as the answers print them: "AC" as "A, C"; noChoiceAnswer()
+// as "none".
 QString formatAnswerLetters(const QString& letters);
 
 // A multiple-choice question as the rest of the program needs it: its choices
@@ -77,7 +86,8 @@ struct MultipleChoice;
 ChoiceQuestion choiceQuestionOf(const MultipleChoice& choice);
 
 // The one check of a question's fields. `fields` holds the columns by name
-// (TM, A..J, DA, K1..K10, YTS, W1DA..., WTS, TMBG, DABG, W1DABG...); counts
+// (TM, A..J, DA, K1..K10, YTS, W1DA..., WTS, TMBG, DABG, W1DABG..., X1..,
+// Y1.., Z1..); counts
 // may be integers or their text.
 class Documents;
 
@@ -92,6 +102,10 @@ struct QuestionCheck {
     Documents* documents = nullptr;
     // Appended to each message: maintenance's messages end in "!".
     QString ending;
+    // Whether a multiple-choice question may have no right choice (its
+    // answer noChoiceAnswer()): only when the lecturer or the file said so,
+    // never for an answer left out by mistake.
+    bool allowNoChoice = false;
 };
 // The first rule the fields break, as the message for the lecturer, or
 // nothing when they may be stored.

@@ -2,7 +2,7 @@
 
 namespace tolvane::db {
 
-const std::array<QuestionType, 6> kQuestionTypes{{
+const std::array<QuestionType, kQuestionTypeCount> kQuestionTypes{{
     {1, "XuanZeTi", "Multi-choice", "Multiple-choice", "Multiple-choice (", "Multiple-Choice",
      "Multi-Choice", "Multiple choice"},
     {2, "TianKong", "Fill-in-Blank", "Fill-in-Blank", "Fill-in-Blank (", "Fill-in-Blank",
@@ -11,6 +11,7 @@ const std::array<QuestionType, 6> kQuestionTypes{{
     {5, "YuanLiLunShu", "Type 5", "Type 4", "Type 4 Question(", "Type 4", "Type 4", "Type 4"},
     {4, "XiTongSheJi", "Type 4", "Type 5", "Type 5 Question(", "Type 5", "Type 5", "Type 5"},
     {6, "XiTongCZ", "Type 6", "Type 6", "Type 6 Question(", "Type 6", "Type 6", "Type 6"},
+    {7, "PeiDuiTi", "Matching", "Matching", "Matching (", "Matching", "Matching", "Matching"},
 }};
 
 int questionTypePosition(int typeId) {

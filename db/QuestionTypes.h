@@ -3,11 +3,12 @@
 #include <QString>
 
 #include <array>
+#include <cstddef>
 
 namespace tolvane::db {
 
-// The six question types in the order the windows list them and a paper sets
-// out its sections (type codes 1, 2, 3, 5, 4, 6), with every name the program
+// The question types in the order the windows list them and a paper sets
+// out its sections (type codes 1, 2, 3, 5, 4, 6, 7), with every name the program
 // gives them. The names differ from place to place as the lecturer has always
 // seen them; they are kept here side by side so that none drifts.
 struct QuestionType {
@@ -20,7 +21,11 @@ struct QuestionType {
     const char* manualRowLabel; // the manual page's Test Setup row
     const char* exchangeLabel;  // the import and export windows and reports
 };
-extern const std::array<QuestionType, 6> kQuestionTypes;
+// How many there are: every list of something per type has this size.
+constexpr std::size_t kQuestionTypeCount = 7;
+extern const std::array<QuestionType, kQuestionTypeCount> kQuestionTypes;
+// The highest type code: a list by type code has this size plus one.
+constexpr int kHighestTypeCode = 7;
 
 // The place of a type code in that order, or -1 for none.
 int questionTypePosition(int typeId);

@@ -2,10 +2,12 @@
 
 #include "db/Passwords.h"
 #include "db/Query.h"
+#include "db/QuestionRules.h"
 #include "db/QuestionTypes.h"
 #include "db/ServerSql.h"
 
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
 
@@ -134,6 +136,30 @@ QStringList serverSheetTableStatements() {
             QStringLiteral("CREATE INDEX IF NOT EXISTS DTKS_DTK ON DTKS (DTK)")};
 }
 
+// The matching questions' table, as the bank file's (matchingTableStatements
+// below), numbered as the other question tables are. A bank made before it
+// gets its number's trigger here; a new bank gets it with the others, once
+// the function it calls is made (createBank).
+QStringList serverMatchingTableStatements() {
+    QString columns;
+    for (int k = 1; k <= kMaxMatchItems; ++k)
+        columns += QStringLiteral(", %1" TXT).arg(matchItemColumn(k));
+    for (int k = 1; k <= kMaxMatchItems; ++k)
+        columns += QStringLiteral(", %1" TXT).arg(matchAnswerColumn(k));
+    for (int k = 1; k <= kMaxExtraAnswers; ++k)
+        columns += QStringLiteral(", %1" TXT).arg(extraAnswerColumn(k));
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS PeiDuiTi (BH" KEY ", TypeID" INT ", TM" TXT
+                           ", CZ" TXT ", NY" INT) +
+                columns + QStringLiteral(ROWID_IS("BH") ")"),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS PeiDuiTi_NY ON PeiDuiTi (NY)"),
+            QStringLiteral(
+                "DO $d$ BEGIN IF EXISTS (SELECT 1 FROM pg_proc WHERE proname = "
+                "'tolvane_autonumber') AND NOT EXISTS (SELECT 1 FROM pg_trigger WHERE tgname = "
+                "'peiduiti_autonumber' AND tgrelid = 'peiduiti'::regclass) THEN CREATE TRIGGER "
+                "peiduiti_autonumber BEFORE INSERT ON peiduiti FOR EACH ROW WHEN (NEW.bh IS "
+                "NULL) EXECUTE FUNCTION tolvane_autonumber('bh'); END IF; END $d$")};
+}
+
 QStringList serverAddedTableStatements() {
     return QStringList{QStringLiteral("CREATE TABLE IF NOT EXISTS SJBB (SJDH" TXT ", BB" INT
                                       ", XH" INT ", TypeID" INT ", BH" INT ", FZ" INT
@@ -151,7 +177,8 @@ QStringList serverAddedTableStatements() {
                                       ", TypeID" INT ", BH" INT ", MC TEXT, Z TEXT" STORED_ORDER
                                       ")"),
                        QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")} +
-           serverResultTableStatements() + serverSheetTableStatements();
+           serverMatchingTableStatements() + serverResultTableStatements() +
+           serverSheetTableStatements();
 }
 
 // The documents' table (db/Documents.h) and the marker of a bank.
@@ -175,6 +202,7 @@ const QList<QPair<QString, QString>>& autoNumberedTables() {
         {QStringLiteral("YuanLiLunShu"), QStringLiteral("BH")},
         {QStringLiteral("XiTongSheJi"), QStringLiteral("BH")},
         {QStringLiteral("XiTongCZ"), QStringLiteral("BH")},
+        {QStringLiteral("PeiDuiTi"), QStringLiteral("BH")},
         {QStringLiteral("ZhangJie"), QStringLiteral("ID")}};
     return tables;
 }
@@ -187,7 +215,11 @@ QStringList serverAutoNumberStatements() {
         "BEGIN NEW := jsonb_populate_record(NEW, jsonb_build_object(TG_ARGV[0], "
         "nextval(pg_get_serial_sequence(TG_TABLE_NAME, TG_ARGV[0])))); RETURN NEW; END $f$")};
     for (const auto& [table, column] : autoNumberedTables())
-        statements << QStringLiteral("CREATE TRIGGER %1_autonumber BEFORE INSERT ON %1 FOR EACH "
+        // Or replace: a bank made over one that was dropped finds the
+        // function of the one before, and the matching questions' table its
+        // trigger already (serverMatchingTableStatements).
+        statements << QStringLiteral("CREATE OR REPLACE TRIGGER %1_autonumber BEFORE INSERT ON %1 "
+                                     "FOR EACH "
                                      "ROW WHEN (NEW.%2 IS NULL) EXECUTE FUNCTION "
                                      "tolvane_autonumber('%2')")
                           .arg(table.toLower(), column.toLower());
@@ -205,8 +237,17 @@ QStringList tableNames() {
         QStringLiteral("SJT")};
 }
 
+QStringList questionTables() {
+    QStringList tables;
+    for (const QuestionType& type : kQuestionTypes)
+        tables << QString::fromLatin1(type.table);
+    return tables;
+}
+
 QStringList indexStatements() {
     QStringList statements;
+    // The tables of the thirteen; an added question table has its index
+    // with it (matchingTableStatements).
     for (const QString& table : tableNames().mid(0, 6))
         statements << QStringLiteral("CREATE INDEX IF NOT EXISTS %1_NY ON %1 (NY)").arg(table);
     return statements;
@@ -253,7 +294,25 @@ QStringList addedTableStatements() {
                    "CREATE TABLE IF NOT EXISTS SJBL (SJDH TEXT COLLATE NOCASE, BB INTEGER, "
                    "TypeID INTEGER, BH INTEGER, MC TEXT, Z TEXT)"),
                QStringLiteral("CREATE INDEX IF NOT EXISTS SJBL_SJDH ON SJBL (SJDH, BB)")} +
-           resultTableStatements() + sheetTableStatements();
+           matchingTableStatements() + resultTableStatements() + sheetTableStatements();
+}
+
+QStringList matchingTableStatements() {
+    // Matching questions: X1..X10 the items, Y1..Y10 the answer each
+    // matches, Z1..Z10 the extra answers that match none; filled from 1 on,
+    // an unused one empty.
+    QString columns;
+    for (int k = 1; k <= kMaxMatchItems; ++k)
+        columns += QStringLiteral(", %1 TEXT COLLATE NOCASE").arg(matchItemColumn(k));
+    for (int k = 1; k <= kMaxMatchItems; ++k)
+        columns += QStringLiteral(", %1 TEXT COLLATE NOCASE").arg(matchAnswerColumn(k));
+    for (int k = 1; k <= kMaxExtraAnswers; ++k)
+        columns += QStringLiteral(", %1 TEXT COLLATE NOCASE").arg(extraAnswerColumn(k));
+    return {QStringLiteral("CREATE TABLE IF NOT EXISTS PeiDuiTi (BH INTEGER PRIMARY KEY "
+                           "AUTOINCREMENT, TypeID INTEGER, TM TEXT COLLATE NOCASE, CZ TEXT "
+                           "COLLATE NOCASE, NY INTEGER") +
+                columns + QLatin1Char(')'),
+            QStringLiteral("CREATE INDEX IF NOT EXISTS PeiDuiTi_NY ON PeiDuiTi (NY)")};
 }
 
 QStringList resultTableStatements() {
@@ -310,6 +369,26 @@ void ensureAddedTables(Connection& connection) {
     for (const QString& statement :
          connection.isServer() ? serverAddedTableStatements() : addedTableStatements())
         connection.execLiteral(statement);
+    ensureTypeRows(connection);
+}
+
+void ensureTypeRows(Connection& connection) {
+    // Read first: a bank that is only read has them all, and is not written.
+    Query q(&connection);
+    q.setSql(QStringLiteral("SELECT TypeID FROM Type"));
+    q.open();
+    QSet<qint64> held;
+    for (; !q.eof(); q.next())
+        held.insert(q.fieldInt(QStringLiteral("TypeID")));
+    q.close();
+    for (const QuestionType& type : kQuestionTypes) {
+        if (held.contains(type.typeId))
+            continue;
+        q.setSql(QStringLiteral("INSERT INTO Type (TypeID, TypeName) VALUES (:ID, :Name)"));
+        q.bindInt(QStringLiteral("ID"), type.typeId);
+        q.bindText(QStringLiteral("Name"), QString::fromLatin1(type.typeName));
+        q.execSql();
+    }
 }
 
 void createSchema(Connection& connection) {
@@ -439,7 +518,7 @@ void syncAutoNumbers(Connection& connection) {
         if (highest > lastAutoNumber(connection, table))
             setAutoNumber(connection, table, highest);
     };
-    for (const QString& table : tableNames().mid(0, 6))
+    for (const QString& table : questionTables())
         raise(table, QStringLiteral("BH"));
     raise(QStringLiteral("ZhangJie"), QStringLiteral("ID"));
 }

@@ -13,6 +13,9 @@ namespace tolvane::db {
 // (db/QuestionRules.h).
 QStringList schemaStatements();
 QStringList tableNames();
+// The tables of the question types, in the order of kQuestionTypes: the
+// first six of the thirteen, then those added since (PeiDuiTi).
+QStringList questionTables();
 
 // Indexes on the difficulty of every question table: the bank statistics
 // and the drawing select a type's questions of one difficulty, which
@@ -31,6 +34,11 @@ void ensureIndexes(Connection& connection);
 // when the bank cannot be written.
 QStringList addedTableStatements();
 void ensureAddedTables(Connection& connection);
+// Among them, the matching questions' table PeiDuiTi and its index.
+QStringList matchingTableStatements();
+// Writes the row of table Type of each question type the bank lacks (a
+// bank made before a type was added); part of ensureAddedTables.
+void ensureTypeRows(Connection& connection);
 // Among them, the results of marked copies: SJJG a row per copy, SJJGT a
 // row per question of a copy.
 QStringList resultTableStatements();

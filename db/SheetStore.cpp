@@ -38,7 +38,9 @@ QString number(double value) {
 }
 
 // One line per box: kind (c, i, s), question, choice letter ('-' for
-// none), column, digit, value, then x, y, width and height in points.
+// none), column, digit, value, then x, y, width and height in points, and
+// for a matching question's item the item (a box of any other question has
+// ten fields, as it always had).
 QString boxesText(const QList<SheetBox>& boxes) {
     QStringList lines;
     lines.reserve(boxes.size());
@@ -53,7 +55,8 @@ QString boxesText(const QList<SheetBox>& boxes) {
                              number(b.rect.y()),
                              number(b.rect.width()),
                              number(b.rect.height())}
-                     .join(QLatin1Char(' '));
+                         .join(QLatin1Char(' ')) +
+                     (b.item > 0 ? QStringLiteral(" %1").arg(b.item) : QString());
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -61,7 +64,7 @@ QList<SheetBox> boxesFromText(const QString& text) {
     QList<SheetBox> boxes;
     for (const QString& line : text.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         const QStringList f = line.split(QLatin1Char(' '));
-        if (f.size() != 10)
+        if (f.size() != 10 && f.size() != 11)
             throw DbError(QStringLiteral("A stored answer sheet is damaged."));
         SheetBox b;
         b.kind = f[0] == QLatin1String("i")   ? SheetBoxKind::Id
@@ -74,6 +77,8 @@ QList<SheetBox> boxesFromText(const QString& text) {
         b.digit = f[4].toInt();
         b.value = f[5].toDouble();
         b.rect = QRectF(f[6].toDouble(), f[7].toDouble(), f[8].toDouble(), f[9].toDouble());
+        if (f.size() == 11)
+            b.item = f[10].toInt();
         boxes << b;
     }
     return boxes;
@@ -85,7 +90,7 @@ bool sameBoxes(const QList<SheetBox>& a, const QList<SheetBox>& b) {
     for (int i = 0; i < a.size(); ++i)
         if (a[i].kind != b[i].kind || a[i].question != b[i].question ||
             a[i].choice != b[i].choice || a[i].column != b[i].column || a[i].digit != b[i].digit ||
-            a[i].value != b[i].value || a[i].rect != b[i].rect)
+            a[i].value != b[i].value || a[i].rect != b[i].rect || a[i].item != b[i].item)
             return false;
     return true;
 }

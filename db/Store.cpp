@@ -54,6 +54,8 @@ public:
     bool isServer() const override { return false; }
 
     qint64 countOfDifficulty(int typeId, int difficulty) override {
+        if (lacksTypeTable(typeId))
+            return 0;
         // Its rows, one per question, are counted.
         Query query(&connection());
         query.setSql(
@@ -63,6 +65,8 @@ public:
     }
 
     qint64 questionCount(int typeId) override {
+        if (lacksTypeTable(typeId))
+            return 0;
         // Counted as the entry window has always counted them, by their rows.
         const QString table = tableOf(typeId);
         Query query(&connection());
@@ -100,6 +104,8 @@ public:
     bool isServer() const override { return true; }
 
     qint64 countOfDifficulty(int typeId, int difficulty) override {
+        if (lacksTypeTable(typeId))
+            return 0;
         Query query(&connection());
         query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM %1 WHERE NY=%2")
                          .arg(tableOf(typeId))
@@ -109,6 +115,8 @@ public:
     }
 
     qint64 questionCount(int typeId) override {
+        if (lacksTypeTable(typeId))
+            return 0;
         Query query(&connection());
         query.setSql(QStringLiteral("SELECT COUNT(*) AS N FROM %1").arg(tableOf(typeId)));
         query.open();
@@ -143,6 +151,18 @@ protected:
 
 Store::Store(Connection& connection) : m_connection(connection) {}
 
+// ---- A question type whose table a bank made earlier lacks
+
+bool Store::lacksTypeTable(int typeId) {
+    const QString table = tableOf(typeId);
+    if (tableNames().contains(table))
+        return false; // one of the tables every bank has
+    auto known = m_lacksTable.constFind(typeId);
+    if (known == m_lacksTable.constEnd())
+        known = m_lacksTable.insert(typeId, tableColumns(m_connection, table).isEmpty());
+    return known.value();
+}
+
 Store::~Store() = default;
 
 std::unique_ptr<Store> Store::of(Connection& connection) {
@@ -172,6 +192,8 @@ Question questionAt(const Query& rows, int typeId) {
 }
 
 std::optional<Question> Store::question(int typeId, qint64 number) {
+    if (lacksTypeTable(typeId))
+        return std::nullopt;
     Query query(&m_connection);
     query.setSql(QStringLiteral("SELECT * FROM %1 WHERE BH=:BH").arg(tableOf(typeId)));
     query.setMaxRows(1);
@@ -186,6 +208,8 @@ std::optional<Question> Store::question(int typeId, qint64 number) {
 }
 
 QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& numbers) {
+    if (lacksTypeTable(typeId))
+        return {};
     const QString table = tableOf(typeId);
     QHash<qint64, Question> found;
     forNumbersInBatches(m_connection,
@@ -199,12 +223,16 @@ QHash<qint64, Question> Store::questions(int typeId, const QList<qint64>& number
 }
 
 QList<Question> Store::questionsOfType(int typeId) {
+    if (lacksTypeTable(typeId))
+        return {};
     Query query(&m_connection);
     query.setSql(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(tableOf(typeId)));
     return readQuestions(query, typeId);
 }
 
 QList<Question> Store::questionsOfDifficulty(int typeId, int difficulty) {
+    if (lacksTypeTable(typeId))
+        return {};
     Query query(&m_connection);
     query.setSql(inStoredOrder(
         QStringLiteral("SELECT * FROM %1 WHERE NY=%2").arg(tableOf(typeId)).arg(difficulty)));
@@ -212,6 +240,8 @@ QList<Question> Store::questionsOfDifficulty(int typeId, int difficulty) {
 }
 
 std::optional<std::pair<qint64, qint64>> Store::numberRange(int typeId) {
+    if (lacksTypeTable(typeId))
+        return std::nullopt;
     Query query(&m_connection);
     query.setSql(
         QStringLiteral("SELECT MIN(BH) AS MinBH,MAX(BH) AS MaxBH FROM %1").arg(tableOf(typeId)));
@@ -396,6 +426,8 @@ void Store::deleteQuestion(const Question& asRead) {
 // ---- Question entry and maintenance
 
 bool Store::holdsQuestionText(int typeId, const QString& text) {
+    if (lacksTypeTable(typeId))
+        return false;
     Query query(&m_connection);
     query.setSql(questionTextScan(tableOf(typeId)));
     query.bindText(QStringLiteral("TM"), text);
@@ -408,9 +440,10 @@ bool Store::holdsQuestionText(int typeId, const QString& text) {
 }
 
 void Store::enterQuestion(const Question& question) {
-    // A question with numbers of its own is written with them (the entry
-    // statements below know nothing of them).
-    if (hasNumbers(question)) {
+    // A question with numbers of its own is written with them, and a
+    // matching question as every question is stored (the entry statements
+    // below know neither).
+    if (hasNumbers(question) || question.as<Matching>()) {
         addQuestion(question);
         return;
     }
@@ -495,6 +528,8 @@ QList<ChapterRow> Store::chapters() {
 // ---- Questions and chapters as an import brings them in
 
 QSet<QString> Store::questionTexts(int typeId) {
+    if (lacksTypeTable(typeId))
+        return {};
     Query query(&m_connection);
     query.setSql(QStringLiteral("SELECT TM FROM %1").arg(tableOf(typeId)));
     query.open();
@@ -506,6 +541,8 @@ QSet<QString> Store::questionTexts(int typeId) {
 }
 
 qint64 Store::highestNumberGiven(int typeId) {
+    if (lacksTypeTable(typeId))
+        return 0;
     const QString table = tableOf(typeId);
     Query query(&m_connection);
     query.setSql(QStringLiteral("SELECT MAX(BH) AS N FROM %1").arg(table));
@@ -859,6 +896,8 @@ Store::Filing filingOfRow(const Query& row) {
 } // namespace
 
 std::optional<Store::Filing> Store::filingOf(int typeId, qint64 number) {
+    if (lacksTypeTable(typeId))
+        return std::nullopt;
     if (!m_filingLookup)
         m_filingLookup = std::make_unique<Query>(&m_connection);
     Query& query = *m_filingLookup;
@@ -887,6 +926,8 @@ std::optional<Store::Filing> Store::filingOf(int typeId, qint64 number) {
 }
 
 QHash<qint64, Store::Filing> Store::filingsOf(int typeId, const QList<qint64>& numbers) {
+    if (lacksTypeTable(typeId))
+        return {};
     const QString table = tableOf(typeId);
     QHash<qint64, Filing> found;
     forNumbersInBatches(
@@ -901,6 +942,8 @@ QHash<qint64, Store::Filing> Store::filingsOf(int typeId, const QList<qint64>& n
 }
 
 QList<qint64> Store::numbersOfDifficulty(int typeId, int difficulty) {
+    if (lacksTypeTable(typeId))
+        return {};
     Query query(&m_connection);
     query.setSql(inStoredOrder(
         QStringLiteral("SELECT * FROM %1 WHERE NY=%2").arg(tableOf(typeId)).arg(difficulty)));

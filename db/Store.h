@@ -265,6 +265,14 @@ public:
 protected:
     explicit Store(Connection& connection);
 
+    // ---- A question type whose table a bank made earlier lacks
+    //
+    // A bank opened where it cannot be written is not upgraded: it holds no
+    // question of a type added since (PeiDuiTi), and the reads above give
+    // none rather than fail. Asked of the bank once per store and type.
+    bool lacksTypeTable(int typeId);
+    QHash<int, bool> m_lacksTable;
+
     // The statements that differ between the two kinds of bank.
 
     // A statement whose rows come in stored order: the bank file gives

@@ -68,6 +68,50 @@ QString answerAfter(const QString& answer, const QList<int>& order) {
     return result;
 }
 
+QList<int> shuffledAnswerOrder(int count, bool shuffle, std::mt19937_64& random) {
+    if (!shuffle)
+        return {};
+    QList<int> order = identityOrder(count);
+    for (int i = count - 1; i > 0; --i) {
+        std::uniform_int_distribution<int> pick(0, i);
+        std::swap(order[i], order[pick(random)]);
+    }
+    return order;
+}
+
+QList<int> matchingOrder(const db::Matching& matching, const QList<int>& order) {
+    const QStringList column = matching.answerColumn();
+    const int count = int(column.size());
+    if (order.size() == count) {
+        QList<int> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        if (sorted == identityOrder(count))
+            return order;
+    }
+    QList<int> alphabetical = identityOrder(count);
+    std::stable_sort(alphabetical.begin(), alphabetical.end(), [&](int a, int b) {
+        return column[a].trimmed().compare(column[b].trimmed(), Qt::CaseInsensitive) < 0;
+    });
+    return alphabetical;
+}
+
+QStringList matchingColumn(const db::Matching& matching, const QList<int>& order) {
+    const QStringList stored = matching.answerColumn();
+    QStringList printed;
+    for (const int i : matchingOrder(matching, order))
+        printed << stored[i];
+    return printed;
+}
+
+QString matchingKey(const db::Matching& matching, const QList<int>& order) {
+    const QList<int> printed = matchingOrder(matching, order);
+    QStringList parts;
+    for (int item = 0; item < matching.pairs.size(); ++item)
+        parts << QStringLiteral("%1 %2").arg(item + 1).arg(
+            choiceLetter(int(printed.indexOf(item))));
+    return parts.join(QStringLiteral(", "));
+}
+
 QString orderText(const QList<int>& order) {
     return db::choiceOrderText(order);
 }

@@ -4,6 +4,8 @@
 // a paper reorders them. Plain code over texts and letters; a question
 // row's choices are read by db::readChoiceQuestion.
 
+#include "db/Question.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -48,5 +50,29 @@ QList<int> orderFromText(const QString& text);
 
 // The stored order of `count` choices.
 QList<int> identityOrder(int count);
+
+// ---- Matching questions
+//
+// A matching question's answer column (its items' answers, then its extra
+// answers) is ordered by a version as a multiple-choice question's choices
+// are, and kept as the same order text. Every answer moves: none refers to
+// the others.
+
+// A shuffled order of `count` answers; without `shuffle`, none (the
+// order matchingOrder gives then).
+QList<int> shuffledAnswerOrder(int count, bool shuffle, std::mt19937_64& random);
+// The order a version prints the question's column in: `order` when it is
+// an order of the column as it is now, else the column in alphabetical
+// order (letter case aside, ties in stored order). Not the stored order:
+// the answers are entered beside their items, so printed as stored the
+// key would read "1 A, 2 B, 3 C". The saved paper (version A), a version
+// made without shuffling and one whose question was edited since print it
+// so, the same each time.
+QList<int> matchingOrder(const db::Matching& matching, const QList<int>& order);
+// The column's texts in that order, lettered A, B, ... as printed.
+QStringList matchingColumn(const db::Matching& matching, const QList<int>& order);
+// The key of the question in that order: each item's number and the letter
+// of its answer, "1 C, 2 A, 3 B".
+QString matchingKey(const db::Matching& matching, const QList<int>& order);
 
 } // namespace tolvane::docs

@@ -134,7 +134,7 @@ private:
 };
 
 // A section of a paper: its place is its index in db::kQuestionTypes (type
-// codes 1, 2, 3, 5, 4, 6), which also names its type and its heading.
+// codes 1, 2, 3, 5, 4, 6, 7), which also names its type and its heading.
 
 // A text or a count the question needs and its stored row holds no value in
 // ends the rendering with a message that names it.
@@ -198,7 +198,7 @@ void writeQuestion(Rendering& r, int position, int q, const std::optional<db::Qu
     const QString ordinal = QString::number(q) + QStringLiteral(". ");
     const QString lead = position == 0 ? ordinal : kIndent + ordinal;
     // Empty paragraphs after the question line: room to answer in.
-    static const std::array<int, 6> kRoom{0, 0, 5, 7, 5, 10};
+    static const std::array<int, db::kQuestionTypeCount> kRoom{0, 0, 5, 7, 5, 10, 0};
 
     if (!question) {
         // The paper keeps its layout and its numbering, and says what is
@@ -300,6 +300,30 @@ void writeQuestion(Rendering& r, int position, int q, const std::optional<db::Qu
                         .arg(parts)
                         .arg(db::kMaxSubAnswers));
         }
+        break;
+    }
+    case 6: {
+        // Two columns: the items numbered, the answers lettered in the
+        // version's order, a tab between them.
+        doc.append(QStringLiteral("\r"));
+        const db::Matching* matching = row.as<db::Matching>();
+        const QStringList column = matchingColumn(*matching, choiceOrder);
+        const int lines = int(std::max(matching->pairs.size(), column.size()));
+        for (int i = 0; i < lines; ++i) {
+            doc.append(kIndent);
+            if (i < matching->pairs.size()) {
+                doc.append(QString::number(i + 1) + QStringLiteral(". "));
+                doc.appendText(matching->pairs[i].item, where);
+            }
+            doc.append(QStringLiteral("\t\t"));
+            if (i < column.size()) {
+                doc.append(QString(choiceLetter(i)) + QStringLiteral(". "));
+                doc.appendText(column[i], where);
+            }
+            doc.append(QStringLiteral("\r"));
+        }
+        doc.append(QStringLiteral("\r"));
+        answers << AnswerLine::answer(matchingKey(*matching, choiceOrder));
         break;
     }
     default:
@@ -422,7 +446,7 @@ Rendered renderSavedPaper(WordApplication& word, Progress& progress, db::Store& 
         auto keptA = store.keptValues(paperId).value(0);
         PaperVersion versionA; // the values drawn now, kept below
         int ordinal = 1;
-        for (int position = 0; position < 6; ++position) {
+        for (int position = 0; position < int(db::kQuestionTypeCount); ++position) {
             const db::QuestionType& section = db::kQuestionTypes[size_t(position)];
             progress.setOperation(
                 QStringLiteral("Outputing %1 questions...").arg(QLatin1String(section.label)));
@@ -513,12 +537,13 @@ Rendered renderGeneratedTest(WordApplication& word, Progress& progress, db::Stor
         // A heading states what its section prints: the questions drawn of
         // the type (fewer than asked when the bank fell short) and the marks
         // they carry.
-        std::array<qint64, 6> drawn{};
+        std::array<qint64, db::kQuestionTypeCount> drawn{};
         for (const GeneratedEntry& entry : entries)
             if (const int position = db::questionTypePosition(entry.TypeID); position >= 0)
                 ++drawn[size_t(position)];
-        std::array<bool, 6> headed{};
-        std::array<int, 6> counters{1, 1, 1, 1, 1, 1};
+        std::array<bool, db::kQuestionTypeCount> headed{};
+        std::array<int, db::kQuestionTypeCount> counters;
+        counters.fill(1);
         int ordinal = 1;
         for (const GeneratedEntry& entry : entries) {
             const int position = db::questionTypePosition(entry.TypeID);
@@ -640,7 +665,7 @@ Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Store
         // As the saved paper prints: every type counts in the ordinals, and
         // a heading gives the mark of the section's first saved question.
         int ordinal = 0;
-        for (int position = 0; position < 6; ++position) {
+        for (int position = 0; position < int(db::kQuestionTypeCount); ++position) {
             ++ordinal;
             const int typeId = db::kQuestionTypes[size_t(position)].typeId;
             QList<VersionQuestion> section;
@@ -671,7 +696,8 @@ Rendered renderPaperVersion(WordApplication& word, Progress& progress, db::Store
 namespace {
 
 // A question's answer as the key prints it: multiple choice by its letters
-// in the version ("A, C"), the others by their text.
+// in the version ("A, C"), matching by each item's letter in the version
+// ("1 C, 2 A"), the others by their text.
 QString keyAnswer(const std::optional<db::Question>& question, int position,
                   const QList<int>& choiceOrder) {
     if (!question)
@@ -682,6 +708,8 @@ QString keyAnswer(const std::optional<db::Question>& question, int position,
             return choice.printedAnswer();
         return db::formatAnswerLetters(answerAfter(choice.answer, choiceOrder));
     }
+    if (const auto* matching = question->as<db::Matching>())
+        return matchingKey(*matching, choiceOrder);
     if (question->as<db::FillInBlank>())
         return joinedBlanks(*question, position).trimmed();
     if (const auto* parted = question->as<db::SubQuestions>()) {
@@ -726,7 +754,7 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
                        .arg(paperId)
                        .arg(last));
         int ordinal = 0;
-        for (int position = 0; position < 6; ++position) {
+        for (int position = 0; position < int(db::kQuestionTypeCount); ++position) {
             ++ordinal;
             const int typeId = db::kQuestionTypes[size_t(position)].typeId;
             QList<QList<const VersionQuestion*>> columns;
@@ -740,6 +768,9 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
             const int count = int(columns.first().size());
             if (count == 0)
                 continue;
+            // Answers by letter differ from version to version: each cell
+            // gives its own.
+            const bool lettered = typeId == 1 || typeId == 7;
             doc.setFont(true, 12);
             doc.append(QStringLiteral("\r%1%2\r")
                            .arg(QString::number(ordinal) + QStringLiteral(". "),
@@ -775,7 +806,7 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
                         continue;
                     }
                     QString cell;
-                    if (position == 0)
+                    if (lettered)
                         cell = keyAnswer(versionQuestion(store, position, *q), position,
                                          q->choiceOrder) +
                                QLatin1Char(' ');
@@ -788,7 +819,7 @@ Rendered renderVersionKey(WordApplication& word, Progress& progress, db::Store& 
                 progress.advance(1);
             }
             doc.table(grid);
-            if (position != 0) {
+            if (!lettered) {
                 // Longer answers once, by the saved number the table gives.
                 for (const VersionQuestion* q : columns.first()) {
                     if (ownNumbers.contains(q->number))

@@ -28,6 +28,22 @@ QList<QuestionKey> sortedKeys(const QList<VersionQuestion>& questions) {
     return keys;
 }
 
+// The size of the answer column of the paper's matching questions, by
+// number.
+QHash<qint64, int> answerColumnSizes(db::Store& store, const QList<VersionQuestion>& saved) {
+    QList<qint64> numbers;
+    for (const VersionQuestion& q : saved)
+        if (q.typeId == 7)
+            numbers << q.number;
+    QHash<qint64, int> sizes;
+    if (numbers.isEmpty())
+        return sizes;
+    for (const db::Question& q : store.questions(7, numbers))
+        if (const auto* m = q.as<db::Matching>())
+            sizes.insert(q.number, int(m->answerColumn().size()));
+    return sizes;
+}
+
 // The choice texts of the paper's multiple-choice questions, by number.
 QHash<qint64, QStringList> choiceTexts(db::Store& store, const QList<VersionQuestion>& saved) {
     QList<qint64> numbers;
@@ -114,7 +130,8 @@ Outcome<QList<VersionQuestion>> savedQuestions(db::Connection& bank, const QStri
 }
 
 PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool shuffleChoices,
-                         const QHash<qint64, QStringList>& choices, std::mt19937_64& random) {
+                         const QHash<qint64, QStringList>& choices, std::mt19937_64& random,
+                         const QHash<qint64, int>& answerColumns) {
     PaperVersion v;
     v.index = index;
     v.questions = saved;
@@ -135,6 +152,9 @@ PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool sh
     for (VersionQuestion& q : v.questions)
         if (q.typeId == 1)
             q.choiceOrder = shuffledChoiceOrder(choices.value(q.number), shuffleChoices, random);
+        else if (q.typeId == 7)
+            q.choiceOrder =
+                shuffledAnswerOrder(answerColumns.value(q.number), shuffleChoices, random);
     return v;
 }
 
@@ -175,6 +195,7 @@ Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& 
     const QHash<int, PaperVersion> kept = store->keptVersions(paperId);
     const QList<QuestionKey> savedKeys = sortedKeys(saved);
     QHash<qint64, QStringList> choices;
+    QHash<qint64, int> answerColumns;
     bool choicesRead = false;
     QList<PaperVersion> made;
     for (int index = 1; index < count; ++index) {
@@ -186,9 +207,11 @@ Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& 
         }
         if (!choicesRead) {
             choices = choiceTexts(*store, saved);
+            answerColumns = answerColumnSizes(*store, saved);
             choicesRead = true;
         }
-        const PaperVersion v = makeVersion(saved, index, shuffleChoices, choices, random);
+        const PaperVersion v =
+            makeVersion(saved, index, shuffleChoices, choices, random, answerColumns);
         made << v;
         versions << v;
     }

@@ -37,9 +37,12 @@ Outcome<QList<VersionQuestion>> savedQuestions(db::Connection& bank, const QStri
 // Version `index` (1 to 25) of `saved`: each section's questions shuffled,
 // and, with `shuffleChoices`, each multiple-choice question's choices
 // (texts by question number in `choices`; a choice that refers to the
-// others keeps its place). Index 0 gives the saved paper unchanged.
+// others keeps its place) and each matching question's answer column (its
+// size by question number in `answerColumns`). Index 0 gives the saved
+// paper unchanged.
 PaperVersion makeVersion(const QList<VersionQuestion>& saved, int index, bool shuffleChoices,
-                         const QHash<qint64, QStringList>& choices, std::mt19937_64& random);
+                         const QHash<qint64, QStringList>& choices, std::mt19937_64& random,
+                         const QHash<qint64, int>& answerColumns = {});
 
 // Versions A to the `count`-th of the paper: those kept in the bank as they
 // were kept, the others made now and kept, in one transaction. A kept

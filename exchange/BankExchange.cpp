@@ -110,7 +110,7 @@ struct OwnId {
 };
 
 std::optional<OwnId> ownId(const QString& id) {
-    static const QRegularExpression re(QStringLiteral("^tolvane:([1-6]):([0-9]{1,12})(?::(.*))?$"));
+    static const QRegularExpression re(QStringLiteral("^tolvane:([1-7]):([0-9]{1,12})(?::(.*))?$"));
     const auto m = re.match(id);
     if (!m.hasMatch())
         return std::nullopt;
@@ -410,10 +410,13 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
                     correct << i;
                     total += answers[i].fraction;
                 }
-            if (correct.isEmpty())
-                return leaveOut(QStringLiteral("it allows several answers, but no choice scores "
-                                               "above 0 %"));
-            if (std::abs(total - 100) > 0.1) {
+            // None above 0 %: the right response is to mark no choice (as
+            // R/exams writes such questions).
+            if (correct.isEmpty()) {
+                if (m.change.isEmpty())
+                    m.change = QStringLiteral("no choice scores above 0 %: kept as a question "
+                                              "whose right response is to mark none");
+            } else if (std::abs(total - 100) > 0.1) {
                 // Fractions that do not make up the mark are still clear when
                 // some choices are fully correct (GIFT's "=a =b", or "=a
                 // ~%50%b", which its reader cannot tell from several
@@ -437,11 +440,13 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
             choice.choices << (a.text.trimmed().isEmpty() ? QString() : a.text);
         while (!choice.choices.isEmpty() && choice.choices.last().isEmpty())
             choice.choices.removeLast();
-        choice.correctLetters = db::answerLetters(correct);
+        choice.correctLetters =
+            correct.isEmpty() ? db::noChoiceAnswer() : db::answerLetters(correct);
         // Every choice the file gives is one: an empty last one is a gap,
         // not a shorter question.
         db::QuestionCheck check;
         check.choiceCount = static_cast<int>(answers.size());
+        check.allowNoChoice = correct.isEmpty() && !e.single;
         if (const auto problem = db::questionProblem(q, check))
             return leaveOut(*problem);
     } else if (type == QLatin1String("shortanswer") || type == QLatin1String("numerical")) {
@@ -550,9 +555,19 @@ Mapped mapImported(const ExchangedQuestion& e, const ImportOptions& options) {
         }
     } else if (type == QLatin1String("description")) {
         return leaveOut(QStringLiteral("a description asks no question"));
-    } else if (type == QLatin1String("matching") || type == QLatin1String("match") ||
-               type == QLatin1String("ddmatch")) {
-        return leaveOut(QStringLiteral("matching questions have no place in this bank"));
+    } else if (type == QLatin1String("matching")) {
+        // A subquestion without text is an answer that matches no item; one
+        // without text or answer is nothing.
+        q = db::Question::ofType(7);
+        db::Matching& matching = *q.as<db::Matching>();
+        for (const MatchItem& s : e.subquestions) {
+            if (!s.text.trimmed().isEmpty())
+                matching.pairs << db::MatchPair{s.text, s.answer.trimmed()};
+            else if (!s.answer.trimmed().isEmpty())
+                matching.extraAnswers << s.answer.trimmed();
+        }
+        if (const auto problem = db::questionProblem(q))
+            return leaveOut(*problem);
     } else if (type.startsWith(QLatin1String("calculated"))) {
         QList<db::Variable> variables;
         for (const Dataset& d : e.datasets)
@@ -840,8 +855,12 @@ void waitForWriteLock(db::Connection& connection, const ImportOptions& options) 
     // In the order a save of a lecturer's takes them (a chapter, a question,
     // then its pictures), so that neither waits for the other in a circle.
     QStringList tables{QStringLiteral("ZhangJie")};
-    for (int t = 1; t <= 6; ++t)
-        tables << db::questionTable(t);
+    for (int t = 1; t <= db::kHighestTypeCode; ++t)
+        // A table added since the bank was made may not be there (a bank
+        // that could not be upgraded): nothing can be written into it.
+        if (db::tableNames().contains(db::questionTable(t)) ||
+            !db::tableColumns(connection, db::questionTable(t)).isEmpty())
+            tables << db::questionTable(t);
     const QString seconds = QString::number((options.lockWaitMs + 999) / 1000);
     const bool begun = db::beginLockedWrite(connection, tables, options.lockWaitMs, [&] {
         if (options.onWaiting)
@@ -873,7 +892,7 @@ QString countsText(const TypeCounts& counts) {
 
 int sum(const TypeCounts& counts) {
     int n = 0;
-    for (int t = 1; t <= 6; ++t)
+    for (int t = 1; t <= db::kHighestTypeCode; ++t)
         n += counts[t];
     return n;
 }
@@ -885,9 +904,9 @@ QString typeLabel(int typeId) {
     return r < 0 ? QString() : QString::fromLatin1(db::kQuestionTypes[size_t(r)].exchangeLabel);
 }
 
-const std::array<int, 6>& typeOrder() {
-    static const std::array<int, 6> order = [] {
-        std::array<int, 6> o{};
+const std::array<int, db::kQuestionTypeCount>& typeOrder() {
+    static const std::array<int, db::kQuestionTypeCount> order = [] {
+        std::array<int, db::kQuestionTypeCount> o{};
         for (size_t r = 0; r < o.size(); ++r)
             o[r] = db::kQuestionTypes[r].typeId;
         return o;
@@ -960,7 +979,7 @@ Outcome<ImportReport> importFile(db::Connection& connection, const QString& docD
 BankSnapshot readSnapshot(db::Connection& connection) {
     const std::unique_ptr<db::Store> store = db::Store::of(connection);
     BankSnapshot bank;
-    for (int t = 1; t <= 6; ++t) {
+    for (int t = 1; t <= db::kHighestTypeCode; ++t) {
         bank.texts[t] = store->questionTexts(t);
         // Numbers of our own exports come back only above every number the
         // table has ever given: a saved paper may still name a deleted one.
@@ -991,7 +1010,7 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
     // The texts already in each table, compared exactly as question entry
     // compares them (a null reads as empty text), in a set: a scan per
     // question would cost as much as the whole import.
-    std::array<QSet<QString>, 7> texts = bank.texts;
+    std::array<QSet<QString>, db::kHighestTypeCode + 1> texts = bank.texts;
     QList<db::Question>& kept = out.kept;
     out.chapters.emplace(bank.chapters);
     out.documents.emplace(store);
@@ -1073,13 +1092,13 @@ void plan(Plan& out, const BankSnapshot& bank, db::Documents& store,
     // file gives each once and the table's numbers stay within a range the
     // drawing can search. Those rows go in first: the database numbers the
     // others above every number in the table.
-    std::array<QSet<qint64>, 7> used;
+    std::array<QSet<qint64>, db::kHighestTypeCode + 1> used;
     // However many of them the bank numbers, they come after the highest.
-    std::array<qint64, 7> imported{};
+    std::array<qint64, db::kHighestTypeCode + 1> imported{};
     for (const db::Question& q : kept)
         ++imported[q.typeId];
-    std::array<std::optional<qint64>, 7> lowest = bank.lowest;
-    std::array<qint64, 7> highest = bank.sequence;
+    std::array<std::optional<qint64>, db::kHighestTypeCode + 1> lowest = bank.lowest;
+    std::array<qint64, db::kHighestTypeCode + 1> highest = bank.sequence;
     QList<db::Question*> byNumber;
     for (db::Question& q : kept)
         byNumber << &q;
@@ -1297,12 +1316,19 @@ ExportItem toExchanged(const db::Question& q, Format format, db::Documents& docu
                               .arg(choice->correctLetters, problem);
             return item;
         }
-        const QList<int> correct = *db::answerIndexes(choice->correctLetters);
+        if (gift && choice->noChoiceIsRight()) {
+            item.reason = QStringLiteral("GIFT reads a question none of whose choices is right "
+                                         "as one of one answer with none right");
+            return item;
+        }
+        // None for a question whose right response is to mark no choice.
+        const QList<int> correct = db::answerIndexes(choice->correctLetters).value_or(QList<int>{});
         e.type = QStringLiteral("multichoice");
         // Several correct: each carries an equal share of the mark, which
-        // Moodle's list of fractions holds for one to ten correct choices.
+        // Moodle's list of fractions holds for one to ten correct choices;
+        // none right: several answers, none with a share.
         e.single = correct.size() == 1;
-        const double share = 100.0 / double(correct.size());
+        const double share = correct.isEmpty() ? 0.0 : 100.0 / double(correct.size());
         for (int i = 0; i < choice->choices.size(); ++i)
             e.answers << Answer{choice->choices[i], correct.contains(i) ? share : 0.0, {}};
     } else if (const auto* blanks = q.as<db::FillInBlank>()) {
@@ -1420,6 +1446,20 @@ ExportItem toExchanged(const db::Question& q, Format format, db::Documents& docu
             e.textDocuments << parts->questionDocument;
             attach(parts->questionDocument);
         }
+    } else if (const auto* matching = q.as<db::Matching>()) {
+        e.type = QStringLiteral("matching");
+        for (const db::MatchPair& p : matching->pairs) {
+            // GIFT ends an item at its first "->", and escapes no '-'.
+            if (gift && p.item.contains(QLatin1String("->"))) {
+                item.reason = QStringLiteral("item \"%1\" holds \"->\", which GIFT reads as "
+                                             "the end of an item")
+                                  .arg(p.item);
+                return item;
+            }
+            e.subquestions << MatchItem{p.item, p.answer};
+        }
+        for (const QString& extra : matching->extraAnswers)
+            e.subquestions << MatchItem{QString(), extra};
     } else {
         item.reason = QStringLiteral("unknown type");
         return item;
@@ -1481,7 +1521,7 @@ ExportReport exportBank(db::Connection& connection, db::Documents& documents,
     const QSet<QString> wanted(options.chapters.begin(), options.chapters.end());
 
     QList<db::Question> all;
-    for (int t = 1; t <= 6; ++t)
+    for (int t = 1; t <= db::kHighestTypeCode; ++t)
         all << store->questionsOfType(t);
     QMap<int, QList<const db::Question*>> groups; // by position of the chapter
     for (const db::Question& q : all) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/ChapterCodes.h"
+#include "db/QuestionTypes.h"
 #include "exchange/Exchange.h"
 
 #include <QMap>
@@ -25,10 +26,11 @@ struct Question;
 namespace tolvane::exchange {
 
 // The type as the windows call it: "Multiple choice", "Fill-in-blank",
-// "Type 3" ... "Type 6" (type code 5 is "Type 4", code 4 "Type 5").
+// "Type 3" ... "Type 6" (type code 5 is "Type 4", code 4 "Type 5"),
+// "Matching".
 QString typeLabel(int typeId);
-// Type codes in the order the windows list them: 1, 2, 3, 5, 4, 6.
-const std::array<int, 6>& typeOrder();
+// Type codes in the order the windows list them: 1, 2, 3, 5, 4, 6, 7.
+const std::array<int, db::kQuestionTypeCount>& typeOrder();
 // The difficulty code of "easy", "medium" or "hard", as a command line
 // and the files' tags name them; medium for any other word.
 int difficultyCodeOf(const QString& name);
@@ -51,7 +53,7 @@ struct ImportOptions {
     Progress* progress = nullptr;
 };
 
-using TypeCounts = std::array<int, 7>; // by type code, 1 to 6
+using TypeCounts = std::array<int, db::kHighestTypeCode + 1>; // by type code, from 1
 
 struct ImportReport {
     Format format = Format::MoodleXml;
@@ -75,9 +77,9 @@ struct ImportReport {
 // leave out duplicates), the numbers each table has given and its lowest,
 // and the chapters.
 struct BankSnapshot {
-    std::array<QSet<QString>, 7> texts;
-    std::array<qint64, 7> sequence{};
-    std::array<std::optional<qint64>, 7> lowest;
+    std::array<QSet<QString>, db::kHighestTypeCode + 1> texts;
+    std::array<qint64, db::kHighestTypeCode + 1> sequence{};
+    std::array<std::optional<qint64>, db::kHighestTypeCode + 1> lowest;
     QList<db::ChapterRow> chapters;
 };
 BankSnapshot readSnapshot(db::Connection& connection);

@@ -55,21 +55,29 @@ struct SubAnswer {
     QString document; // an embedded word-processor document, if any
 };
 
+// A subquestion of a matching question: an item and the answer it matches.
+// One with an empty text is an extra answer, matching no item.
+struct MatchItem {
+    QString text;
+    QString answer;
+};
+
 // A question as both formats carry it, with HTML already made plain text.
 // A category entry carries only its path.
 struct ExchangedQuestion {
     QString type; // the format's own name: multichoice, truefalse, shortanswer, numerical,
                   // cloze, essay, category, matching, description, ...
     QString name;
-    QString text;                // cloze: each gap stands as gapMark(i)
-    QList<Answer> answers;       // in the order written
-    QList<Gap> gaps;             // cloze
-    bool single = true;          // multichoice: one answer only
-    QString graderInfo;          // essay: the marker's information
-    QList<SubAnswer> subAnswers; // essay: the numbered list of the marker's information
-    QStringList textDocuments;   // word-processor documents linked from the text
-    QStringList graderDocuments; // ... and from the marker's information
-    QList<EmbeddedFile> files;   // everything embedded (documents and pictures)
+    QString text;                  // cloze: each gap stands as gapMark(i)
+    QList<Answer> answers;         // in the order written
+    QList<Gap> gaps;               // cloze
+    bool single = true;            // multichoice: one answer only
+    QString graderInfo;            // essay: the marker's information
+    QList<SubAnswer> subAnswers;   // essay: the numbered list of the marker's information
+    QList<MatchItem> subquestions; // matching, in the order written
+    QStringList textDocuments;     // word-processor documents linked from the text
+    QStringList graderDocuments;   // ... and from the marker's information
+    QList<EmbeddedFile> files;     // everything embedded (documents and pictures)
     QStringList tags;
     QList<Dataset> datasets; // calculated questions
     QString unit;            // calculated, numerical: the answer's unit (multiplier 1)

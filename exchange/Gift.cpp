@@ -202,6 +202,23 @@ void parseBlock(const QString& block, int line, const QStringList& comments,
                   << Answer{QStringLiteral("False"), truth ? 0.0 : 100.0, {}};
     } else if (findUnescaped(trimmed, QStringLiteral("->")) >= 0) {
         e.type = QStringLiteral("matching");
+        // "=item -> answer" each; "= -> answer" an answer no item matches.
+        for (const Part& p : splitAnswers(trimmed)) {
+            const qsizetype arrow = findUnescaped(p.body, QStringLiteral("->"));
+            if (p.marker != '=' || arrow < 0) {
+                e.problem = QStringLiteral("its pair \"%1%2\" is not \"=item -> answer\"")
+                                .arg(p.marker)
+                                .arg(p.body.trimmed().left(40));
+                break;
+            }
+            QString item = unescape(p.body.left(arrow).trimmed());
+            QString answer = unescape(p.body.mid(arrow + 2).trimmed());
+            if (html) {
+                item = htmlToText(item).text;
+                answer = htmlToText(answer).text;
+            }
+            e.subquestions << MatchItem{item, answer};
+        }
     } else if (findUnescaped(trimmed, QStringLiteral("~")) >= 0) {
         e.type = QStringLiteral("multichoice");
         for (const Part& p : splitAnswers(trimmed))
@@ -332,6 +349,12 @@ QByteArray writeGift(const QList<ExchangedQuestion>& questions) {
                 else
                     out += QStringLiteral("\n\t~%1").arg(giftEscape(a.text));
             }
+            out += QStringLiteral("\n}");
+        } else if (q.type == QLatin1String("matching")) {
+            out += '{';
+            for (const MatchItem& s : q.subquestions)
+                out +=
+                    QStringLiteral("\n\t=%1 -> %2").arg(giftEscape(s.text), giftEscape(s.answer));
             out += QStringLiteral("\n}");
         } else if (q.type == QLatin1String("shortanswer")) {
             out += QStringLiteral("{=%1}").arg(giftEscape(q.answers.value(0).text));

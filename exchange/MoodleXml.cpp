@@ -288,6 +288,15 @@ ExchangedQuestion readQuestion(const Node& q, int line) {
     if (const Node* single = q.child("single"))
         e.single = single->text.trimmed() != QLatin1String("false") &&
                    single->text.trimmed() != QLatin1String("0");
+    // A matching question's subquestions: the item as HTML, its answer as
+    // plain text (Moodle shows the answers in a list of plain choices).
+    for (const Node* s : q.all("subquestion")) {
+        collectFiles(s, e.files);
+        const HtmlText item = plain(s);
+        e.notes << item.notes;
+        const Node* answer = s->child("answer");
+        e.subquestions << MatchItem{item.text, answer ? answer->textOf("text") : QString()};
+    }
 
     if (const Node* gi = q.child("graderinfo")) {
         collectFiles(gi, e.files);
@@ -644,6 +653,25 @@ QByteArray writeMoodleXml(const QList<ExchangedQuestion>& questions) {
                 for (const EmbeddedFile& f : filesNamed(q, pictureNames(a.text)))
                     writeFile(w, f);
                 writeText(w, "feedback", QString(), true);
+                w.writeEndElement();
+            }
+        } else if (q.type == QLatin1String("matching")) {
+            writeSimple(w, "shuffleanswers", QStringLiteral("true"));
+            for (const char* fb :
+                 {"correctfeedback", "partiallycorrectfeedback", "incorrectfeedback"})
+                writeText(w, fb, QString(), true);
+            for (const MatchItem& s : q.subquestions) {
+                w.writeStartElement(QStringLiteral("subquestion"));
+                w.writeAttribute(QStringLiteral("format"), QStringLiteral("html"));
+                w.writeStartElement(QStringLiteral("text"));
+                if (!s.text.isEmpty())
+                    w.writeCDATA(notatedHtml(s.text));
+                w.writeEndElement();
+                for (const EmbeddedFile& f : filesNamed(q, pictureNames(s.text)))
+                    writeFile(w, f);
+                w.writeStartElement(QStringLiteral("answer"));
+                w.writeTextElement(QStringLiteral("text"), xmlSafe(s.answer));
+                w.writeEndElement();
                 w.writeEndElement();
             }
         } else if (q.type.startsWith(QLatin1String("calculated"))) {

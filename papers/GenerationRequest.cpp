@@ -28,7 +28,7 @@ qint64 GenerationRequest::difficultyWeight() const {
 }
 
 QString GenerationRequest::negativeValue() const {
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r) {
         const QString type = QString::fromLatin1(db::kQuestionTypes[r].label);
         for (int d = 0; d < 3; ++d)
             if (rows[r].counts[d] < 0)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/QuestionTypes.h"
+
 #include <QString>
 
 #include <array>
@@ -20,7 +22,7 @@ struct RowRequest {
 
 // The whole request of a generation, as the page's spin edits hold it.
 struct GenerationRequest {
-    std::array<RowRequest, 6> rows{};
+    std::array<RowRequest, db::kQuestionTypeCount> rows{};
     int totalMark = 100;
 
     qint64 requestedCount() const;

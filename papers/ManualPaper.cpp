@@ -5,7 +5,8 @@
 
 namespace tolvane::papers {
 
-const std::array<const char*, 6> kManualNameParts{"XZT", "TKT", "JDT", "YLLST", "XTSJT", "XTCZT"};
+const std::array<const char*, db::kQuestionTypeCount> kManualNameParts{
+    "XZT", "TKT", "JDT", "YLLST", "XTSJT", "XTCZT", "PDT"};
 
 namespace {
 const char kSelectColumns[] = "SELECT A.BH AS ID,TypeID as Type,TM as Question,CZ AS From_Chapter,";
@@ -59,7 +60,7 @@ QString chapterFilter(const QString& nodeText) {
 }
 
 MarkProblem checkManualMarks(const ManualMarks& m) {
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         if (m.counts[r] != 0 && m.marks[r] == 0) {
             const QString type =
                 r == 0 ? QStringLiteral("Multiple choice")
@@ -68,12 +69,12 @@ MarkProblem checkManualMarks(const ManualMarks& m) {
                     QStringLiteral("Mark not entered")};
         }
     __int128 sum = 0;
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         sum += __int128(m.counts[r]) * m.marks[r];
     if (sum != m.total)
         return {QStringLiteral("Total Mark incorrect, please re-enter!"),
                 QStringLiteral("Total mark error")};
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < int(db::kQuestionTypeCount); ++r)
         if (m.counts[r] != 0 && m.marks[r] < 0)
             return {QStringLiteral("The mark of a %1 question cannot be negative.")
                         .arg(QLatin1String(db::kQuestionTypes[size_t(r)].manualRowLabel)),

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +13,7 @@ namespace tolvane::papers {
 // The part the manual page's controls of each question type are named by
 // (XZT_FRBtn, XZT_SE, ...), in the order of db::kQuestionTypes, which gives
 // each type's table, its name in the bank and the page's captions.
-extern const std::array<const char*, 6> kManualNameParts;
+extern const std::array<const char*, db::kQuestionTypeCount> kManualNameParts;
 
 // The statement that shows the grid's titles and no row.
 // A server is given the grid's titles quoted, as spelled, and the rows in
@@ -33,8 +34,8 @@ QString chapterFilter(const QString& nodeText);
 
 // The marks of the paper being assembled, as the Test Setup holds them.
 struct ManualMarks {
-    std::array<int, 6> counts{};
-    std::array<int, 6> marks{};
+    std::array<int, db::kQuestionTypeCount> counts{};
+    std::array<int, db::kQuestionTypeCount> marks{};
     int total = 100;
 };
 

@@ -113,10 +113,11 @@ Outcome<MarksImport> readMarks(const QString& csv, const QList<Item>& items,
             continue;
         }
         const Item& item = items[question - 1];
-        if (item.typeId == 1) {
-            problems << where + QStringLiteral("Question %1 is multiple choice: its mark comes "
-                                               "from the scans.")
-                                    .arg(question);
+        if (item.typeId == 1 || item.typeId == 7) {
+            problems << where + QStringLiteral("Question %1 is %2: its mark comes from the scans.")
+                                    .arg(question)
+                                    .arg(item.typeId == 1 ? QStringLiteral("multiple choice")
+                                                          : QStringLiteral("matching"));
             continue;
         }
         // The mark.

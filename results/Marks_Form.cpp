@@ -68,7 +68,7 @@ void TMarksForm::fill() {
     m_columns.clear();
     QStringList headers;
     for (int i = 0; i < m_items.size(); ++i)
-        if (m_items[i].typeId != 1) {
+        if (m_items[i].typeId != 1 && m_items[i].typeId != 7) {
             m_columns << i;
             headers << QStringLiteral("Q%1 (%2)").arg(i + 1).arg(m_items[i].mark);
         }

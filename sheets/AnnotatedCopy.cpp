@@ -59,21 +59,29 @@ struct CopyContext {
     const QList<db::ScannedPage>* scanned = nullptr;
     const db::CopyResult* copy = nullptr;
     db::PaperVersion version;
+    // The paper's questions a sheet marks (its matching questions' answers).
+    const PaperKey* key = nullptr;
     qint64 fullMark = 0;
     // The questions (as the sheet numbers them) with score boxes on the
     // copy's pages: their marks stand beside their rows.
     QSet<int> scoreRows;
 };
 
-// The version's questions as its sheet numbers them: multiple choice
-// first, then the written questions.
+// Whether the sheet marks the question by its boxes: multiple choice, and
+// matching (a row per item).
+bool boxedQuestion(int typeId) {
+    return typeId == 1 || typeId == 7;
+}
+
+// The version's questions as its sheet numbers them: multiple choice and
+// matching first, then the written questions.
 QList<const db::VersionQuestion*> printedOrder(const db::PaperVersion& version) {
     QList<const db::VersionQuestion*> order;
     for (const db::VersionQuestion& vq : version.questions)
-        if (vq.typeId == 1)
+        if (boxedQuestion(vq.typeId))
             order << &vq;
     for (const db::VersionQuestion& vq : version.questions)
-        if (vq.typeId != 1)
+        if (!boxedQuestion(vq.typeId))
             order << &vq;
     return order;
 }
@@ -116,7 +124,16 @@ void drawVerdicts(QPainter& painter, const CopyContext& c, const db::SheetPage& 
         const int at = b.choice.toUpper().unicode() - u'A';
         const int stored = at >= 0 && at < vq->choiceOrder.size() ? vq->choiceOrder[at] : at;
         const db::QuestionResult* result = resultOf(*c.copy, *vq);
-        const bool right = result && result->correct.contains(docs::choiceLetter(stored));
+        bool right = result && result->correct.contains(docs::choiceLetter(stored));
+        if (b.item > 0) {
+            // A matching question's item: the box of the answer it matches.
+            const db::Question question =
+                c.key ? c.key->matchingQuestions.value(vq->number) : db::Question{};
+            const db::Matching* matching = question.as<db::Matching>();
+            const QList<int> order =
+                matching ? docs::matchingOrder(*matching, vq->choiceOrder) : QList<int>{};
+            right = at >= 0 && at < order.size() && order[at] == b.item - 1;
+        }
         painter.setBrush(Qt::NoBrush);
         if (state == db::BoxState::Marked && right) {
             painter.setPen(QPen(kRight, 1.8));
@@ -173,7 +190,7 @@ void drawTotal(QPainter& painter, const CopyContext& c) {
     const QList<const db::VersionQuestion*> printed = printedOrder(c.version);
     for (int i = 0; i < printed.size(); ++i) {
         const db::VersionQuestion& vq = *printed[i];
-        if (vq.typeId == 1)
+        if (boxedQuestion(vq.typeId))
             continue;
         const int number = ++inSection[vq.typeId];
         if (c.scoreRows.contains(i + 1))
@@ -427,6 +444,7 @@ Outcome<AnnotateReport> annotateCopies(db::Store& store, const AnnotateRequest& 
         c.scanned = &scanned[copy.sheetSet];
         c.copy = &copy;
         c.version = key->versions.value(copy.version);
+        c.key = &key.value();
         c.fullMark = paper->totalMark();
         const QString path =
             annotatedCopyPath(request.folder, request.paper, copy, byStudent, setsRead.size() > 1);

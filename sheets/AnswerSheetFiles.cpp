@@ -223,17 +223,37 @@ Outcome<WrittenSheets> writeAnswerSheets(db::Connection& bank, const SheetsReque
     if (!made)
         return made.problem();
 
-    QList<qint64> numbers;
+    QList<qint64> numbers, matchingNumbers;
     for (const docs::VersionQuestion& q : made.value().value(0).questions)
         if (q.typeId == 1)
             numbers << q.number;
+        else if (q.typeId == 7)
+            matchingNumbers << q.number;
     const QHash<qint64, db::Question> questions = store->questions(1, numbers);
+    const QHash<qint64, db::Question> matching = matchingNumbers.isEmpty()
+                                                     ? QHash<qint64, db::Question>{}
+                                                     : store->questions(7, matchingNumbers);
     QList<VersionSheet> versions;
     for (const docs::PaperVersion& v : made.value()) {
         VersionSheet sheet;
         sheet.version = v.index;
         sheet.halfMarks = request.halfMarks;
         for (const docs::VersionQuestion& q : v.questions) {
+            if (q.typeId == 7) {
+                // A row per item, a box per answer of its column.
+                const auto found = matching.constFind(q.number);
+                const db::Matching* m =
+                    found == matching.constEnd() ? nullptr : found->as<db::Matching>();
+                if (!m)
+                    return Problem(QStringLiteral("Matching question %1 of the paper is no "
+                                                  "longer in the bank.")
+                                       .arg(q.number));
+                while (sheet.matchItems.size() < sheet.choiceCounts.size())
+                    sheet.matchItems << 0;
+                sheet.choiceCounts << int(m->answerColumn().size());
+                sheet.matchItems << int(m->pairs.size());
+                continue;
+            }
             if (q.typeId != 1) {
                 if (request.scoreBoxes)
                     sheet.scoreMarks << int(q.mark);

@@ -36,7 +36,9 @@ QString responsesCsv(const QList<db::CopyResult>& copies) {
         QStringLiteral("student,copy,version,question,type,number,marked,correct,mark,state\n");
     for (const db::CopyResult& copy : copies)
         for (const db::QuestionResult& q : copy.questions) {
-            if (q.typeId != 1)
+            // The questions marked from their boxes; a matching question's
+            // letters are one per item.
+            if (q.typeId != 1 && q.typeId != 7)
                 continue;
             out += QStringList{csvField(copy.student),
                                QString::number(copy.copy),

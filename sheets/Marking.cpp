@@ -82,6 +82,63 @@ std::optional<QString> markedId(const db::SheetSet& set, int copy, const CopyBox
     return id;
 }
 
+namespace {
+
+// The letters marked per row as printed on the version's sheet, and whether
+// any of its boxes is uncertain or was decided by a person.
+struct Printed {
+    QList<int> places; // the places (0 = the first letter) marked
+    bool uncertain = false;
+    bool reviewed = false;
+};
+
+// ---- A matching question: a row per item
+
+// `place` is its row's number on the sheet, `savedPlace` its place in the
+// saved paper.
+db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, int savedPlace,
+                                const PaperKey& key,
+                                const QHash<QPair<int, int>, Printed>& printed) {
+    db::QuestionResult q;
+    q.question = savedPlace;
+    q.typeId = vq.typeId;
+    q.number = vq.number;
+    const db::Question stored = key.matchingQuestions.value(vq.number);
+    const auto* matching = std::get_if<db::Matching>(&stored.body);
+    if (!matching || matching->pairs.isEmpty())
+        return q; // gone from the bank: nothing to mark it by
+    // The version's order of the answer column, and the saved paper's (its
+    // lettering of the results).
+    const QList<int> printedOrder = docs::matchingOrder(*matching, vq.choiceOrder);
+    const QList<int> savedOrder = docs::matchingOrder(*matching, {});
+    const qsizetype items = matching->pairs.size();
+    bool uncertain = false, reviewed = false;
+    int right = 0;
+    for (int item = 1; item <= items; ++item) {
+        const Printed marks = printed.value(qMakePair(place, item));
+        uncertain |= marks.uncertain;
+        reviewed |= marks.reviewed;
+        q.correct += docs::choiceLetter(int(savedOrder.indexOf(item - 1)));
+        if (marks.places.size() != 1 || marks.places.first() < 0 ||
+            marks.places.first() >= printedOrder.size()) {
+            q.marked += QLatin1Char('-');
+            continue;
+        }
+        const int answer = printedOrder[marks.places.first()];
+        q.marked += docs::choiceLetter(int(savedOrder.indexOf(answer)));
+        if (answer == item - 1)
+            ++right;
+    }
+    // The question's mark shared equally among its items.
+    q.mark = double(vq.mark) * right / double(items);
+    q.state = uncertain  ? db::ResultState::Uncertain
+              : reviewed ? db::ResultState::Reviewed
+                         : db::ResultState::Read;
+    return q;
+}
+
+} // namespace
+
 Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBoxes& boxes,
                                  const PaperKey& key, Scoring scoring,
                                  const QHash<QString, QString>& names, const QString& typedId) {
@@ -113,14 +170,8 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
     if (result.name.isEmpty())
         result.name = names.value(result.student);
 
-    // The letters marked per question as printed on the version's sheet,
-    // and whether any of its boxes is uncertain or was decided by a person.
-    struct Printed {
-        QList<int> places; // the places (0 = the first letter) marked
-        bool uncertain = false;
-        bool reviewed = false;
-    };
-    QHash<int, Printed> printed;
+    // By (question, item); item 0 for a question of one row.
+    QHash<QPair<int, int>, Printed> printed;
     for (const db::SheetPage* page : pages) {
         const auto read = boxes.constFind(page->page);
         if (read == boxes.constEnd())
@@ -130,7 +181,7 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
             if (box.kind != db::SheetBoxKind::Choice)
                 continue;
             const MarkedBox& state = (*read)[i];
-            Printed& question = printed[box.question];
+            Printed& question = printed[qMakePair(box.question, box.item)];
             question.reviewed |= state.reviewed;
             if (state.state == BoxState::Marked)
                 question.places.append(box.choice.toUpper().unicode() - u'A');
@@ -139,21 +190,36 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
         }
     }
 
-    // The version's multiple-choice questions, numbered as its sheet
-    // prints them.
+    // The version's multiple-choice and matching questions, numbered as its
+    // sheet prints them.
     int place = 0;
     for (const db::VersionQuestion& vq : version->questions) {
-        if (vq.typeId != 1)
+        if (vq.typeId != 1 && vq.typeId != 7)
             continue;
         ++place;
+        if (vq.typeId == 7) {
+            // Its place in the saved paper: the matching questions come
+            // last, after the written ones.
+            int savedPlace = vq.savedNumber;
+            const db::PaperVersion saved = key.versions.value(0);
+            for (int i = 0; i < saved.questions.size(); ++i)
+                if (saved.questions[i].typeId == 7 && saved.questions[i].number == vq.number)
+                    savedPlace = i + 1;
+            const db::QuestionResult q = markMatching(vq, place, savedPlace, key, printed);
+            uncertain |= q.state == db::ResultState::Uncertain;
+            reviewed |= q.state == db::ResultState::Reviewed;
+            result.questions.append(q);
+            continue;
+        }
         db::QuestionResult q;
         q.question = vq.savedNumber;
         q.typeId = vq.typeId;
         q.number = vq.number;
         const db::Question stored = key.choiceQuestions.value(vq.number);
-        if (const auto* choice = std::get_if<db::MultipleChoice>(&stored.body))
+        const auto* choice = std::get_if<db::MultipleChoice>(&stored.body);
+        if (choice)
             q.correct = sortedLetters(choice->correctLetters);
-        const Printed marks = printed.value(place);
+        const Printed marks = printed.value(qMakePair(place, 0));
         QString letters;
         for (const int at : marks.places) {
             const int storedIndex = at >= 0 && at < vq.choiceOrder.size() ? vq.choiceOrder[at] : at;
@@ -161,6 +227,10 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
         }
         q.marked = sortedLetters(letters);
         q.mark = questionMark(q.marked, q.correct, vq.mark, scoring);
+        // A question whose right response is to mark no box: right when
+        // none is marked (its right letters are none).
+        if (choice && choice->noChoiceIsRight())
+            q.mark = q.marked.isEmpty() ? double(vq.mark) : 0.0;
         q.state = marks.uncertain  ? db::ResultState::Uncertain
                   : marks.reviewed ? db::ResultState::Reviewed
                                    : db::ResultState::Read;
@@ -201,7 +271,7 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
             savedPlace.insert({saved.questions[i].typeId, saved.questions[i].number}, i + 1);
         int printedNumber = place;
         for (const db::VersionQuestion& vq : version->questions) {
-            if (vq.typeId == 1)
+            if (vq.typeId == 1 || vq.typeId == 7)
                 continue;
             const Scored marks = scored.value(++printedNumber);
             uncertain |= marks.uncertain;
@@ -231,7 +301,7 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
 void keepWrittenMarks(db::CopyResult& marked, const db::CopyResult& stored) {
     bool added = false;
     for (const db::QuestionResult& q : stored.questions) {
-        if (q.typeId == 1)
+        if (q.typeId == 1 || q.typeId == 7)
             continue;
         const bool given = std::any_of(marked.questions.begin(), marked.questions.end(),
                                        [&](const db::QuestionResult& m) {

@@ -27,6 +27,8 @@ using Scoring = db::Scoring;
 struct PaperKey {
     QHash<int, db::PaperVersion> versions;
     QHash<qint64, db::Question> choiceQuestions;
+    // The matching questions by number: each item is a row of the sheet.
+    QHash<qint64, db::Question> matchingQuestions = {};
 };
 
 // A box as marking takes it: its reading, or a person's decision.
@@ -49,7 +51,10 @@ double questionMark(const QString& marked, const QString& correct, qint64 mark, 
 // uncertain digit before the last marked one, or no column is marked.
 std::optional<QString> markedId(const db::SheetSet& set, int copy, const CopyBoxes& boxes);
 
-// The copy marked. Its student comes from the set's class list, else from
+// The copy marked. A matching question's items are marked each as a
+// one-answer question, its mark shared equally among them; its result's
+// letters are one per item, in the saved paper's lettering ('-' for an item
+// with no box or several marked). Its student comes from the set's class list, else from
 // `typedId` (an ID a person typed in), else from the grid; `names` gives a
 // name by ID. A copy whose ID is not known is uncertain, as is one with an
 // uncertain box. A version the key lacks is a problem.

@@ -61,6 +61,12 @@ Outcome<PaperKey> paperKey(db::Store& store, const QString& paper) {
         if (q.typeId == 1)
             numbers << q.number;
     key.choiceQuestions = store.questions(1, numbers);
+    QList<qint64> matching;
+    for (const db::VersionQuestion& q : saved.value())
+        if (q.typeId == 7)
+            matching << q.number;
+    if (!matching.isEmpty())
+        key.matchingQuestions = store.questions(7, matching);
     return key;
 }
 
@@ -289,12 +295,15 @@ QList<PendingBox> pendingBoxes(db::Store& store, const QList<db::SheetSet>& sets
                 if (box.state != BoxState::Uncertain || box.decision >= 0)
                     continue;
                 const db::SheetBox& b = printed->boxes[i];
+                // A matching question's item as its row is labelled: "7.2".
+                const QString row = b.item > 0 ? QStringLiteral("%1.%2").arg(b.question).arg(b.item)
+                                               : QString::number(b.question);
                 const QString label =
                     b.kind == db::SheetBoxKind::Id
                         ? QStringLiteral("ID digit %1, %2").arg(b.column).arg(b.digit)
                     : b.kind == db::SheetBoxKind::Score
                         ? QStringLiteral("Question %1, score %2").arg(b.question).arg(b.value)
-                        : QStringLiteral("Question %1, %2").arg(b.question).arg(b.choice);
+                        : QStringLiteral("Question %1, %2").arg(row).arg(b.choice);
                 pending.append({set.number, scanned.page, scanned.copy, i, label, box.picture});
             }
         }

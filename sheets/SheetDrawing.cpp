@@ -259,9 +259,12 @@ void drawSheetPage(QPainter& painter, const db::SheetSet& set, int index) {
                          Qt::AlignHCenter | Qt::AlignBottom, QString(b.choice));
         if (b.choice == QLatin1Char('A')) {
             painter.setFont(numberFont);
+            // A matching question's item: its row is labelled "7.2".
+            const QString label = b.item > 0 ? QStringLiteral("%1.%2").arg(b.question).arg(b.item)
+                                             : QString::number(b.question);
             painter.drawText(QRectF(b.rect.left() - kNumberWidth, b.rect.top() - 2,
                                     kNumberWidth - 5, b.rect.height() + 4),
-                             Qt::AlignRight | Qt::AlignVCenter, QString::number(b.question));
+                             Qt::AlignRight | Qt::AlignVCenter, label);
         }
     }
     painter.restore();
@@ -369,6 +372,8 @@ QByteArray layoutJson(const db::SheetSet& set) {
                 out += QStringLiteral("{\"kind\": \"choice\", \"question\": %1, \"choice\": %2")
                            .arg(box.question)
                            .arg(jsonText(QString(box.choice)));
+                if (box.item > 0)
+                    out += QStringLiteral(", \"item\": %1").arg(box.item);
                 break;
             case db::SheetBoxKind::Id:
                 out += QStringLiteral("{\"kind\": \"id\", \"column\": %1, \"digit\": %2")

@@ -134,8 +134,25 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
                                .arg(v.choiceCounts.size())
                                .arg(kMaxSheetQuestions));
         int widest = 0;
+        // The rows of the sheet: (question, item), item 0 for a question of
+        // one row.
+        QList<QPair<int, int>> rowsOfSheet;
         for (int i = 0; i < v.choiceCounts.size(); ++i) {
             const int n = v.choiceCounts[i];
+            if (const int items = v.matchItems.value(i); items > 0) {
+                if (n < kMinChoices || n > kMaxMatchAnswers)
+                    return Problem(QStringLiteral("Question %1 of version %2 has %3 answers to "
+                                                  "match; a sheet prints 2 to %4.")
+                                       .arg(i + 1)
+                                       .arg(letter)
+                                       .arg(n)
+                                       .arg(kMaxMatchAnswers));
+                for (int item = 1; item <= items; ++item)
+                    rowsOfSheet << qMakePair(i, item);
+                widest = std::max(widest, n);
+                continue;
+            }
+            rowsOfSheet << qMakePair(i, 0);
             if (n < kMinChoices || n > kMaxChoices)
                 return Problem(
                     QStringLiteral("Question %1 of version %2 has %3 %4; a sheet "
@@ -161,28 +178,30 @@ Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, in
                              f1.idTop + kIdWriteInHeight + 6 + digit * kIdRowPitch);
                 first << b;
             }
-        int question = 0;
+        int next = 0; // the next row of the sheet
         QList<db::SheetBox> page = first;
         double nextTop = f1.questionsTop; // where a row may start on the last page
-        for (int sheetPage = 1; question < v.choiceCounts.size(); ++sheetPage) {
+        for (int sheetPage = 1; next < rowsOfSheet.size(); ++sheetPage) {
             const PageFrame f =
                 pageFrame(set.pageWidthPt, set.pageHeightPt, sheetPage == 1, idDigits);
             const int columns = std::max(1, int((f.right - f.left + kColumnGap) / columnWidth));
             const int rows = int((f.bottom - f.questionsTop) / kRowPitch);
             int usedRows = 0;
-            for (int column = 0; column < columns && question < v.choiceCounts.size(); ++column)
-                for (int row = 0; row < rows && question < v.choiceCounts.size(); ++row) {
+            for (int column = 0; column < columns && next < rowsOfSheet.size(); ++column)
+                for (int row = 0; row < rows && next < rowsOfSheet.size(); ++row) {
                     usedRows = std::max(usedRows, row + 1);
+                    const auto [question, item] = rowsOfSheet[next];
                     const double x = f.left + column * columnWidth + kNumberWidth;
                     const double y = f.questionsTop + row * kRowPitch + kLetterSpace;
                     for (int c = 0; c < v.choiceCounts[question]; ++c) {
                         db::SheetBox b;
                         b.question = question + 1;
+                        b.item = item;
                         b.choice = QChar(u'A' + c);
                         b.rect = box(x + c * kChoicePitch, y);
                         page << b;
                     }
-                    ++question;
+                    ++next;
                 }
             pages << page;
             page.clear();

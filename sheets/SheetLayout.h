@@ -22,6 +22,8 @@ constexpr int kMaxIdDigits = 12;
 constexpr int kDefaultIdDigits = 8;
 constexpr int kMinChoices = 2;
 constexpr int kMaxChoices = 10;
+// A matching question's answer column: ten items' answers and ten more.
+constexpr int kMaxMatchAnswers = 20;
 constexpr int kMaxSheetQuestions = 200;
 constexpr int kMaxCopies = 5000;
 
@@ -33,10 +35,15 @@ struct VersionSheet {
     QList<int> choiceCounts;
     // Score boxes: the full mark of each written question, in the order the
     // version prints them (empty: no score boxes). They follow the
-    // multiple-choice rows, numbered on from them, a row of boxes from 0 to
-    // the mark, in halves with `halfMarks`, for the marker to tick.
+    // multiple-choice and matching rows, numbered on from them, a row of
+    // boxes from 0 to the mark, in halves with `halfMarks`, for the marker
+    // to tick.
     QList<int> scoreMarks = {};
     bool halfMarks = false;
+    // By question, as choiceCounts: the items of a matching question, each
+    // a row of as many boxes as its answer column has (its choice count);
+    // 0 (or none given) for a multiple-choice question.
+    QList<int> matchItems = {};
 };
 
 // One copy to print: its version and, from a class list, its student.
@@ -51,9 +58,10 @@ std::optional<QSizeF> pageSizeOf(const QString& size);
 // The set of sheets: every page of every copy with its boxes, copies in the
 // order given (copy 1 first). Refused: an unknown size, ID digits out of
 // 1..12, a version not among `versions`, a version with no question or more
-// than 200, a question with choices out of 2..10, no copy or more than
-// 5000, a score row too long for a page. A version with score rows needs no
-// multiple-choice question. The key is the one given.
+// than 200, a question with choices out of 2..10 (a matching question's
+// column out of 2..20), no copy or more than 5000, a score row too long for
+// a page. A version with score rows needs no multiple-choice question. The
+// key is the one given.
 Outcome<db::SheetSet> layoutSheets(const QString& paper, const QString& size, int idDigits,
                                    const QList<VersionSheet>& versions,
                                    const QList<SheetCopy>& copies, quint64 key);

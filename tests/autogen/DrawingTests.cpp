@@ -234,23 +234,24 @@ TEST_P(DrawingOnBank, WithoutSectionsEveryTypeIsRedeemedInTableOrderEasyFirst) {
     const struct {
         const char* table;
         int typeId;
-    } others[] = {
-        {"TianKong", 2}, {"JianDaTi", 3}, {"YuanLiLunShu", 5}, {"XiTongSheJi", 4}, {"XiTongCZ", 6}};
+    } others[] = {{"TianKong", 2},    {"JianDaTi", 3}, {"YuanLiLunShu", 5},
+                  {"XiTongSheJi", 4}, {"XiTongCZ", 6}, {"PeiDuiTi", 7}};
     for (const auto& o : others)
         d.add(o.table, o.typeId, 7, kA);
-    GenerationRequest r = ask(100);
+    GenerationRequest r = ask(90);
     r.rows[0].counts = {1, 1, 1};
     r.rows[0].mark = 10;
-    for (int row = 1; row < 6; ++row) {
+    for (int row = 1; row < 7; ++row) {
         r.rows[row].counts[Easy] = 1;
-        r.rows[row].mark = 14;
+        r.rows[row].mark = 10;
     }
     ASSERT_TRUE(d.run(r, {}));
     EXPECT_EQ(d.test,
-              GeneratedTestList({{1, 2}, {1, 3}, {1, 1}, {2, 7}, {3, 7}, {5, 7}, {4, 7}, {6, 7}}));
+              GeneratedTestList(
+                  {{1, 2}, {1, 3}, {1, 1}, {2, 7}, {3, 7}, {5, 7}, {4, 7}, {6, 7}, {7, 7}}));
     QStringList texts{"Initializing parameters..."};
     for (const char* type :
-         {"Multiple-choice", "Fill-in-Blank", "Type 3", "Type 4", "Type 5", "Type 6"})
+         {"Multiple-choice", "Fill-in-Blank", "Type 3", "Type 4", "Type 5", "Type 6", "Matching"})
         texts << QString("Drawing %1 questions covering unrepeated chapters...").arg(type)
               << QString("Not enough questions for unrepeated chapters, redeeming %1 questions...")
                      .arg(type);

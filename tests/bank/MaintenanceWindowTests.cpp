@@ -185,7 +185,7 @@ TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
         for (int i = 0; i < zjBox->count(); ++i)
             zj << zjBox->itemText(i);
         EXPECT_EQ(tx, (QStringList{"Multi-choice", "Fill-in-Blank", "Type 3", "Type 4", "Type 5",
-                                   "Type 6"}));
+                                   "Type 6", "Matching"}));
         EXPECT_EQ(ny, (QStringList{"Easy", "Medium", "Hard"}));
         EXPECT_EQ(zj, (QStringList{"1  Basics", "1.1  Words"}));
     }
@@ -943,4 +943,28 @@ TEST_P(MaintenanceWindow, AQuestionsVariablesOutliveAnEditAndGoWithItsDeletion) 
     EXPECT_FALSE(store->question(2, 2));
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM BL"), 0);
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM TKSZ"), 0);
+}
+
+// A question imported with no right choice keeps that answer through an
+// edit; another question cannot be given it by hand.
+TEST_P(MaintenanceWindow, AQuestionWithNoRightChoiceKeepsItThroughAnEdit) {
+    bank->exec("INSERT INTO XuanZeTi (TypeID,TM,A,B,C,D,DA,CZ,NY) VALUES "
+               "(1,'Which are prime: 4, 6, 8, 9?','4','6','8','9','-','1  Basics',13)");
+    enter(0);
+    clickRow(0, 2);
+    EXPECT_EQ(get("DA_ComboBox"), "-");
+    set("XXA_Edit", "four");
+    click(kUpdate[0]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successfull"});
+    const Row row = stored("XuanZeTi", "BH = 3");
+    EXPECT_EQ(row.at("A").toString(), "four");
+    EXPECT_EQ(row.at("DA").toString(), "-");
+
+    clickRow(0, 1);
+    set("DA_ComboBox", "-");
+    messages.clear();
+    click(kUpdate[0]);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The answer \"-\" says that no choice is right; it is stored only for a "
+                          "question asked for as one!"});
 }

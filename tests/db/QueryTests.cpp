@@ -279,13 +279,15 @@ TEST(Schema, TablesAndRequiredRows) {
     for (; !q.eof(); q.next())
         names << q.fieldText("name");
     // The thirteen tables, then those kept beside them (paper versions,
-    // marked copies, answer sheets, questions' variables and numbered blanks).
-    EXPECT_EQ(names, (db::tableNames() + QStringList{"SJBB", "BL", "TKSZ", "SJBL", "SJJG", "SJJGT",
-                                                     "SJTJ", "DTK", "DTKY", "DTKB", "DTKS"}));
+    // marked copies, answer sheets, questions' variables and numbered blanks,
+    // matching questions).
+    EXPECT_EQ(names,
+              (db::tableNames() + QStringList{"SJBB", "BL", "TKSZ", "SJBL", "PeiDuiTi", "SJJG",
+                                              "SJJGT", "SJTJ", "DTK", "DTKY", "DTKB", "DTKS"}));
     EXPECT_EQ(bank.text("SELECT group_concat(BH || '=' || NYD, ',') FROM NYD"),
               "12=Easy,13=Medium,14=Hard");
     EXPECT_EQ(bank.text("SELECT group_concat(TypeID || '=' || TypeName, ',') FROM Type"),
-              "1=Multi-choice,2=Fill-in-Blank,3=Type 3,4=Type 4,5=Type 5,6=Type 6");
+              "1=Multi-choice,2=Fill-in-Blank,3=Type 3,4=Type 4,5=Type 5,6=Type 6,7=Matching");
     q.setSql("SELECT QXM FROM QX");
     q.open();
     ASSERT_EQ(q.recordCount(), 2);
@@ -352,7 +354,7 @@ TEST(Query, OpeningABankAddsTheDifficultyIndexesItLacks) {
     db::Zenlo_DM = &dm;
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE "
                          "'%\\_NY' ESCAPE '\\'"),
-              6);
+              7);
     db::Zenlo_DM = nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "db/DataModule.h"
 #include "db/Query.h"
+#include "db/Question.h"
 #include "db/QuestionRules.h"
 #include "tests/support/MessageRecorder.h"
 #include "tests/support/TestBank.h"
@@ -69,10 +70,11 @@ TEST(BankUpgrade, AnOlderBankGetsTheColumnsOnOpeningAndKeepsItsQuestions) {
         EXPECT_EQ(columnsOf(c, "TianKong"),
                   (QStringList{"BH", "TypeID", "TM", "K1", "K2", "K3", "K4", "K5", "YTS", "NY",
                                "CZ", "K6", "K7", "K8", "K9", "K10"}));
-        // The difficulty indexes come with it.
+        // The difficulty indexes come with it, the matching questions'
+        // with their table.
         EXPECT_EQ(bank.count("SELECT COUNT(*) FROM sqlite_master WHERE type='index' AND name "
                              "LIKE '%_NY'"),
-                  6);
+                  7);
         EXPECT_EQ(bank.rows("SELECT TM, A, B, C, D, E, J, DA FROM XuanZeTi"),
                   QStringList{"Old four|a|b|c|d|||C"});
         EXPECT_EQ(bank.rows("SELECT TM, K5, K6, YTS FROM TianKong"), QStringList{"Old five|5||5"});
@@ -247,4 +249,79 @@ TEST(QuestionCheck, QuotedDocumentsMustBeInTheFolderWhenOneIsGiven) {
         << "a name with a folder part is never found";
     check.documents = nullptr;
     EXPECT_FALSE(db::questionProblem(6, Fields{{"WTS", 1}, {"TMBG", "gone.doc"}}, check));
+}
+
+TEST(QuestionCheck, AMatchingQuestionHasTwoToTenItemsEachAnsweredAndNoTwoAnswersAlike) {
+    const auto matching = [](QList<db::MatchPair> pairs, QStringList extras = {}) {
+        db::Question q = db::Question::ofType(7);
+        q.text = "Match the capitals";
+        *q.as<db::Matching>() = {pairs, extras};
+        return q;
+    };
+    QList<db::MatchPair> ten, eleven;
+    for (int k = 1; k <= 11; ++k)
+        (k <= 10 ? ten : eleven) << db::MatchPair{QString("item %1").arg(k), QString("a%1").arg(k)};
+    eleven = ten + eleven;
+    QStringList elevenExtras;
+    for (int k = 1; k <= 11; ++k)
+        elevenExtras << QString("extra %1").arg(k);
+    const struct {
+        const char* what;
+        db::Question question;
+        const char* message; // nullptr: may be stored
+    } cases[] = {
+        {"two items and an extra answer",
+         matching({{"France", "Paris"}, {"Italy", "Rome"}}, {"Madrid"}), nullptr},
+        {"ten items and ten extra answers", matching(ten, elevenExtras.mid(0, 10)), nullptr},
+        {"one item", matching({{"France", "Paris"}}, {"Madrid"}),
+         "A matching question needs at least 2 items, each with its answer"},
+        {"eleven items", matching(eleven),
+         "A matching question holds at most 10 items; this one has 11"},
+        {"eleven extra answers", matching(ten, elevenExtras),
+         "A matching question holds at most 10 extra answers; this one has 11"},
+        {"an empty item", matching({{"France", "Paris"}, {"", "Rome"}, {"Spain", "Madrid"}}),
+         "Item 2 cannot be blank"},
+        {"an item without its answer", matching({{"France", "Paris"}, {"Italy", ""}}),
+         "The answer of item 2 cannot be blank"},
+        {"a gap among the extra answers",
+         matching({{"France", "Paris"}, {"Italy", "Rome"}}, {"Madrid", "", "Berlin"}),
+         "Extra answer 2 cannot be blank"},
+        {"two items with one answer", matching({{"France", "Paris"}, {"Italia", " paris"}}),
+         "The answer of item 1 and the answer of item 2 are alike (\"paris\"); every answer a "
+         "student chooses from must differ"},
+        {"an extra answer like an item's",
+         matching({{"France", "Paris"}, {"Italy", "Rome"}}, {"Madrid", "ROME"}),
+         "The answer of item 2 and extra answer 2 are alike (\"ROME\"); every answer a student "
+         "chooses from must differ"},
+        {"a control character in an item", matching({{"Fra\x07nce", "Paris"}, {"Italy", "Rome"}}),
+         "Item 1 holds a control character (U+0007) at line 1, column 4; only tab and newline may "
+         "stand in a text"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto problem = db::questionProblem(c.question);
+        if (c.message) {
+            ASSERT_TRUE(problem.has_value());
+            EXPECT_EQ(*problem, c.message);
+        } else {
+            EXPECT_FALSE(problem.has_value()) << problem.value_or("").toStdString();
+        }
+    }
+}
+
+TEST(QuestionCheck, NoRightChoiceIsStoredOnlyWhenAskedForAndPrintsAsNone) {
+    db::Question q = db::Question::ofType(1);
+    q.text = "Which of 4, 6 and 8 are prime?";
+    *q.as<db::MultipleChoice>() = {{"4", "6", "8"}, db::noChoiceAnswer()};
+    EXPECT_TRUE(q.as<db::MultipleChoice>()->noChoiceIsRight());
+    const auto refused = db::questionProblem(q);
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_EQ(*refused, "The answer \"-\" says that no choice is right; it is stored only for a "
+                        "question asked for as one");
+    db::QuestionCheck asked;
+    asked.allowNoChoice = true;
+    EXPECT_FALSE(db::questionProblem(q, asked).has_value());
+    // Its answer prints as "none", and the stored row is no broken one.
+    EXPECT_EQ(db::formatAnswerLetters(db::noChoiceAnswer()), "none");
+    EXPECT_EQ(db::storedChoiceProblem(*q.as<db::MultipleChoice>()), "");
 }

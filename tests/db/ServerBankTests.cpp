@@ -205,7 +205,7 @@ TEST_F(ServerBank, AStatementRunsAsWrittenWithItsParametersNumbered) {
         {"SELECT LEFT(ZJName, 5) FROM ZhangJie WHERE ID = 3", {"Gramm"}},
         // A table keyed by an INTEGER PRIMARY KEY has that key for its
         // rowid, as in a bank file.
-        {"SELECT TypeID FROM Type ORDER BY rowid", {"1", "2", "3", "4", "5", "6"}},
+        {"SELECT TypeID FROM Type ORDER BY rowid", {"1", "2", "3", "4", "5", "6", "7"}},
         {"SELECT COUNT(*) FROM ZhangJie WHERE ZJ LIKE '1%'", {"2"}},
     };
     for (const auto& c : cases)
@@ -352,7 +352,7 @@ TEST_F(ServerBank, ALostConnectionIsReportedAndTheNextActionConnectsAgain) {
     EXPECT_EQ(reason, Reason::ConnectionLost);
     EXPECT_TRUE(text.contains("was lost")) << text.toStdString();
     EXPECT_TRUE(text.contains(QUrl(bank.serverUri()).host())) << text.toStdString();
-    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM Type"), 6) << "connected again";
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM Type"), 7) << "connected again";
     killBank(); // still named after the user once connected again
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM NYD"), 3) << "a read is tried again at once";
     killBank();

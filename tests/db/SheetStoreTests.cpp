@@ -48,6 +48,9 @@ db::SheetSet twoCopies(const QString& paper) {
             page.version = copy - 1;
             page.sheetPage = sheetPage;
             page.boxes << choice(sheetPage, QChar(u'A' + copy), 100.25 * copy, 200.5);
+            // A matching question's item row keeps its item.
+            if (sheetPage == 2)
+                page.boxes.last().item = 3;
             if (sheetPage == 1) {
                 db::SheetBox id;
                 id.kind = db::SheetBoxKind::Id;
@@ -82,6 +85,7 @@ void expectSameSet(const db::SheetSet& read, const db::SheetSet& written) {
             EXPECT_EQ(r.boxes[b].choice, w.boxes[b].choice);
             EXPECT_EQ(r.boxes[b].column, w.boxes[b].column);
             EXPECT_EQ(r.boxes[b].digit, w.boxes[b].digit);
+            EXPECT_EQ(r.boxes[b].item, w.boxes[b].item);
             EXPECT_NEAR(r.boxes[b].rect.x(), w.boxes[b].rect.x(), 1e-9);
             EXPECT_EQ(r.boxes[b].rect.y(), w.boxes[b].rect.y());
             EXPECT_EQ(r.boxes[b].rect.size(), w.boxes[b].rect.size());

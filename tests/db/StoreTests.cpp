@@ -137,8 +137,9 @@ TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
     paper.identifier = "2026-12-01 10:00:00";
     paper.creator = "lecturer";
     paper.difficulty = "Medium";
-    // Stored out of section order: each section keeps its stored order.
-    paper.questions = {{3, 9, 10}, {1, 4, 2}, {3, 2, 10}, {1, 1, 2}, {6, 5, 20}};
+    // Stored out of section order: each section keeps its stored order, the
+    // matching questions' last.
+    paper.questions = {{7, 3, 6}, {3, 9, 10}, {1, 4, 2}, {3, 2, 10}, {1, 1, 2}, {6, 5, 20}};
     const Outcome<QStringList> saved = store->savePapers({paper});
     ASSERT_TRUE(saved) << saved.message().toStdString();
     EXPECT_EQ(saved.value(), QStringList{paper.identifier});
@@ -148,23 +149,25 @@ TEST_P(StoreOnBothKinds, APaperWithItsVersionsIsSavedReadAndDeletedWhole) {
     db::PaperVersion b;
     b.index = 1;
     b.shuffledChoices = true;
-    b.questions = {{1, 1, 2, 2, {1, 0, 3, 2}}, {1, 4, 2, 1, {}}};
+    b.questions = {{1, 1, 2, 2, {1, 0, 3, 2}}, {1, 4, 2, 1, {}}, {7, 3, 6, 1, {2, 0, 3, 1}}};
     store->keepVersions(paper.identifier, {b});
 
     const std::optional<db::Paper> read = store->paper(paper.identifier);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->creator, "lecturer");
     EXPECT_EQ(read->questions, paper.questions);
-    EXPECT_EQ(read->totalMark(), 44);
+    EXPECT_EQ(read->totalMark(), 50);
     ASSERT_EQ(read->versions.size(), 1);
     EXPECT_EQ(read->versions[0].letter(), QChar('B'));
     EXPECT_EQ(read->versions[0].questions[0].choiceOrder, (QList<int>{1, 0, 3, 2}));
     EXPECT_EQ(read->versions[0].questions[0].savedNumber, 2);
+    // A matching question's order of answers is kept as a choice order is.
+    EXPECT_EQ(read->versions[0].questions[2].choiceOrder, (QList<int>{2, 0, 3, 1}));
 
     QList<int> sections;
     for (const db::VersionQuestion& q : store->paperInSections(paper.identifier))
         sections << int(q.number);
-    EXPECT_EQ(sections, (QList<int>{4, 1, 9, 2, 5}));
+    EXPECT_EQ(sections, (QList<int>{4, 1, 9, 2, 5, 3}));
     EXPECT_EQ(store->papers().size(), 1);
 
     ASSERT_TRUE(store->deletePaper(paper.identifier));
@@ -630,4 +633,69 @@ TEST(StoreOfAnOlderBank, GetsTheTablesOfVariablesWhenOpenedAndReadsWithoutThemMe
     const auto store = db::Store::of(bank.connection());
     q.number = store->addQuestion(q);
     EXPECT_EQ(*store->question(2, q.number), q);
+}
+
+namespace {
+
+Question matchingQuestion() {
+    Question q = Question::ofType(7);
+    q.text = "Match each country with its capital";
+    *q.as<db::Matching>() = {{{"France", "Paris"}, {"Italy", "Rome"}, {"Spain", "Madrid"}},
+                             {"Berlin", "Vienna"}};
+    q.chapter = "1.1  Nouns and Pronouns";
+    q.difficulty = 13;
+    return q;
+}
+
+} // namespace
+
+TEST_P(StoreOnBothKinds, AMatchingQuestionIsWrittenReadChangedAndCountedAsTheOthers) {
+    test::TestBank bank(GetParam());
+    const auto store = db::Store::of(bank.connection());
+    Question q = matchingQuestion();
+    q.number = store->addQuestion(q);
+    ASSERT_GT(q.number, 0);
+    EXPECT_EQ(*store->question(7, q.number), q);
+    EXPECT_EQ(store->question(7, q.number)->printedTexts(),
+              (QStringList{q.text, "France", "Italy", "Spain", "Paris", "Rome", "Madrid", "Berlin",
+                           "Vienna"}));
+
+    Question changed = q;
+    changed.as<db::Matching>()->pairs.removeLast();
+    changed.as<db::Matching>()->extraAnswers = {"Madrid"};
+    store->updateQuestion(changed, q);
+    EXPECT_EQ(*store->question(7, q.number), changed);
+    EXPECT_EQ(bank.text(QStringLiteral("SELECT Z1 FROM PeiDuiTi WHERE BH=%1").arg(q.number)),
+              "Madrid");
+
+    // Entered as the windows enter questions, it is counted and drawn.
+    store->enterQuestion(matchingQuestion());
+    EXPECT_EQ(store->questionCount(7), 2);
+    EXPECT_EQ(store->countOfDifficulty(7, 13), 2);
+    EXPECT_EQ(store->questionsOfDifficulty(7, 13).size(), 2);
+    EXPECT_TRUE(store->holdsQuestionText(7, "Match each country with its capital"));
+}
+
+TEST_P(StoreOnBothKinds, ABankMadeBeforeMatchingReadsNoneAndGetsItsTableAndTypeWhenUpgraded) {
+    test::TestBank bank(GetParam());
+    bank.exec("DROP TABLE PeiDuiTi");
+    bank.exec("DELETE FROM Type WHERE TypeID=7");
+    {
+        const auto store = db::Store::of(bank.connection());
+        EXPECT_EQ(store->countOfDifficulty(7, 12), 0);
+        EXPECT_EQ(store->questionCount(7), 0);
+        EXPECT_TRUE(store->questionsOfType(7).isEmpty());
+        EXPECT_FALSE(store->numberRange(7));
+        EXPECT_FALSE(store->question(7, 1));
+    }
+    db::ensureAddedTables(bank.connection());
+    db::ensureAddedTables(bank.connection()); // a second time changes nothing
+    EXPECT_EQ(bank.rows("SELECT TypeName FROM Type WHERE TypeID=7"), QStringList{"Matching"});
+    const auto store = db::Store::of(bank.connection());
+    Question q = matchingQuestion();
+    q.number = store->addQuestion(q);
+    EXPECT_EQ(*store->question(7, q.number), q);
+    // A row given no number is numbered by the bank, as in the other tables.
+    bank.exec("INSERT INTO PeiDuiTi (BH, TypeID, TM) VALUES (NULL, 7, 'numbered')");
+    EXPECT_EQ(bank.count("SELECT BH FROM PeiDuiTi WHERE TM='numbered'"), q.number + 1);
 }

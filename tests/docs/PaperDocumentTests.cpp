@@ -192,14 +192,14 @@ TEST(SavedPaperDocument, APaperOfAllSixTypesLineByLine) {
                            L::answer("A design"), L::document("a5.doc"), L::heading(t6), L::parts(),
                            L::part("first"), L::document("w1.doc"), L::part("second")}));
 
-    EXPECT_EQ(
-        f.progress.events,
-        (QStringList{"start", "op Connecting to Microsoft Office Word......", "steps 32",
-                     "op Creating Microsoft Office Word file......",
-                     "op Outputing Multiple-choice questions...",
-                     "op Outputing Fill-in-Blank questions...", "op Outputing Type 3 questions...",
-                     "op Outputing Type 4 questions...", "op Outputing Type 5 questions...",
-                     "op Outputing Type 6 questions...", "finish"}));
+    EXPECT_EQ(f.progress.events,
+              (QStringList{"start", "op Connecting to Microsoft Office Word......", "steps 32",
+                           "op Creating Microsoft Office Word file......",
+                           "op Outputing Multiple-choice questions...",
+                           "op Outputing Fill-in-Blank questions...",
+                           "op Outputing Type 3 questions...", "op Outputing Type 4 questions...",
+                           "op Outputing Type 5 questions...", "op Outputing Type 6 questions...",
+                           "op Outputing Matching questions...", "finish"}));
     EXPECT_EQ(f.progress.position, 32);
     EXPECT_EQ(f.messages.count(), 0);
 }

@@ -551,3 +551,109 @@ TEST(PaperVersions, TheSavedPaperPrintsWithVersionAsNumbersDrawnOnceAndKept) {
         QString("Twice %1 is").arg(db::roundedText(a.questions[1].values.value("c"), 1, false))))
         << printed[0].toStdString();
 }
+
+namespace {
+
+db::Matching capitals() {
+    return {{{"France", "Paris"}, {"Italy", "Rome"}, {"Spain", "Madrid"}}, {"Berlin"}};
+}
+
+} // namespace
+
+TEST(MatchingOrder, TheKeyFollowsTheVersionsOrderElseTheAlphabeticalOne) {
+    const db::Matching m = capitals();
+    // Without an order of its own the column prints alphabetically, never
+    // item by item ("1 A, 2 B, 3 C" would give the answers away).
+    EXPECT_EQ(matchingColumn(m, {}), (QStringList{"Berlin", "Madrid", "Paris", "Rome"}));
+    EXPECT_EQ(matchingKey(m, {}), "1 C, 2 D, 3 B");
+    // The order a version keeps: place -> stored answer.
+    EXPECT_EQ(matchingColumn(m, {1, 3, 0, 2}), (QStringList{"Rome", "Berlin", "Paris", "Madrid"}));
+    EXPECT_EQ(matchingKey(m, {1, 3, 0, 2}), "1 C, 2 A, 3 D");
+    // An order that no longer fits the question (edited since), or is none.
+    for (const QList<int>& stale : {QList<int>{1, 0, 2}, QList<int>{0, 0, 1, 2}})
+        EXPECT_EQ(matchingKey(m, stale), "1 C, 2 D, 3 B");
+    std::mt19937_64 random(3);
+    EXPECT_TRUE(shuffledAnswerOrder(4, false, random).isEmpty());
+    EXPECT_TRUE(isPermutation(shuffledAnswerOrder(20, true, random), 20));
+}
+
+TEST(PaperVersions, AMatchingQuestionPrintsTwoColumnsAndItsKeyInEachVersionsLetters) {
+    VersionBank f;
+    const auto store = db::Store::of(f.bank.connection());
+    db::Question q = db::Question::ofType(7);
+    q.text = "Match the capitals";
+    *q.as<db::Matching>() = capitals();
+    q.chapter = "1";
+    q.number = store->addQuestion(q);
+    f.choice(1, "B");
+    f.paperRow("P1", 1, 1, 2);
+    f.paperRow("P1", 7, int(q.number), 6);
+    const QList<PaperVersion> versions =
+        paperVersions(f.bank.connection(), "P1", 4, true, f.random).value();
+    RecordingWordApplication word;
+    NullProgress progress;
+    QStringList keys;
+    for (const PaperVersion& v : versions) {
+        AnswerLines lines;
+        ASSERT_TRUE(
+            renderPaperVersion(word, progress, *store, v, f.docDir(), lines, versionLabel(v)));
+        const QString text = word.lastDocument().text();
+        const VersionQuestion& mq = v.questions.last();
+        ASSERT_EQ(mq.typeId, 7);
+        const QString key = lines.last().text;
+        EXPECT_EQ(key, matchingKey(capitals(), mq.choiceOrder));
+        keys << key;
+        // Each item on its line, numbered; the letter its key gives is
+        // printed before its answer.
+        const QStringList column = matchingColumn(capitals(), mq.choiceOrder);
+        for (int i = 0; i < 4; ++i) {
+            const QString answer = QString(QChar('A' + i)) + ". " + column[i] + "\r";
+            const QString item =
+                i < 3 ? QString("%1. %2").arg(i + 1).arg(capitals().pairs[i].item) : QString();
+            EXPECT_TRUE(text.contains("   " + item + "\t\t" + answer))
+                << v.letter().toLatin1() << " " << text.toStdString();
+        }
+        for (const QString& pair : key.split(", ")) {
+            const int item = pair.section(' ', 0, 0).toInt();
+            const QString letter = pair.section(' ', 1, 1);
+            EXPECT_TRUE(text.contains(letter + ". " + capitals().pairs[item - 1].answer + "\r"));
+        }
+    }
+    EXPECT_EQ(keys[0], "1 C, 2 D, 3 B");
+    // Printed again, each version gives the same letters.
+    std::mt19937_64 other(5);
+    const QList<PaperVersion> again =
+        paperVersions(f.bank.connection(), "P1", 4, true, other).value();
+    for (int v = 0; v < 4; ++v)
+        EXPECT_EQ(matchingKey(capitals(), again[v].questions.last().choiceOrder), keys[v]);
+    // The key: the matching section's table gives each version's line.
+    ASSERT_TRUE(renderVersionKey(word, progress, *store, versions, f.docDir(), "P1"));
+    const QList<QList<QStringList>>& tables = word.lastDocument().tables();
+    ASSERT_EQ(tables.size(), 2);
+    QStringList row{"1"};
+    for (int v = 0; v < 4; ++v)
+        row << keys[v] + " (1)";
+    EXPECT_EQ(tables[1].value(1), row);
+    EXPECT_EQ(f.messages.count(), 0);
+}
+
+TEST(PaperVersions, AQuestionWithNoRightChoicePrintsNoneInTheAnswersAndTheKey) {
+    VersionBank f;
+    f.choice(1, "-");
+    f.paperRow("P1", 1, 1, 2);
+    const QList<PaperVersion> versions =
+        paperVersions(f.bank.connection(), "P1", 2, true, f.random).value();
+    RecordingWordApplication word;
+    NullProgress progress;
+    const auto store = db::Store::of(f.bank.connection());
+    for (const PaperVersion& v : versions) {
+        AnswerLines lines;
+        ASSERT_TRUE(
+            renderPaperVersion(word, progress, *store, v, f.docDir(), lines, versionLabel(v)));
+        EXPECT_EQ(lines.last().text, "none");
+    }
+    ASSERT_TRUE(renderVersionKey(word, progress, *store, versions, f.docDir(), "P1"));
+    EXPECT_EQ(word.lastDocument().tables().value(0).value(1),
+              (QStringList{"1", "none (1)", "none (1)"}));
+    EXPECT_EQ(f.messages.count(), 0);
+}

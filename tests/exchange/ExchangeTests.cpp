@@ -164,8 +164,7 @@ void fillDemo(Bank& bank) {
 
 QStringList questionRows(Bank& bank) {
     QStringList all;
-    for (const char* t :
-         {"XuanZeTi", "TianKong", "JianDaTi", "YuanLiLunShu", "XiTongSheJi", "XiTongCZ"})
+    for (const QString& t : db::questionTables())
         all << bank.rows(QStringLiteral("SELECT * FROM %1 ORDER BY BH").arg(t));
     return all;
 }
@@ -364,10 +363,11 @@ TEST_P(ImportOnBank, MoodleXmlQuestionTypesMapOrAreLeftOutWithTheirReason) {
     QStringList left;
     for (const LeftOut& l : r.leftOut)
         left << l.type + "|" + l.name + "|" + l.reason;
-    EXPECT_EQ(left, (QStringList{"cloze|no right|gap 1 has no fully correct answer",
-                                 "match|match|matching questions have no place in this bank",
-                                 "description|desc|a description asks no question",
-                                 "calculated|calc|no answer is fully correct"}));
+    EXPECT_EQ(left,
+              (QStringList{"cloze|no right|gap 1 has no fully correct answer",
+                           "match|match|the question type \"match\" has no place in this bank",
+                           "description|desc|a description asks no question",
+                           "calculated|calc|no answer is fully correct"}));
     const QString week = "1  Default for English";
     const QString verbs = "1.1  Verbs";
     // Five choices, several correct ones and true/false are multiple choice.
@@ -472,11 +472,12 @@ Who wrote \~Hamlet\~?{=Shakespeare =William Shakespeare}
               (QStringList{"Who wrote ~Hamlet~?|Shakespeare", "When was Grant born?|1822"}));
     EXPECT_EQ(bank.rows("SELECT TM, DA FROM JianDaTi"),
               QStringList{"Write about your day.|A good answer # has detail"});
-    ASSERT_EQ(r.leftOut.size(), 3);
-    EXPECT_EQ(r.leftOut[0].reason, "matching questions have no place in this bank");
-    EXPECT_EQ(r.leftOut[1].reason, "a description asks no question");
-    EXPECT_EQ(r.leftOut[2].reason, "its answers are not closed with \"}\"");
-    EXPECT_EQ(r.leftOut[2].line, 25);
+    EXPECT_EQ(bank.rows("SELECT TM, X1, Y1, X2, Y2, X3 FROM PeiDuiTi"),
+              QStringList{"Match|a|1|b|2|"});
+    ASSERT_EQ(r.leftOut.size(), 2);
+    EXPECT_EQ(r.leftOut[0].reason, "a description asks no question");
+    EXPECT_EQ(r.leftOut[1].reason, "its answers are not closed with \"}\"");
+    EXPECT_EQ(r.leftOut[1].line, 25);
 }
 
 TEST(ExchangeImport, OptionsGiveDifficultyChapterAndEssayType) {
@@ -890,7 +891,8 @@ TEST_P(ToolOnBank, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCou
     r = runTool({"import", "--dir", target.dir.path(), "--difficulty", "hard", mixed});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out.split('\n').first(),
-              "Left out (line 1): matching \"A\": matching questions have no place in this bank.");
+              "Left out (line 1): matching \"A\": A matching question needs at least 2 items, each "
+              "with its answer.");
     EXPECT_TRUE(r.out.contains("Imported 1 questions (multiple choice 0, fill-in-blank 1"));
     EXPECT_TRUE(r.out.contains("left out 1."));
     EXPECT_EQ(target.rows("SELECT NY FROM TianKong WHERE TM='New question'"), QStringList{"14"});
@@ -997,12 +999,18 @@ TEST_P(ImportOnBank, ManyChoicesSeveralAnswersAndManyGaps) {
     EXPECT_EQ(left, (QStringList{
                         "does not add up|the fractions of its correct choices add up to 75 %, "
                         "not 100 %",
-                        "all zero|it allows several answers, but no choice scores above 0 %",
                         "empty choice|Choice C cannot be blank",
                         "eleven|it has 11 choices; a multiple-choice question holds at most ten",
                         "eleven gaps|it has 11 gaps; a fill-in-blank question holds at most ten"}));
     EXPECT_EQ(bank.rows("SELECT TM, A, B, C, D, E, F, DA FROM XuanZeTi"),
-              (QStringList{"Which is prime?|4|6|8|9|11||E", "Which are even?|2|3|4|5|6||ACE"}));
+              (QStringList{"Which is prime?|4|6|8|9|11||E", "Which are even?|2|3|4|5|6||ACE",
+                           "q2|a|b|||||-"}));
+    // Several answers, none above 0 %: the right response is to mark none.
+    ASSERT_EQ(r.changed.size(), 1);
+    EXPECT_EQ(r.changed[0].name, "all zero");
+    EXPECT_EQ(r.changed[0].reason,
+              "no choice scores above 0 %: kept as a question whose right response is to mark "
+              "none");
     EXPECT_EQ(bank.rows("SELECT YTS, K1, K9, K10 FROM TianKong"), QStringList{"9|a1|a9|"});
 
     // Written back as Moodle takes them: several correct as single=false
@@ -1012,7 +1020,7 @@ TEST_P(ImportOnBank, ManyChoicesSeveralAnswersAndManyGaps) {
     EXPECT_EQ(moodle.data.count("fraction=\"33.33333\""), 3);
     EXPECT_EQ(moodle.data.count("fraction=\"100\""), 1);
     Bank again(GetParam());
-    EXPECT_EQ(again.import(moodle.data).total(), 3);
+    EXPECT_EQ(again.import(moodle.data).total(), 4);
     EXPECT_EQ(questionRows(again), questionRows(bank));
 
     // GIFT carries several answers with their weights.
@@ -1021,7 +1029,13 @@ TEST_P(ImportOnBank, ManyChoicesSeveralAnswersAndManyGaps) {
     const ExportReport gift = bank.exportAll(giftOptions);
     EXPECT_TRUE(gift.data.contains("~%33.33333%2\n\t~3\n\t~%33.33333%4"));
     Bank fromGift(GetParam());
-    EXPECT_EQ(fromGift.import(gift.data).total(), 2) << "the nine gaps stay out of GIFT";
+    EXPECT_EQ(fromGift.import(gift.data).total(), 2)
+        << "the nine gaps and no right choice stay out of GIFT";
+    QStringList giftLeft;
+    for (const LeftOut& l : gift.leftOut)
+        giftLeft << l.reason;
+    EXPECT_TRUE(giftLeft.contains("GIFT reads a question none of whose choices is right as one of "
+                                  "one answer with none right"));
     EXPECT_EQ(fromGift.rows("SELECT TM, A, E, DA FROM XuanZeTi"),
               (QStringList{"Which is prime?|4|11|E", "Which are even?|2|6|ACE"}));
 
@@ -1429,5 +1443,61 @@ TEST(ExchangeExport, NamesAreWordsAPersonReads) {
         const ExportItem item = toExchanged(q, Format::MoodleXml, docs.path(), false);
         ASSERT_TRUE(item.ok) << item.reason.toStdString();
         EXPECT_EQ(item.question.name, c.name) << c.text.toStdString();
+    }
+}
+
+TEST_P(ExchangeRoundTrip, MatchingQuestionsGoBothWaysAndBadOnesAreLeftOutWithTheirLine) {
+    QByteArray twenty;
+    for (int i = 1; i <= 20; ++i)
+        twenty += QStringLiteral("<subquestion format=\"html\"><text>item %1</text><answer>"
+                                 "<text>answer %1</text></answer></subquestion>")
+                      .arg(i)
+                      .toUtf8();
+    const QByteArray file = quiz(R"(<question type="matching"><name><text>capitals</text></name>
+ <questiontext format="html"><text><![CDATA[<p>Match the <b>capitals</b></p>]]></text></questiontext>
+ <subquestion format="html"><text><![CDATA[<p>France</p>]]></text><answer><text>Paris</text></answer></subquestion>
+ <subquestion format="html"><text>Italy &amp; Rome?</text><answer><text>Rome &amp; co</text></answer></subquestion>
+ <subquestion format="html"><text></text><answer><text>Madrid</text></answer></subquestion>
+ <subquestion format="html"><text>Austria</text><answer><text>Vienna</text></answer></subquestion>
+</question>
+<question type="matching"><name><text>one</text></name><questiontext><text>One only</text></questiontext>
+ <subquestion><text>a</text><answer><text>b</text></answer></subquestion>
+ <subquestion><text></text><answer><text>c</text></answer></subquestion>
+</question>
+<question type="matching"><name><text>twenty</text></name><questiontext><text>Many</text></questiontext>
+)" + twenty + R"(
+</question>
+<question type="matching"><name><text>unanswered</text></name><questiontext><text>Half</text></questiontext>
+ <subquestion><text>a</text><answer><text>b</text></answer></subquestion>
+ <subquestion><text>c</text><answer><text></text></answer></subquestion>
+</question>)");
+    Bank source(GetParam());
+    const ImportReport r = source.import(file);
+    QStringList left;
+    for (const LeftOut& l : r.leftOut)
+        left << QStringLiteral("%1|%2|%3").arg(l.line).arg(l.name, l.reason);
+    EXPECT_EQ(left, (QStringList{
+                        "10|one|A matching question needs at least 2 items, each with its answer",
+                        "14|twenty|A matching question holds at most 10 items; this one has 20",
+                        "17|unanswered|The answer of item 2 cannot be blank"}));
+    EXPECT_EQ(r.imported[7], 1);
+    const QList<db::Question> read = db::Store::of(source.c)->questionsOfType(7);
+    ASSERT_EQ(read.size(), 1);
+    EXPECT_EQ(read[0].text, "Match the capitals");
+    const db::Matching expected{
+        {{"France", "Paris"}, {"Italy & Rome?", "Rome & co"}, {"Austria", "Vienna"}}, {"Madrid"}};
+    EXPECT_EQ(read[0].as<db::Matching>()->pairs, expected.pairs);
+    EXPECT_EQ(read[0].as<db::Matching>()->extraAnswers, expected.extraAnswers);
+
+    // Out and in again, through either format: the same question.
+    for (const Format format : {Format::MoodleXml, Format::Gift}) {
+        ExportOptions options;
+        options.format = format;
+        const ExportReport exported = source.exportAll(options);
+        EXPECT_TRUE(exported.leftOut.isEmpty());
+        Bank target(GetParam());
+        const ImportReport back = target.import(exported.data);
+        EXPECT_TRUE(back.leftOut.isEmpty()) << back.lines().join('\n').toStdString();
+        EXPECT_EQ(questionRows(target), questionRows(source)) << int(format);
     }
 }

@@ -89,7 +89,7 @@ TEST(ImportWindow, PreviewsPerChapterAndTypeThenImportsWithTheChosenDefaults) {
     EXPECT_EQ(column(form.Preview_Tree, 0),
               (QStringList{"(no chapter)", "2  Week 1", "All chapters"}));
     EXPECT_EQ(column(form.LeftOut_Tree, 3),
-              QStringList{"matching questions have no place in this bank"});
+              QStringList{"A matching question needs at least 2 items, each with its answer"});
     EXPECT_TRUE(form.Import_Btn->isEnabled());
     EXPECT_EQ(bank.count("SELECT COUNT(*) FROM ZhangJie"), 1); // a preview writes nothing
 
@@ -101,7 +101,7 @@ TEST(ImportWindow, PreviewsPerChapterAndTypeThenImportsWithTheChosenDefaults) {
     form.Import_Btn->click();
     EXPECT_EQ(messages.texts(),
               QStringList{"Imported 2 questions (multiple choice 0, fill-in-blank 1, type 3 0, "
-                          "type 4 1, type 5 0, type 6 0); left out 1."});
+                          "type 4 1, type 5 0, type 6 0, matching 0); left out 1."});
     EXPECT_EQ(form.result(), QDialog::Accepted);
     EXPECT_EQ(bank.rows("SELECT TM, NY, CZ FROM YuanLiLunShu"),
               QStringList{"No category here|14|1  Basics"});

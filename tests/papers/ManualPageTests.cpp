@@ -17,7 +17,7 @@ using papers::TManualGenPage;
 TEST(ManualPaper, MarkCheckInRowOrderThenTheTotal) {
     const struct {
         const char* name;
-        std::array<int, 6> counts, marks;
+        std::array<int, db::kQuestionTypeCount> counts, marks;
         int total;
         const char* text; // "" when the marks are right
     } cases[] = {
@@ -34,6 +34,7 @@ TEST(ManualPaper, MarkCheckInRowOrderThenTheTotal) {
          "Please set mark for Multiple choice question!"},
         {"type 4 row", {0, 0, 0, 3, 0, 0}, {}, 0, "Please set mark for Type 4 question!"},
         {"type 6 row", {0, 0, 0, 0, 0, 3}, {}, 0, "Please set mark for Type 6 question!"},
+        {"matching row", {0, 0, 0, 0, 0, 0, 2}, {}, 0, "Please set mark for Matching question!"},
         {"a count of 0 needs no mark", {2, 0, 0, 0, 0, 0}, {50, 0, 0, 0, 0, 0}, 100, ""},
         {"total differs",
          {2, 0, 0, 0, 0, 0},

@@ -1,8 +1,11 @@
 #include "sheets/Marking.h"
+#include "sheets/SheetLayout.h"
 
 #include "tests/sheets/SyntheticScans.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 using namespace tolvane;
 using namespace tolvane::sheets;
@@ -132,3 +135,125 @@ TEST(Marking, AnIdIsReadOnlyWhenEachOfItsColumnsHoldsOneDigit) {
 }
 
 } // namespace
+
+namespace {
+
+// The boxes of a copy: `marked` holds (question, item, letter) as printed,
+// item 0 for a question of one row.
+CopyBoxes markedRows(const db::SheetSet& set, int copy,
+                     const QList<std::tuple<int, int, QChar>>& marked) {
+    CopyBoxes boxes;
+    for (const db::SheetPage& page : set.pages) {
+        if (page.copy != copy)
+            continue;
+        QList<MarkedBox>& states = boxes[page.page];
+        for (const db::SheetBox& box : page.boxes) {
+            MarkedBox state;
+            if (box.kind == db::SheetBoxKind::Choice &&
+                marked.contains(std::make_tuple(box.question, box.item, box.choice)))
+                state.state = BoxState::Marked;
+            states.append(state);
+        }
+    }
+    return boxes;
+}
+
+} // namespace
+
+// A matching question's items are rows of the sheet, each marked as a
+// one-answer question; a question whose right response is no choice is
+// right when its row is left empty.
+TEST(Marking, MatchingItemsShareTheirQuestionsMarkAndNoChoiceIsRightWhenNoneIsMarked) {
+    db::Question matching = db::Question::ofType(7);
+    matching.number = 21;
+    *matching.as<db::Matching>() = {{{"France", "Paris"}, {"Italy", "Rome"}, {"Spain", "Madrid"}},
+                                    {"Berlin"}};
+    PaperKey key;
+    key.choiceQuestions = {{12, choiceQuestion(12, db::noChoiceAnswer())}};
+    key.matchingQuestions = {{21, matching}};
+    db::PaperVersion a;
+    a.questions = {{1, 12, 2, 1, {}}, {7, 21, 6, 1, {}}};
+    db::PaperVersion b = a;
+    b.index = 1;
+    // B prints the column Rome, Berlin, Paris, Madrid; A alphabetically:
+    // Berlin, Madrid, Paris, Rome.
+    b.questions[1].choiceOrder = {1, 3, 0, 2};
+    key.versions = {{0, a}, {1, b}};
+    QList<VersionSheet> sheets{{0, {4, 4}}, {1, {4, 4}}};
+    for (VersionSheet& sheet : sheets)
+        sheet.matchItems = {0, 3};
+    const Outcome<db::SheetSet> laid =
+        layoutSheets("P", "a4", 4, sheets, {SheetCopy{0}, SheetCopy{1}}, 7);
+    ASSERT_TRUE(laid) << laid.problem().message.toStdString();
+    const db::SheetSet& set = laid.value();
+    // A row of four boxes per item, after the one-row question.
+    QList<QPair<int, int>> rows;
+    for (const db::SheetBox& box : set.pages.first().boxes)
+        if (box.kind == db::SheetBoxKind::Choice && box.choice == 'A')
+            rows << qMakePair(box.question, box.item);
+    EXPECT_EQ(rows, (QList<QPair<int, int>>{{1, 0}, {2, 1}, {2, 2}, {2, 3}}));
+
+    // Copy 2 (B): item 1 right (Paris is C), item 2 wrong (B is Berlin),
+    // item 3 left empty; nothing marked for the no-choice question.
+    const auto copy2 = markCopy(set, 2, markedRows(set, 2, {{2, 1, 'C'}, {2, 2, 'B'}}), key,
+                                Scoring::Exact, {}, {});
+    ASSERT_TRUE(copy2);
+    ASSERT_EQ(copy2.value().questions.size(), 2);
+    EXPECT_EQ(copy2.value().questions[0].mark, 2);
+    const db::QuestionResult& m = copy2.value().questions[1];
+    EXPECT_EQ(m.typeId, 7);
+    EXPECT_EQ(m.marked, "CA-"); // in A's letters: Paris, Berlin, none
+    EXPECT_EQ(m.correct, "CDB");
+    EXPECT_DOUBLE_EQ(m.mark, 2);
+    EXPECT_DOUBLE_EQ(copy2.value().total(), 4);
+
+    // Copy 1 (A): every item right, two letters in one row count as none; a
+    // box marked for the no-choice question loses its mark.
+    const auto copy1 =
+        markCopy(set, 1, markedRows(set, 1, {{1, 0, 'A'}, {2, 1, 'C'}, {2, 2, 'D'}, {2, 3, 'B'}}),
+                 key, Scoring::Exact, {}, {});
+    EXPECT_EQ(copy1.value().questions[0].mark, 0);
+    EXPECT_DOUBLE_EQ(copy1.value().questions[1].mark, 6);
+    const auto twice =
+        markCopy(set, 1, markedRows(set, 1, {{2, 1, 'C'}, {2, 1, 'A'}, {2, 2, 'D'}, {2, 3, 'B'}}),
+                 key, Scoring::Exact, {}, {});
+    EXPECT_EQ(twice.value().questions[1].marked, "-DB");
+    EXPECT_DOUBLE_EQ(twice.value().questions[1].mark, 4);
+}
+
+// Score rows are numbered on from the multiple-choice and matching rows: a
+// written question's ticked mark is read from its own row, not from a
+// matching question's.
+TEST(Marking, ScoreRowsFollowTheMatchingRows) {
+    db::Question matching = db::Question::ofType(7);
+    matching.number = 21;
+    *matching.as<db::Matching>() = {{{"a", "1"}, {"b", "2"}}, {}};
+    PaperKey key;
+    key.choiceQuestions = {{12, choiceQuestion(12, "B")}};
+    key.matchingQuestions = {{21, matching}};
+    db::PaperVersion a;
+    a.questions = {{1, 12, 2, 1, {}}, {3, 30, 5, 1, {}}, {7, 21, 4, 1, {}}};
+    key.versions = {{0, a}};
+    VersionSheet sheet{0, {4, 2}, {5}};
+    sheet.matchItems = {0, 2};
+    const Outcome<db::SheetSet> laid = layoutSheets("P", "a4", 4, {sheet}, {SheetCopy{0}}, 9);
+    ASSERT_TRUE(laid) << laid.problem().message.toStdString();
+    const db::SheetSet& set = laid.value();
+    CopyBoxes boxes = markedRows(set, 1, {{1, 0, 'B'}, {2, 1, 'A'}, {2, 2, 'B'}});
+    int scoreRow = 0;
+    for (const db::SheetPage& page : set.pages)
+        for (int i = 0; i < page.boxes.size(); ++i)
+            if (page.boxes[i].kind == db::SheetBoxKind::Score) {
+                scoreRow = page.boxes[i].question;
+                if (page.boxes[i].value == 3)
+                    boxes[page.page][i].state = BoxState::Marked;
+            }
+    EXPECT_EQ(scoreRow, 3);
+    const auto copy = markCopy(set, 1, boxes, key, Scoring::Exact, {}, {});
+    ASSERT_TRUE(copy);
+    QStringList marks;
+    for (const db::QuestionResult& q : copy.value().questions)
+        marks << QStringLiteral("%1:%2").arg(q.typeId).arg(q.mark);
+    // In the saved paper's order: the choice, the written one, the matching.
+    EXPECT_EQ(marks, (QStringList{"1:2", "3:3", "7:4"}));
+}

@@ -58,14 +58,14 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
     QStringList tables = rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' "
                                              "AND name NOT LIKE 'sqlite_%'"));
     // The thirteen tables and those kept beside them: versions of papers,
-    // questions' variables and numbered blanks, marked copies and answer
-    // sheets.
+    // questions' variables and numbered blanks, matching questions, marked
+    // copies and answer sheets.
     QStringList expected =
         db::tableNames() +
-        QStringList{QStringLiteral("SJBB"), QStringLiteral("BL"),   QStringLiteral("TKSZ"),
-                    QStringLiteral("SJBL"), QStringLiteral("SJJG"), QStringLiteral("SJJGT"),
-                    QStringLiteral("SJTJ"), QStringLiteral("DTK"),  QStringLiteral("DTKY"),
-                    QStringLiteral("DTKB"), QStringLiteral("DTKS")};
+        QStringList{QStringLiteral("SJBB"),  QStringLiteral("BL"),       QStringLiteral("TKSZ"),
+                    QStringLiteral("SJBL"),  QStringLiteral("PeiDuiTi"), QStringLiteral("SJJG"),
+                    QStringLiteral("SJJGT"), QStringLiteral("SJTJ"),     QStringLiteral("DTK"),
+                    QStringLiteral("DTKY"),  QStringLiteral("DTKB"),     QStringLiteral("DTKS")};
     tables.sort();
     expected.sort();
     EXPECT_EQ(tables, expected);
@@ -74,7 +74,7 @@ TEST_F(MakeBankTest, WritesTheTablesTheRequiredRowsAndTheAdministrator) {
               QStringList({"12|Easy", "13|Medium", "14|Hard"}));
     EXPECT_EQ(rows(QStringLiteral("SELECT TypeID, TypeName FROM Type ORDER BY TypeID")),
               QStringList({"1|Multi-choice", "2|Fill-in-Blank", "3|Type 3", "4|Type 4", "5|Type 5",
-                           "6|Type 6"}));
+                           "6|Type 6", "7|Matching"}));
     // The user management stores a permission's position in this result.
     const QStringList qx = rows(QStringLiteral("SELECT QXID FROM QX"));
     EXPECT_EQ(qx, QStringList({"0", "1"}));

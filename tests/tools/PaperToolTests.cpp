@@ -89,6 +89,11 @@ TEST(RequestFile, ReadsTheSectionsAndRefusesWhatItDoesNotKnowByName) {
     EXPECT_TRUE(r.options.skipFlagged);
     EXPECT_FALSE(autogen::parseRequestFile("[type-3]\neasy = 1\nmark = 1\n[paper]\ntotal = 1\n")
                      ->options.skipFlagged);
+    // Matching questions are the last row.
+    EXPECT_EQ(autogen::parseRequestFile("[matching]\nmedium = 2\nmark = 3\n[paper]\ntotal = 6\n")
+                  ->request.rows[6]
+                  .counts,
+              (std::array<int, 3>{0, 2, 0}));
 
     const struct {
         const char* text;

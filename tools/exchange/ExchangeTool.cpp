@@ -9,6 +9,7 @@
 #include "db/Database.h"
 #include "db/Documents.h"
 #include "db/QuestionRules.h"
+#include "db/Schema.h"
 #include "exchange/BankExchange.h"
 
 #include <QDir>
@@ -170,8 +171,15 @@ int runExchange(const QStringList& arguments, QTextStream& out, QTextStream& err
         db::Documents documents(bank, docDir);
         // A bank made by an earlier copy gets the columns an import may
         // fill; a dry run writes nothing, and an export reads what is there.
-        if (c.action == QLatin1String("import") && !c.dryRun)
+        if (c.action == QLatin1String("import") && !c.dryRun) {
             db::ensureQuestionColumns(bank);
+            // And the tables, the matching questions' among them; a bank
+            // that cannot be written takes what it can hold.
+            try {
+                db::ensureAddedTables(bank);
+            } catch (const db::DbError&) {
+            }
+        }
         if (c.action == QLatin1String("import")) {
             exchange::ImportOptions options;
             options.dryRun = c.dryRun;

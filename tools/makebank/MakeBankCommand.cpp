@@ -168,7 +168,8 @@ int runMakeBank(const QStringList& arguments, const QString& defaultDir, QTextSt
             << s.sections << " sections, " << s.totalQuestions() << " questions (multiple choice "
             << s.questions[1] << ", fill-in-blank " << s.questions[2] << ", type 3 "
             << s.questions[3] << ", type 4 " << s.questions[5] << ", type 5 " << s.questions[4]
-            << ", type 6 " << s.questions[6] << "), " << s.papers << " saved papers\n";
+            << ", type 6 " << s.questions[6] << ", matching " << s.questions[7] << "), " << s.papers
+            << " saved papers\n";
         out << "Lecturer: \"" << demoLecturerName() << "\", password \"" << demoLecturerPassword()
             << "\"\n";
         if (r.server && r.documentsStored >= 0)
