@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvane::bank {
@@ -17,6 +19,8 @@ namespace tolvane::bank {
 namespace {
 
 constexpr int kRows = 6;
+constexpr int kColumns = 5;
+const QString kLogUniform = QStringLiteral("log-uniform");
 
 } // namespace
 
@@ -34,11 +38,30 @@ Outcome<QList<db::Variable>> variablesOfCells(const QList<QStringList>& rows) {
         };
         db::Variable v;
         v.name = name;
+        const QString valuesCell = cells.value(4).trimmed();
+        if (!valuesCell.isEmpty()) {
+            static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+            for (const QString& text : valuesCell.split(separators, Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!ok)
+                    return Problem(QStringLiteral("The value \"%1\" of variable %2 is no number")
+                                       .arg(text.left(40), name));
+                v.values << value;
+            }
+        }
         double decimals = 0;
-        if (!number(1, &v.minimum))
+        const bool listed = !v.values.isEmpty();
+        if (listed && cells.value(1).trimmed().isEmpty())
+            v.minimum = *std::min_element(v.values.begin(), v.values.end());
+        else if (!number(1, &v.minimum))
             return Problem(QStringLiteral("The minimum of variable %1 is no number").arg(name));
-        if (!number(2, &v.maximum))
+        if (listed && cells.value(2).trimmed().isEmpty())
+            v.maximum = *std::max_element(v.values.begin(), v.values.end());
+        else if (!number(2, &v.maximum))
             return Problem(QStringLiteral("The maximum of variable %1 is no number").arg(name));
+        if (cells.value(5).trimmed() == kLogUniform)
+            v.spread = db::Variable::Spread::LogUniform;
         if (cells.value(3).trimmed().isEmpty())
             decimals = 0;
         else if (!number(3, &decimals) || decimals != std::floor(decimals) ||
@@ -67,12 +90,15 @@ QString tryDraw(const db::Question& question, QRandomGenerator& random) {
 VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> question)
     : QWidget(page), m_question(std::move(question)) {
     setObjectName(QStringLiteral("Variables_Panel"));
-    Variables_Table = new QTableWidget(kRows, 4, this);
+    Variables_Table = new QTableWidget(kRows, kColumns, this);
     Variables_Table->setObjectName(QStringLiteral("Variables_Table"));
-    Variables_Table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Minimum"),
-                                                QStringLiteral("Maximum"),
-                                                QStringLiteral("Decimals")});
+    Variables_Table->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Minimum"), QStringLiteral("Maximum"),
+         QStringLiteral("Decimals"), QStringLiteral("Values")});
     Variables_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    // The list of values, when a variable has one, takes what room there is.
+    Variables_Table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
+    Variables_Table->horizontalHeader()->setStretchLastSection(true);
     Variables_Table->setMaximumHeight(120);
     Try_Button = new QPushButton(QStringLiteral("Try"), this);
     Try_Button->setObjectName(QStringLiteral("Try_Button"));
@@ -95,10 +121,14 @@ Outcome<QList<db::Variable>> VariablesPanel::variables() const {
     QList<QStringList> rows;
     for (int r = 0; r < Variables_Table->rowCount(); ++r) {
         QStringList cells;
-        for (int c = 0; c < 4; ++c) {
+        for (int c = 0; c < kColumns; ++c) {
             const QTableWidgetItem* item = Variables_Table->item(r, c);
             cells << (item ? item->text() : QString());
         }
+        // How a shown range is drawn has no column: the row keeps the spread
+        // it was shown with, so that a question is written back as read.
+        const QTableWidgetItem* name = Variables_Table->item(r, 0);
+        cells << (name ? name->data(Qt::UserRole).toString() : QString());
         rows << cells;
     }
     return variablesOfCells(rows);
@@ -109,10 +139,16 @@ void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
     Variables_Table->setRowCount(std::max<int>(kRows, int(variables.size()) + 1));
     for (int r = 0; r < variables.size(); ++r) {
         const db::Variable& v = variables[r];
+        QStringList values;
+        for (double value : v.values)
+            values << db::plainNumberText(value);
         const QStringList cells{v.name, db::plainNumberText(v.minimum),
-                                db::plainNumberText(v.maximum), QString::number(v.decimals)};
-        for (int c = 0; c < 4; ++c)
+                                db::plainNumberText(v.maximum), QString::number(v.decimals),
+                                values.join(QStringLiteral("; "))};
+        for (int c = 0; c < kColumns; ++c)
             Variables_Table->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (v.spread == db::Variable::Spread::LogUniform)
+            Variables_Table->item(r, 0)->setData(Qt::UserRole, kLogUniform);
     }
 }
 

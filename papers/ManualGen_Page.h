@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FlatButton.h"
@@ -36,8 +37,9 @@ public:
     QLabel* JS_L;
     widgets::TCheckTree* SDZJ_CT;
     QGroupBox* QuestionType_GB; // "Question Type:"
-    // XZT_FRBtn, TKT_FRBtn, JDT_FRBtn, YLLST_FRBtn, XTSJT_FRBtn, XTCZT_FRBtn
-    std::array<QRadioButton*, 6> TypeButtons;
+    // XZT_FRBtn, TKT_FRBtn, JDT_FRBtn, YLLST_FRBtn, XTSJT_FRBtn, XTCZT_FRBtn,
+    // PDT_FRBtn
+    std::array<QRadioButton*, db::kQuestionTypeCount> TypeButtons;
     widgets::TDBGrid* ST_DBG;
     // When the selected question was last used, and in how many saved papers.
     QLabel* LastUsed_L;
@@ -47,8 +49,8 @@ public:
     QGroupBox* TestSetup_GB; // "Test Setup:"
     // Per row, in the order of the type buttons: XZTSL_FSE ... (read-only)
     // and XZTFZ_FSE ...
-    std::array<widgets::TFlatSpinEditInteger*, 6> CountEdits;
-    std::array<widgets::TFlatSpinEditInteger*, 6> MarkEdits;
+    std::array<widgets::TFlatSpinEditInteger*, db::kQuestionTypeCount> CountEdits;
+    std::array<widgets::TFlatSpinEditInteger*, db::kQuestionTypeCount> MarkEdits;
     widgets::TFlatSpinEditInteger* ZF_FSE;
     widgets::TFlatButton* JRSJ_FBtn;
     QFrame* BCSJ_P;
@@ -87,7 +89,7 @@ private:
     QStringList& m_chosenTypes;
     QStringList& m_chosenNumbers;
     QStringList& m_chosenDifficulties;
-    std::array<int, 6> m_typeCodes{};
+    std::array<int, db::kQuestionTypeCount> m_typeCodes{};
     std::unique_ptr<db::Query> ST_ADOQ;
     std::unique_ptr<db::Query> BCSJ_ADOQ;
 };

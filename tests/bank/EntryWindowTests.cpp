@@ -203,10 +203,10 @@ protected:
 TEST_F(EntryWindow, OpensWithItsPagesControlsAndFilledLists) {
     EXPECT_EQ(w->windowTitle(), "Add Question");
     EXPECT_EQ(w->Label1->text(), "Add Question");
-    ASSERT_EQ(w->PageControl1->count(), 6);
-    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",
-                               "Type 4",       "Type 5",        "Type 6"};
-    for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(w->PageControl1->count(), 7);
+    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",  "Type 4",
+                               "Type 5",       "Type 6",        "Matching"};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(w->PageControl1->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl1->currentIndex(), 0);
     EXPECT_EQ(w->Button1->text(), "Close");
@@ -221,7 +221,7 @@ TEST_F(EntryWindow, OpensWithItsPagesControlsAndFilledLists) {
           "FileName quoted by Question"})
         EXPECT_TRUE(labels.contains(text)) << text;
 
-    for (int page = 1; page <= 6; ++page) {
+    for (int page = 1; page <= 7; ++page) {
         auto* number = w->findChild<QLineEdit*>(QString("TH_Edit%1").arg(page));
         ASSERT_NE(number, nullptr);
         EXPECT_TRUE(number->isReadOnly());

@@ -37,16 +37,18 @@ namespace {
 using Row = std::map<QString, QVariant>;                 // column -> stored value
 using Inputs = std::vector<std::pair<QString, QString>>; // control name -> text
 
-const QString kTables[] = {"XuanZeTi",     "TianKong",    "JianDaTi",
-                           "YuanLiLunShu", "XiTongSheJi", "XiTongCZ"};
+const QString kTables[] = {"XuanZeTi",    "TianKong", "JianDaTi", "YuanLiLunShu",
+                           "XiTongSheJi", "XiTongCZ", "PeiDuiTi"};
 const char* const kGrids[] = {"XZ_DBGrid",   "TK_DBGrid",   "JD_DBGrid", "YLLS_DBGrid",
-                              "XTSJ_DBGrid", "XTCZ_DBGrid", "ZJ_DBGrid"};
-const char* const kUpdate[] = {"XZgx_BitBtn",   "TKgx_BitBtn",   "JDgx_BitBtn",
-                               "YLLSgx_BitBtn", "XTSJgx_BitBtn", "XTCZgx_BitBtn"};
+                              "XTSJ_DBGrid", "XTCZ_DBGrid", "PD_DBGrid", "ZJ_DBGrid"};
+const char* const kUpdate[] = {"XZgx_BitBtn",   "TKgx_BitBtn",   "JDgx_BitBtn", "YLLSgx_BitBtn",
+                               "XTSJgx_BitBtn", "XTCZgx_BitBtn", "PDgx_BitBtn"};
 const char* const kSearch[] = {"XZcxun_BitBtn",   "TKcxun_BitBtn",   "JDcxun_BitBtn",
-                               "YLLScxun_BitBtn", "XYSJcxun_BitBtn", "XTCZcxun_BitBtn"};
-const char* const kDelete[] = {"XZsc_BitBtn",   "TKsc_BitBtn",   "JDsc_BitBtn",
-                               "YLLSsc_BitBtn", "XTSJsc_BitBtn", "XTCZsc_BitBtn"};
+                               "YLLScxun_BitBtn", "XYSJcxun_BitBtn", "XTCZcxun_BitBtn",
+                               "PDcxun_BitBtn"};
+const char* const kDelete[] = {"XZsc_BitBtn",   "TKsc_BitBtn",   "JDsc_BitBtn", "YLLSsc_BitBtn",
+                               "XTSJsc_BitBtn", "XTCZsc_BitBtn", "PDsc_BitBtn"};
+constexpr int kChapters = bank::kChapterPage;
 
 // One question of each page, as stored.
 const char* const kSeed[] = {
@@ -69,6 +71,9 @@ const char* const kSeed[] = {
     "W5DA,W5DABG,WTS,TMBG) VALUES "
     "(6,'Read the report.',12,'1  Basics','one','a1.doc','two','','','','','','','',2,'r.doc'),"
     "(6,'Read the letter.',13,'1.1  Words','yes','','','','','','','','','',1,'')",
+    "INSERT INTO PeiDuiTi (TypeID,TM,CZ,NY,X1,X2,Y1,Y2,Z1) VALUES "
+    "(7,'Match the capitals.','1  Basics',12,'France','Spain','Paris','Madrid','Rome'),"
+    "(7,'Match the plurals.','1.1  Words',13,'mouse','goose','mice','geese',NULL)",
 };
 
 class MaintenanceWindow : public ::testing::TestWithParam<test::BankKind> {
@@ -147,17 +152,17 @@ TOLVANE_ON_BOTH_KINDS(MaintenanceWindow);
 TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(w->windowTitle(), "Question Bank Management");
     EXPECT_EQ(w->Label1->text(), "Question Bank Management");
-    ASSERT_EQ(w->PageControl1->count(), 7);
-    const QStringList captions{"Multi-Choice", "Fill-in-Blank",      "Type 3", "Type 4", "Type 5",
-                               "Type 6",       "Chapter Maintenance"};
-    for (int i = 0; i < 7; ++i)
+    ASSERT_EQ(w->PageControl1->count(), 8);
+    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",   "Type 4",
+                               "Type 5",       "Type 6",        "Matching", "Chapter Maintenance"};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(w->PageControl1->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl1->currentIndex(), 2);
     EXPECT_EQ(w->ADOQuery1->sql(), "Select * from JianDaTi");
     EXPECT_EQ(w->ADOQuery1->recordCount(), 2);
 
-    const char* prefixes[] = {"XZ", "TK", "JD", "YLLS", "XTSJ", "XTCZ"};
-    for (int p = 0; p < 6; ++p) {
+    const char* prefixes[] = {"XZ", "TK", "JD", "YLLS", "XTSJ", "XTCZ", "PD"};
+    for (int p = 0; p < 7; ++p) {
         const QString x = prefixes[p];
         EXPECT_EQ(control<QPushButton>(kUpdate[p])->text(), "Update");
         EXPECT_EQ(control<QPushButton>(kSearch[p])->text(), "Search");
@@ -210,6 +215,16 @@ TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
 }
 
+// The matching page's titles: the question's own, then items, answers and
+// extra answers, numbered.
+QStringList matchingTitles() {
+    QStringList titles{"Question No.", "Type", "Question", "Chapter belongs", "Difficulty"};
+    for (const char* kind : {"Item %1", "Answer %1", "Extra answer %1"})
+        for (int k = 1; k <= 10; ++k)
+            titles << QString(kind).arg(k);
+    return titles;
+}
+
 TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     const QString q = "Question No.", t = "Type", m = "Question", a = "Answer", d = "Difficulty",
                   c = "Chapter belongs";
@@ -223,12 +238,13 @@ TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
         {q, t, m, a, d, c, "DABG", "TMBG"},
         {q, t, m, d, c, "W1DA", "W1DABG", "W2DA", "W2DABG", "W3DA", "W3DABG", "W4DA", "W4DABG",
          "W5DA", "W5DABG", "No. of sub-questions", "TMBG"},
+        matchingTitles(),
         {"ID", "Chapter ID", "Chapter Name"}};
-    for (int page : {0, 1, 2, 3, 4, 5, 6, 2}) {
+    for (int page : {0, 1, 2, 3, 4, 5, 6, 7, 2}) {
         SCOPED_TRACE(page);
         enter(page);
         EXPECT_EQ(w->ADOQuery1->sql(),
-                  "Select * from " + (page == 6 ? QString("ZhangJie") : kTables[page]));
+                  "Select * from " + (page == kChapters ? QString("ZhangJie") : kTables[page]));
         EXPECT_EQ(titles(page), expected[page]);
         EXPECT_EQ(grid(page)->model()->rowCount(), 2);
     }
@@ -379,8 +395,12 @@ TEST_P(MaintenanceWindow, RequiredEditorsAreTestedInOrder) {
          {"NY_ComboBox6", "Difficulty cannot be blank!"},
          {"WTS_ComboBox", "\"No. of question\" cannot be blank!"},
          {"W1DA_Edit", "Answer cannot be blank!"}},
+        {{"TX_ComboBox7", "Type cannot be blank!"},
+         {"ZJ_ComboBox7", "\"Chapter belongs\" cannot be blank!"},
+         {"TM_Memo6", "Question cannot be blank!"},
+         {"NY_ComboBox7", "Difficulty cannot be blank!"}},
     };
-    for (int page = 0; page < 6; ++page) {
+    for (int page = 0; page < 7; ++page) {
         enter(page);
         const QString before = dump(kTables[page]);
         for (size_t i = 0; i < order[page].size(); ++i) {
@@ -550,9 +570,9 @@ TEST_P(MaintenanceWindow, DeleteAsksFirst) {
 
 TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     bank->exec("INSERT INTO JianDaTi (TypeID,TM,DA,NY,CZ) VALUES (3,'Q','A',12,'1.1  Words')");
-    enter(6);
+    enter(kChapters);
     EXPECT_EQ(w->ADOQuery1->sql(), "Select * from ZhangJie");
-    clickRow(6, 1);
+    clickRow(kChapters, 1);
     EXPECT_EQ(get("XH_Edit"), "2");
     EXPECT_EQ(get("ZJXH_Edit"), "1.1");
     EXPECT_EQ(get("ZJM_Edit"), "Words");
@@ -586,12 +606,12 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     click("ZJTJ_BitBtn");
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '1.1'"), 2);
-    EXPECT_EQ(titles(6), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
+    EXPECT_EQ(titles(kChapters), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
     EXPECT_EQ(get("XH_Edit"), "3") << "the new chapter is the current row";
     EXPECT_EQ(get("ZJM_Edit"), "More words");
 
     // Modify the chapter 1.1 Words: its question keeps its chapter text.
-    clickRow(6, 1);
+    clickRow(kChapters, 1);
     set("ZJM_Edit", "Vocabulary");
     click("ZJXG_BitBtn");
     EXPECT_EQ(messages.count(), 0);
@@ -601,11 +621,11 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     // Search by the exact code; the titles stay.
     set("ZJXH_Edit", "1.1");
     click("ZJCX_BitBtn");
-    EXPECT_EQ(grid(6)->model()->rowCount(), 2);
-    EXPECT_EQ(titles(6), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
+    EXPECT_EQ(grid(kChapters)->model()->rowCount(), 2);
+    EXPECT_EQ(titles(kChapters), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
     set("ZJXH_Edit", "");
     click("ZJCX_BitBtn");
-    EXPECT_EQ(grid(6)->model()->rowCount(), 0);
+    EXPECT_EQ(grid(kChapters)->model()->rowCount(), 0);
     // Modify on an empty result adds the chapter.
     set("ZJXH_Edit", "4");
     set("ZJM_Edit", "Reading");
@@ -615,8 +635,8 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
 
     // Delete: No keeps, Yes removes the current chapter only.
     enter(0);
-    enter(6);
-    clickRow(6, 0);
+    enter(kChapters);
+    clickRow(kChapters, 0);
     messages.answer(QMessageBox::No);
     click("ZJSC_BitBtn");
     EXPECT_EQ(rows("ZhangJie"), 4);
