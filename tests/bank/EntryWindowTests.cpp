@@ -1033,29 +1033,6 @@ TEST_F(EntryWindow, AQuestionWithVariablesIsTriedAsItPrintsAndStoredWithThem) {
               (QList<db::Variable>{{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}}}));
 }
 
-namespace {
-
-// Gives the matching tables exactly these rows, added and removed with the
-// page's buttons, and types into their cells.
-void fillMatching(bank::MatchingControls* m, const QList<QStringList>& pairs,
-                  const QStringList& extras) {
-    while (m->Items_Table->rowCount() < pairs.size() && m->AddItem_Button->isEnabled())
-        m->AddItem_Button->click();
-    while (m->Items_Table->rowCount() > pairs.size() && m->RemoveItem_Button->isEnabled())
-        m->RemoveItem_Button->click();
-    while (m->Extra_Table->rowCount() < extras.size() && m->AddExtra_Button->isEnabled())
-        m->AddExtra_Button->click();
-    while (m->Extra_Table->rowCount() > extras.size() && m->RemoveExtra_Button->isEnabled())
-        m->RemoveExtra_Button->click();
-    for (int r = 0; r < m->Items_Table->rowCount(); ++r)
-        for (int c = 0; c < 2; ++c)
-            m->Items_Table->item(r, c)->setText(pairs.value(r).value(c));
-    for (int r = 0; r < m->Extra_Table->rowCount(); ++r)
-        m->Extra_Table->item(r, 0)->setText(extras.value(r));
-}
-
-} // namespace
-
 TEST_F(EntryWindow, TheMatchingTablesKeepTheirRowsWithinTheirBounds) {
     bank::MatchingControls* m = w->Matching;
     EXPECT_EQ(w->PageControl1->tabText(6), "Matching");
@@ -1126,7 +1103,7 @@ TEST_F(EntryWindow, AMatchingQuestionIsCheckedThenStoredWhole) {
     for (const auto& r : refused) {
         SCOPED_TRACE(r.name);
         set("TM_Memo6", r.question);
-        fillMatching(w->Matching, r.pairs, r.extras);
+        test::fillMatching(w->Matching, r.pairs, r.extras);
         messages.clear();
         add(7);
         EXPECT_EQ(messages.texts(), QStringList{r.message});
@@ -1134,8 +1111,8 @@ TEST_F(EntryWindow, AMatchingQuestionIsCheckedThenStoredWhole) {
     }
 
     set("TM_Memo6", "Match each country with its capital.");
-    fillMatching(w->Matching, {{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}},
-                 {"Lyon", "Porto"});
+    test::fillMatching(w->Matching, {{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}},
+                       {"Lyon", "Porto"});
     messages.clear();
     add(7);
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
@@ -1158,7 +1135,7 @@ TEST_F(EntryWindow, AMatchingQuestionIsCheckedThenStoredWhole) {
 
     // The same text again is a duplicate.
     set("TM_Memo6", "Match each country with its capital.");
-    fillMatching(w->Matching, {{"Peru", "Lima"}, {"Chile", "Santiago"}}, {});
+    test::fillMatching(w->Matching, {{"Peru", "Lima"}, {"Chile", "Santiago"}}, {});
     messages.clear();
     add(7);
     EXPECT_EQ(messages.texts(), QStringList{"Question already existed!"});

@@ -2,8 +2,11 @@
 
 #include "bank/FormParts.h"
 #include "bank/Maintenance.h"
+#include "bank/MatchingControls.h"
+#include "bank/VariablesPanel.h"
 #include "core/Shell.h"
 #include "db/Query.h"
+#include "db/Saving.h"
 #include "db/Store.h"
 #include "tests/bank/TextControls.h"
 #include "tests/support/MessageRecorder.h"
@@ -19,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -907,4 +912,117 @@ TEST_P(MaintenanceWindow, AQuestionsVariablesOutliveAnEditAndGoWithItsDeletion) 
     EXPECT_FALSE(store->question(2, 2));
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM BL"), 0);
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM TKSZ"), 0);
+}
+
+TEST_P(MaintenanceWindow, AMatchingQuestionLoadsChangesAndUpdates) {
+    const int page = bank::kMatchingPage;
+    enter(page);
+    EXPECT_EQ(w->ADOQuery1->sql(), "Select * from PeiDuiTi");
+    clickRow(page, 0);
+    EXPECT_EQ(w->Matching->extraAnswers(), QStringList{"Rome"});
+    // Another row shows its own rows only.
+    clickRow(page, 1);
+    EXPECT_EQ(get("TH_Edit7"), "2");
+    EXPECT_EQ(get("TX_ComboBox7"), "Matching");
+    EXPECT_EQ(get("TM_Memo6"), "Match the plurals.");
+    EXPECT_EQ(get("NY_ComboBox7"), "Medium");
+    EXPECT_EQ(w->Matching->items(), (QStringList{"mouse", "goose"}));
+    EXPECT_EQ(w->Matching->itemAnswers(), (QStringList{"mice", "geese"}));
+    EXPECT_TRUE(w->Matching->extraAnswers().isEmpty());
+
+    const auto store = db::Store::of(bank->connection());
+    const db::Question first = *store->question(7, 1);
+    // Refused by the rules of every matching question, nothing written.
+    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "Mice "}},
+                       {});
+    messages.clear();
+    click(kUpdate[page]);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The answer of item 1 and the answer of item 3 are alike (\"Mice\"); "
+                          "every answer a student chooses from must differ!"});
+    EXPECT_EQ(store->question(7, 2)->as<db::Matching>()->pairs.size(), 2);
+
+    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "children"}},
+                       {"mouses"});
+    set("NY_ComboBox7", "Hard");
+    messages.clear();
+    click(kUpdate[page]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    const db::Question changed = *store->question(7, 2);
+    EXPECT_EQ(changed.as<db::Matching>()->pairs,
+              (QList<db::MatchPair>{{"mouse", "mice"}, {"goose", "geese"}, {"child", "children"}}));
+    EXPECT_EQ(changed.as<db::Matching>()->extraAnswers, QStringList{"mouses"});
+    EXPECT_EQ(changed.difficulty, 14);
+    EXPECT_EQ(*store->question(7, 1), first) << "the other row untouched";
+    EXPECT_EQ(titles(page).at(5), "Item 1") << "the grid keeps its titles";
+
+    set("ZJ_ComboBox7", "1  Basics");
+    click(kSearch[page]);
+    EXPECT_EQ(grid(page)->model()->rowCount(), 1);
+    EXPECT_EQ(get("TM_Memo6"), "Match the capitals.");
+    messages.answer(QMessageBox::Yes);
+    click(kDelete[page]);
+    EXPECT_FALSE(store->question(7, 1));
+    EXPECT_TRUE(store->question(7, 2));
+}
+
+// Every question page has the "Variables" panel: it shows the question's
+// variables, a list of values and how a range is drawn included, "Try"
+// draws the editors' texts, and an Update writes the panel's variables.
+TEST_P(MaintenanceWindow, TheVariablesPanelShowsTriesAndWritesAQuestionsVariables) {
+    for (int page = 0; page < bank::kQuestionPages; ++page)
+        EXPECT_NE(w->VariablesPanels[size_t(page)], nullptr) << page;
+    const auto store = db::Store::of(bank->connection());
+    db::Question q = *store->question(2, 2);
+    const db::Question asRead = q;
+    q.text = "Twice {x} is ___, and a ___ of {y} and {z}.";
+    q.as<db::FillInBlank>()->blanks = {"{=2*x}", "pot"};
+    q.variables = {{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}},
+                   {"y", 2, 8, 0, db::Variable::Spread::Uniform, {2, 4, 8}},
+                   {"z", 1, 100, 1, db::Variable::Spread::LogUniform, {}}};
+    {
+        db::SaveTransaction saving(bank->connection());
+        store->updateQuestion(q, asRead);
+        saving.commit();
+    }
+    enter(1);
+    clickRow(1, 1);
+    bank::VariablesPanel* panel = w->VariablesPanels[1];
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < panel->Variables_Table->columnCount(); ++c)
+            cells << (panel->Variables_Table->item(r, c)
+                          ? panel->Variables_Table->item(r, c)->text()
+                          : QString());
+        return cells;
+    };
+    EXPECT_EQ(row(0), (QStringList{"x", "1", "9", "0", ""}));
+    EXPECT_EQ(row(1), (QStringList{"y", "2", "8", "0", "2; 4; 8"}));
+    EXPECT_EQ(row(2), (QStringList{"z", "1", "100", "1", ""}));
+
+    panel->Try_Button->click();
+    const QString tried = panel->Try_Label->text();
+    EXPECT_TRUE(QRegularExpression("^Twice [1-9] is ___, and a ___ of [248] and [0-9.]+\\.\n")
+                    .match(tried)
+                    .hasMatch())
+        << tried.toStdString();
+
+    // Written back as read: the list and the spread outlive an edit.
+    set("TM_Edit2", "Twice {x} is ___, and a ___ of {y} and {z}!");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    EXPECT_EQ(store->question(2, 2)->variables, q.variables);
+
+    panel->Variables_Table->item(0, 2)->setText("5");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    EXPECT_EQ(store->question(2, 2)->variables.value(0).maximum, 5);
+
+    panel->Variables_Table->item(0, 1)->setText("one");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"The minimum of variable x is no number."});
+    EXPECT_EQ(store->question(2, 2)->variables.value(0).minimum, 1);
 }
