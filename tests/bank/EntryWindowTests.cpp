@@ -773,8 +773,17 @@ TEST_F(EntryWindow, Screenshots) {
     const QString dir = qEnvironmentVariable("TOLVANE_SCREENSHOTS");
     if (dir.isEmpty())
         GTEST_SKIP() << "set TOLVANE_SCREENSHOTS to a folder to take them";
-    for (int page = 1; page <= 6; ++page) {
-        fill(validInput(page));
+    for (int page = 1; page <= 7; ++page) {
+        if (page == 7) {
+            fill({{"TM_Memo6", "Match each country with its capital."},
+                  {"NY_ComboBox7", "Medium"},
+                  {"ZJ_ComboBox7", "1.1  Words"}});
+            test::fillMatching(w->Matching,
+                               {{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}},
+                               {"Lyon", "Porto"});
+        } else {
+            fill(validInput(page));
+        }
         if (page == 1)
             fill({{"XXS_ComboBox", "6"},
                   {"DAE_Edit", "chair"},

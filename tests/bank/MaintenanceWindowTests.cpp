@@ -1026,3 +1026,21 @@ TEST_P(MaintenanceWindow, TheVariablesPanelShowsTriesAndWritesAQuestionsVariable
     EXPECT_EQ(messages.texts(), QStringList{"The minimum of variable x is no number."});
     EXPECT_EQ(store->question(2, 2)->variables.value(0).minimum, 1);
 }
+
+// Pictures of the matching page with a question loaded, for looking at the
+// layout; written only on request.
+TEST_P(MaintenanceWindow, Screenshots) {
+    const QString dir = qEnvironmentVariable("TOLVANE_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TOLVANE_SCREENSHOTS to a folder to take them";
+    enter(bank::kMatchingPage);
+    clickRow(bank::kMatchingPage, 0);
+    w->VariablesPanels[bank::kMatchingPage]->Variables_Table->setItem(0, 0,
+                                                                      new QTableWidgetItem("g"));
+    w->VariablesPanels[bank::kMatchingPage]->Variables_Table->setItem(
+        0, 4, new QTableWidgetItem("9.8; 9.81; 9.79"));
+    w->grab().save(QString("%1/maintenance-matching.png").arg(dir));
+    enter(1);
+    clickRow(1, 1);
+    w->grab().save(QString("%1/maintenance-blank.png").arg(dir));
+}
