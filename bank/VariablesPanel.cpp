@@ -96,9 +96,6 @@ VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> ques
         {QStringLiteral("Name"), QStringLiteral("Minimum"), QStringLiteral("Maximum"),
          QStringLiteral("Decimals"), QStringLiteral("Values")});
     Variables_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
-    // The list of values, when a variable has one, takes what room there is.
-    Variables_Table->horizontalHeader()->setSectionResizeMode(4, QHeaderView::Stretch);
-    Variables_Table->horizontalHeader()->setStretchLastSection(true);
     Variables_Table->setMaximumHeight(120);
     Try_Button = new QPushButton(QStringLiteral("Try"), this);
     Try_Button->setObjectName(QStringLiteral("Try_Button"));
@@ -117,21 +114,36 @@ VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> ques
     connect(Try_Button, &QPushButton::clicked, this, [this] { tryClick(); });
 }
 
-Outcome<QList<db::Variable>> VariablesPanel::variables() const {
-    QList<QStringList> rows;
-    for (int r = 0; r < Variables_Table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < kColumns; ++c) {
-            const QTableWidgetItem* item = Variables_Table->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
-        // How a shown range is drawn has no column: the row keeps the spread
-        // it was shown with, so that a question is written back as read.
-        const QTableWidgetItem* name = Variables_Table->item(r, 0);
-        cells << (name ? name->data(Qt::UserRole).toString() : QString());
-        rows << cells;
+QStringList VariablesPanel::rowCells(int row) const {
+    QStringList cells;
+    for (int c = 0; c < kColumns; ++c) {
+        const QTableWidgetItem* item = Variables_Table->item(row, c);
+        cells << (item ? item->text() : QString());
     }
-    return variablesOfCells(rows);
+    // How a shown range is drawn has no column: the row keeps the spread it
+    // was shown with.
+    const QTableWidgetItem* name = Variables_Table->item(row, 0);
+    cells << (name ? name->data(Qt::UserRole).toString() : QString());
+    return cells;
+}
+
+Outcome<QList<db::Variable>> VariablesPanel::variables() const {
+    QList<db::Variable> variables;
+    for (int r = 0; r < Variables_Table->rowCount(); ++r) {
+        const QStringList cells = rowCells(r);
+        // A row shown and not changed is the variable as it was read: its
+        // numbers are not taken back through their text, which could round
+        // a value of many digits.
+        if (r < m_shown.size() && cells == m_shown[r].second) {
+            variables << m_shown[r].first;
+            continue;
+        }
+        const auto read = variablesOfCells({cells});
+        if (!read)
+            return read.problem();
+        variables << *read;
+    }
+    return variables;
 }
 
 void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
@@ -150,6 +162,9 @@ void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
         if (v.spread == db::Variable::Spread::LogUniform)
             Variables_Table->item(r, 0)->setData(Qt::UserRole, kLogUniform);
     }
+    m_shown.clear();
+    for (int r = 0; r < variables.size(); ++r)
+        m_shown.append({variables[r], rowCells(r)});
 }
 
 void VariablesPanel::tryClick() {

@@ -8,7 +8,9 @@
 #include "core/Outcome.h"
 #include "db/Question.h"
 
+#include <QPair>
 #include <QRandomGenerator>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -45,7 +47,11 @@ public:
 
 private:
     void tryClick();
+    // A row's cells as variablesOfCells() reads them.
+    QStringList rowCells(int row) const;
     std::function<db::Question()> m_question;
+    // The variables setVariables() showed, each with its row's cells then.
+    QList<QPair<db::Variable, QStringList>> m_shown;
 };
 
 } // namespace tolvane::bank

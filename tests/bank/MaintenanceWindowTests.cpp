@@ -978,7 +978,8 @@ TEST_P(MaintenanceWindow, TheVariablesPanelShowsTriesAndWritesAQuestionsVariable
     q.text = "Twice {x} is ___, and a ___ of {y} and {z}.";
     q.as<db::FillInBlank>()->blanks = {"{=2*x}", "pot"};
     q.variables = {{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}},
-                   {"y", 2, 8, 0, db::Variable::Spread::Uniform, {2, 4, 8}},
+                   // A value whose text would round it.
+                   {"y", 0.1, 8, 0, db::Variable::Spread::Uniform, {0.1 + 0.2, 4, 8}},
                    {"z", 1, 100, 1, db::Variable::Spread::LogUniform, {}}};
     {
         db::SaveTransaction saving(bank->connection());
@@ -997,17 +998,18 @@ TEST_P(MaintenanceWindow, TheVariablesPanelShowsTriesAndWritesAQuestionsVariable
         return cells;
     };
     EXPECT_EQ(row(0), (QStringList{"x", "1", "9", "0", ""}));
-    EXPECT_EQ(row(1), (QStringList{"y", "2", "8", "0", "2; 4; 8"}));
+    EXPECT_EQ(row(1), (QStringList{"y", "0.1", "8", "0", "0.3; 4; 8"}));
     EXPECT_EQ(row(2), (QStringList{"z", "1", "100", "1", ""}));
 
     panel->Try_Button->click();
     const QString tried = panel->Try_Label->text();
-    EXPECT_TRUE(QRegularExpression("^Twice [1-9] is ___, and a ___ of [248] and [0-9.]+\\.\n")
+    EXPECT_TRUE(QRegularExpression("^Twice [1-9] is ___, and a ___ of (0\\.3|4|8) and [0-9.]+\\.\n")
                     .match(tried)
                     .hasMatch())
         << tried.toStdString();
 
-    // Written back as read: the list and the spread outlive an edit.
+    // Written back as read: the list, its every digit, and the spread
+    // outlive an edit.
     set("TM_Edit2", "Twice {x} is ___, and a ___ of {y} and {z}!");
     messages.clear();
     click(kUpdate[1]);
