@@ -24,22 +24,39 @@ using widgets::pageSpinEdit;
 using widgets::TFlatButton;
 using widgets::TFlatSpinEditInteger;
 
-const std::array<const char*, 6> TAutoGenPage::kRowNames{"XZT",   "TKT",   "JDT",
-                                                         "YLLST", "XTSJT", "XTCZT"};
-
 namespace {
 
-// The row captions of the two groups, in setup-row order.
-const std::array<const char*, 6> kSetupCaptions{
-    "Multi-choice:", "Fill-in-Blank:", "Type 3:", "Type 4:", "Type 5:", "Type 6:"};
-const std::array<const char*, 6> kInfoCaptions{
-    "Multiple-choice:", "Fill-in-Blank:", "Type 3:", "Type 4:", "Type 5:", "Type 6:"};
+// A row of the two groups, in the order of db::kQuestionTypes: the name part
+// of its controls and its caption in "Test Paper Setup:". Its caption in
+// "Question Bank Info:" is the type's label.
+struct PageRow {
+    const char* name;
+    const char* setupCaption;
+};
+const std::array<PageRow, db::kQuestionTypeCount> kPageRows{{
+    {"XZT", "Multi-choice:"},
+    {"TKT", "Fill-in-Blank:"},
+    {"JDT", "Type 3:"},
+    {"YLLST", "Type 4:"},
+    {"XTSJT", "Type 5:"},
+    {"XTCZT", "Type 6:"},
+    {"PDT", "Matching:"},
+}};
+constexpr int kRows = int(db::kQuestionTypeCount);
+
+QString infoCaption(int row) {
+    return QString::fromLatin1(db::kQuestionTypes[size_t(row)].label) + QLatin1Char(':');
+}
 // The name endings of a row's spin edits and statistics labels.
 const std::array<const char*, 4> kSetupSuffixes{"RY_FSE", "ZD_FSE", "N_FSE", "ZDFZ_FSE"};
 const std::array<const char*, 4> kInfoSuffixes{"RY_L", "ZD_L", "N_L", "G_L"};
 const std::array<const char*, 4> kInfoColumnCaptions{"Easy:", "Medium:", "Hard:", "Total:"};
 
 } // namespace
+
+QString TAutoGenPage::rowName(int row) {
+    return QString::fromLatin1(kPageRows[size_t(row)].name);
+}
 
 TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& generatedTestB,
                            QWidget* parent)
@@ -59,14 +76,13 @@ TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& 
     info->addWidget(boldLabel(QStringLiteral("Type"), Info_GB), 0, 0);
     info->addWidget(boldLabel(QStringLiteral("Number of question in database"), Info_GB), 0, 1, 1,
                     8);
-    for (int r = 0; r < 6; ++r) {
-        info->addWidget(new QLabel(QString::fromLatin1(kInfoCaptions[r]), Info_GB), r + 1, 0);
+    for (int r = 0; r < kRows; ++r) {
+        info->addWidget(new QLabel(infoCaption(r), Info_GB), r + 1, 0);
         for (int c = 0; c < 4; ++c) {
             auto* caption = new QLabel(QString::fromLatin1(kInfoColumnCaptions[c]), Info_GB);
             caption->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
             auto* value = new QLabel(QStringLiteral("0"), Info_GB);
-            value->setObjectName(QString::fromLatin1(kRowNames[r]) +
-                                 QString::fromLatin1(kInfoSuffixes[c]));
+            value->setObjectName(rowName(r) + QString::fromLatin1(kInfoSuffixes[c]));
             value->setMinimumWidth(value->fontMetrics().horizontalAdvance(QStringLiteral("00000")));
             InfoLabels[r][c] = value;
             info->addWidget(caption, r + 1, 1 + 2 * c);
@@ -93,12 +109,12 @@ TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& 
         head->setAlignment(Qt::AlignCenter);
         setup->addWidget(head, 0, c + 1);
     }
-    for (int r = 0; r < 6; ++r) {
-        setup->addWidget(new QLabel(QString::fromLatin1(kSetupCaptions[r]), Setup_GB), r + 1, 0);
+    for (int r = 0; r < kRows; ++r) {
+        setup->addWidget(
+            new QLabel(QString::fromLatin1(kPageRows[size_t(r)].setupCaption), Setup_GB), r + 1, 0);
         for (int c = 0; c < 4; ++c) {
-            SetupEdits[r][c] = pageSpinEdit(QString::fromLatin1(kRowNames[r]) +
-                                                QString::fromLatin1(kSetupSuffixes[c]),
-                                            0, Setup_GB);
+            SetupEdits[r][c] =
+                pageSpinEdit(rowName(r) + QString::fromLatin1(kSetupSuffixes[c]), 0, Setup_GB);
             setup->addWidget(SetupEdits[r][c], r + 1, c + 1);
         }
     }
@@ -154,7 +170,7 @@ TAutoGenPage::TAutoGenPage(GeneratedTestList& generatedTest, GeneratedTestList& 
     connectHandler(ZDBCSJ_FBtn, &TFlatButton::clicked, this, [this] { ZDBCSJ_FBtnClick(); });
     connectHandler(RecentPapers_FSE, &TFlatSpinEditInteger::changed, this,
                    [this] { showStatistics(); });
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < kRows; ++r) {
         TFlatSpinEditInteger* mark = SetupEdits[r][Mark];
         connectHandler(mark, &TFlatSpinEditInteger::mouseMoved, this,
                        [this, mark] { XZTZDFZ_FSEMouseMove(mark); });
@@ -175,7 +191,7 @@ void TAutoGenPage::setRandomSource(std::unique_ptr<RandomSource> random) {
 
 GenerationRequest TAutoGenPage::request() const {
     GenerationRequest request;
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < kRows; ++r) {
         for (int d = 0; d < 3; ++d)
             request.rows[r].counts[d] = SetupEdits[r][d]->value();
         request.rows[r].mark = SetupEdits[r][Mark]->value();
@@ -257,7 +273,7 @@ void TAutoGenPage::showStatistics() {
             return QString::number(count);
         return QStringLiteral("%1 (%2 fresh)").arg(count).arg(count - used);
     };
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < kRows; ++r) {
         int total = 0;
         int used = 0;
         for (int d = 0; d < 3; ++d) {

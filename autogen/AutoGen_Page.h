@@ -2,6 +2,7 @@
 
 #include "autogen/Drawing.h"
 #include "db/Query.h"
+#include "db/QuestionTypes.h"
 #include "papers/GeneratedTest.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/FlatButton.h"
@@ -39,8 +40,8 @@ public:
     // Per setup row (in the order of db::kQuestionTypes): the easy, medium, hard
     // and total statistics labels (XZTRY_L ... XZTG_L), and the easy,
     // medium and hard counts and the mark (XZTRY_FSE ... XZTZDFZ_FSE).
-    std::array<std::array<QLabel*, 4>, 6> InfoLabels;
-    std::array<std::array<widgets::TFlatSpinEditInteger*, 4>, 6> SetupEdits;
+    std::array<std::array<QLabel*, 4>, db::kQuestionTypeCount> InfoLabels;
+    std::array<std::array<widgets::TFlatSpinEditInteger*, 4>, db::kQuestionTypeCount> SetupEdits;
     widgets::TFlatSpinEditInteger* ZDZF_FSE;
     // Papers that do not repeat themselves: leave out the questions of the
     // last N papers saved, and draw a paper B beside paper A.
@@ -74,8 +75,8 @@ public:
     // Where the draws come from; tests give a scripted source.
     void setRandomSource(std::unique_ptr<RandomSource> random);
 
-    // The name parts of the setup rows' controls.
-    static const std::array<const char*, 6> kRowNames;
+    // The name part of a setup row's controls ("XZT" for XZTRY_FSE ... XZTG_L).
+    static QString rowName(int row);
 
 private:
     db::Query& query(std::unique_ptr<db::Query>& slot);

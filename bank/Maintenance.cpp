@@ -29,6 +29,31 @@ const char kChapterBlank[] = "\"Chapter belongs\" cannot be blank!";
 const char kQuestionBlank[] = "Question cannot be blank!";
 const char kDifficultyBlank[] = "Difficulty cannot be blank!";
 
+// The matching table's columns: the question's own, then items 1 to 10,
+// their answers, and the extra answers.
+constexpr int kFirstItemColumn = 5;
+constexpr int kFirstAnswerColumn = kFirstItemColumn + db::kMaxMatchItems;
+constexpr int kFirstExtraColumn = kFirstAnswerColumn + db::kMaxMatchItems;
+
+std::vector<std::pair<int, QString>> matchingTitles() {
+    std::vector<std::pair<int, QString>> titles{
+        {0, kQuestionNo}, {1, kType}, {2, kQuestion}, {3, kChapter}, {4, kDifficulty}};
+    for (int k = 0; k < db::kMaxMatchItems; ++k) {
+        titles.emplace_back(kFirstItemColumn + k, QStringLiteral("Item %1").arg(k + 1));
+        titles.emplace_back(kFirstAnswerColumn + k, QStringLiteral("Answer %1").arg(k + 1));
+    }
+    for (int k = 0; k < db::kMaxExtraAnswers; ++k)
+        titles.emplace_back(kFirstExtraColumn + k, QStringLiteral("Extra answer %1").arg(k + 1));
+    return titles;
+}
+
+std::vector<std::pair<int, int>> matchingWidths() {
+    std::vector<std::pair<int, int>> widths{{2, 30}};
+    for (int c = kFirstItemColumn; c < kFirstExtraColumn + db::kMaxExtraAnswers; ++c)
+        widths.emplace_back(c, 15);
+    return widths;
+}
+
 const QuestionPage kPages[kQuestionPages] = {
     {"XuanZeTi",
      1,
@@ -127,6 +152,8 @@ const QuestionPage kPages[kQuestionPages] = {
       {15, QStringLiteral("No. of sub-questions")}},
      {{2, 30}},
      "Update successful"},
+    {"PeiDuiTi", 7, "Select * from PeiDuiTi", "Select * from PeiDuiTi where CZ=:temp",
+     matchingTitles(), matchingWidths(), "Update successful"},
 };
 
 // Whether a page's editors include a count box that is written: the blanks
@@ -147,6 +174,13 @@ std::vector<std::pair<QString, const char*>> requiredEditors(int page, const Que
     case 1:
         return {{e.typeName, kTypeBlank},
                 {e.count, "\"No. of blank\" cannot be blank!"},
+                {e.chapter, kChapterBlank},
+                {e.text, kQuestionBlank},
+                {e.difficultyName, kDifficultyBlank}};
+    case kMatchingPage:
+        // The items and answers are held to the rules of every matching
+        // question after these.
+        return {{e.typeName, kTypeBlank},
                 {e.chapter, kChapterBlank},
                 {e.text, kQuestionBlank},
                 {e.difficultyName, kDifficultyBlank}};
@@ -248,6 +282,12 @@ QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page)
                                   q.typeId, "TypeName");
     editors.difficultyName =
         lookupText(lookup, "Select NYD From NYD Where BH=:temp11", "temp11", q.difficulty, "NYD");
+    // The grid holds no variables: they are read from the bank.
+    if (lookup.connection()) {
+        db::Question stored = q;
+        db::Store::of(*lookup.connection())->fillInNumbers(stored);
+        editors.variables = stored.variables;
+    }
     return editors;
 }
 
@@ -277,11 +317,15 @@ UpdateResult updateQuestion(db::Query& rows, db::Query& lookup, int page,
             check.choiceCount = 0; // refused with the range
     }
     db::Question question = questionOfTexts(info.typeId, editors, count, 0);
-    // The grid shows no variables: an edited question keeps those stored.
+    // The grid shows no variables: an edited question takes those of the
+    // "Variables" panel, or without one keeps those stored.
+    if (editors.variables)
+        question.variables = *editors.variables;
     if (!rows.eof() && rows.connection()) {
         db::Question stored = db::questionAt(rows, info.typeId);
         db::Store::of(*rows.connection())->fillInNumbers(stored);
-        question.variables = stored.variables;
+        if (!editors.variables)
+            question.variables = stored.variables;
         // A question stored with no right choice (imported so) keeps that
         // answer through an edit.
         if (const auto* choice = stored.as<db::MultipleChoice>();

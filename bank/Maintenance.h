@@ -20,9 +20,10 @@ namespace tolvane::bank {
 // a question or chapter row loads into, what an Update or Modify writes, the
 // checks before it, and the opening of quoted documents.
 
-// The six question pages, by page index; the chapter page follows them.
-constexpr int kQuestionPages = 6;
-constexpr int kChapterPage = 6;
+// The seven question pages, by page index; the chapter page follows them.
+constexpr int kQuestionPages = 7;
+constexpr int kMatchingPage = 6;
+constexpr int kChapterPage = 7;
 
 // One question page: its table, the type code the table holds, its
 // statements, its grid's titles and widths, and its success message.
@@ -51,12 +52,15 @@ struct QuestionEditors : QuestionTexts {
     QString number;
     QString typeName;
     QString difficultyName;
+    // The question's variables as its "Variables" panel holds them; without
+    // a panel (nothing set), an Update keeps the variables stored.
+    std::optional<QList<db::Variable>> variables;
 };
 
 // Reads the question in the current row of `rows` (a result of the page's
 // table) into the page's editors, looking the type and difficulty names up
-// with `lookup`. A lookup that finds nothing gives empty text; a null
-// column gives 0 or empty text.
+// with `lookup`, and its variables from the bank. A lookup that finds
+// nothing gives empty text; a null column gives 0 or empty text.
 QuestionEditors loadQuestion(const db::Query& rows, db::Query& lookup, int page);
 
 // How an Update ended: written, or refused with a message and nothing

@@ -49,6 +49,16 @@ db::Question questionOfTexts(int typeId, const QuestionTexts& texts, int count, 
         while (!s->subAnswers.isEmpty() && s->subAnswers.last().answer.isEmpty() &&
                s->subAnswers.last().document.isEmpty())
             s->subAnswers.removeLast();
+    } else if (auto* m = q.as<db::Matching>()) {
+        // Every row as typed, even beyond what the bank holds: the check
+        // refuses more than it can store rather than the rows being cut.
+        const int rows = int(std::max(texts.items.size(), texts.itemAnswers.size()));
+        for (int k = 0; k < rows; ++k)
+            m->pairs << db::MatchPair{texts.items.value(k), texts.itemAnswers.value(k)};
+        while (!m->pairs.isEmpty() && m->pairs.last().item.isEmpty() &&
+               m->pairs.last().answer.isEmpty())
+            m->pairs.removeLast();
+        m->extraAnswers = upToLastFilled(texts.extraAnswers);
     }
     return q;
 }
@@ -81,6 +91,16 @@ QuestionTexts textsOfQuestion(const db::Question& q) {
         }
         texts.count = QString::number(s->subAnswerCount);
         texts.questionDocument = s->questionDocument;
+    } else if (const auto* m = q.as<db::Matching>()) {
+        for (const db::MatchPair& pair : m->pairs) {
+            texts.items << pair.item;
+            texts.itemAnswers << pair.answer;
+        }
+        while (texts.items.size() < db::kMinMatchItems) {
+            texts.items << QString();
+            texts.itemAnswers << QString();
+        }
+        texts.extraAnswers = m->extraAnswers;
     }
     return texts;
 }

@@ -25,6 +25,11 @@ struct QuestionTexts {
     QStringList subDocuments; // 1 to 5
     QString questionDocument;
     QString answerDocument;
+    // Matching: the items and the answer of each, row by row, and the extra
+    // answers that match no item.
+    QStringList items;
+    QStringList itemAnswers;
+    QStringList extraAnswers;
 };
 
 // The question of a type the texts make, with `count` blanks or
@@ -33,7 +38,8 @@ struct QuestionTexts {
 db::Question questionOfTexts(int typeId, const QuestionTexts& texts, int count, int difficulty);
 
 // The texts a question shows: every list at its full length (ten choices
-// and blanks, five sub-answers), the count box as decimal text (for a
+// and blanks, five sub-answers; a matching question's items and extra
+// answers as many as it has, at least two items), the count box as decimal text (for a
 // multiple-choice question the number of its choices, at least two).
 QuestionTexts textsOfQuestion(const db::Question& question);
 

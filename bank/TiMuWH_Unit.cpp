@@ -4,8 +4,11 @@
 #include "bank/Export_Form.h"
 #include "bank/FormParts.h"
 #include "bank/Import_Form.h"
+#include "bank/MatchingControls.h"
 #include "bank/NotationTools.h"
+#include "bank/VariablesPanel.h"
 #include "core/Handler.h"
+#include "core/MessageText.h"
 #include "core/Messages.h"
 #include "db/Query.h"
 #include "db/QuestionRecords.h"
@@ -123,8 +126,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
     buildChapterPage();
     // One result set feeds every grid; each grid shows it while its page is
     // in view.
-    for (widgets::TDBGrid* grid :
-         {XZ_DBGrid, TK_DBGrid, JD_DBGrid, YLLS_DBGrid, XTSJ_DBGrid, XTCZ_DBGrid, ZJ_DBGrid})
+    for (widgets::TDBGrid* grid : {XZ_DBGrid, TK_DBGrid, JD_DBGrid, YLLS_DBGrid, XTSJ_DBGrid,
+                                   XTCZ_DBGrid, PD_DBGrid, ZJ_DBGrid})
         grid->setQuery(ADOQuery1);
     PageControl1->setCurrentIndex(2);
 
@@ -148,8 +151,8 @@ TForm1::TForm1(QWidget* parent) : QDialog(parent) {
 
 TForm1::~TForm1() {
     // The grids must not follow the query while the window is taken apart.
-    for (widgets::TDBGrid* grid :
-         {XZ_DBGrid, TK_DBGrid, JD_DBGrid, YLLS_DBGrid, XTSJ_DBGrid, XTCZ_DBGrid, ZJ_DBGrid})
+    for (widgets::TDBGrid* grid : {XZ_DBGrid, TK_DBGrid, JD_DBGrid, YLLS_DBGrid, XTSJ_DBGrid,
+                                   XTCZ_DBGrid, PD_DBGrid, ZJ_DBGrid})
         grid->setQuery(nullptr);
     disconnect(ADOQuery1, nullptr, this, nullptr);
 }
@@ -176,10 +179,12 @@ void TForm1::buildQuestionPages() {
         {"TabSheet4", QStringLiteral("Type 4"), "YLLS_DBGrid", "YLLS", "YLLScxun_BitBtn"},
         {"TabSheet5", QStringLiteral("Type 5"), "XTSJ_DBGrid", "XTSJ", "XYSJcxun_BitBtn"},
         {"TabSheet6", QStringLiteral("Type 6"), "XTCZ_DBGrid", "XTCZ", "XTCZcxun_BitBtn"},
+        {"TabSheet8", QStringLiteral("Matching"), "PD_DBGrid", "PD", "PDcxun_BitBtn"},
     };
-    QWidget** tabs[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4, &TabSheet5, &TabSheet6};
-    widgets::TDBGrid** grids[] = {&XZ_DBGrid,   &TK_DBGrid,   &JD_DBGrid,
-                                  &YLLS_DBGrid, &XTSJ_DBGrid, &XTCZ_DBGrid};
+    QWidget** tabs[] = {&TabSheet1, &TabSheet2, &TabSheet3, &TabSheet4,
+                        &TabSheet5, &TabSheet6, &TabSheet8};
+    widgets::TDBGrid** grids[] = {&XZ_DBGrid,   &TK_DBGrid,   &JD_DBGrid, &YLLS_DBGrid,
+                                  &XTSJ_DBGrid, &XTCZ_DBGrid, &PD_DBGrid};
     QPushButton** buttons[][6] = {
         {&XZgx_BitBtn, &XZtj_BitBtn, &XZcx_BitBtn, &XZcxun_BitBtn, &XZsc_BitBtn, &XZgb_BitBtn},
         {&TKgx_BitBtn, &TKtj_BitBtn, &TKcx_BitBtn, &TKcxun_BitBtn, &TKsc_BitBtn, &TKgb_BitBtn},
@@ -189,18 +194,21 @@ void TForm1::buildQuestionPages() {
         {&XTSJgx_BitBtn, &XTSJtj_BitBtn, &XTSJcx_BitBtn, &XYSJcxun_BitBtn, &XTSJsc_BitBtn,
          &XTSJgb_BitBtn},
         {&XTCZgx_BitBtn, &XTCZtj_BitBtn, &XTCZcx_BitBtn, &XTCZcxun_BitBtn, &XTCZsc_BitBtn,
-         &XTCZgb_BitBtn}};
+         &XTCZgb_BitBtn},
+        {&PDgx_BitBtn, &PDtj_BitBtn, &PDcx_BitBtn, &PDcxun_BitBtn, &PDsc_BitBtn, &PDgb_BitBtn}};
     QRadioButton** radios[][2] = {
         {&XZ_RadioButton1, &XZ_RadioButton2},     {&TK_RadioButton1, &TK_RadioButton2},
         {&JD_RadioButton1, &JD_RadioButton2},     {&YLLS_RadioButton1, &YLLS_RadioButton2},
-        {&XTSJ_RadioButton1, &XTSJ_RadioButton2}, {&XTCZ_RadioButton1, &XTCZ_RadioButton2}};
-    QLineEdit** numbers[] = {&TH_Edit1, &TH_Edit2, &TH_Edit3, &TH_Edit4, &TH_Edit5, &TH_Edit6};
-    QComboBox** types[] = {&TX_ComboBox1, &TX_ComboBox2, &TX_ComboBox3,
-                           &TX_ComboBox4, &TX_ComboBox5, &TX_ComboBox6};
-    QComboBox** levels[] = {&NY_ComboBox1, &NY_ComboBox2, &NY_ComboBox3,
-                            &NY_ComboBox4, &NY_ComboBox5, &NY_ComboBox6};
-    QComboBox** chapters[] = {&ZJ_ComboBox1, &ZJ_ComboBox2, &ZJ_ComboBox3,
-                              &ZJ_ComboBox4, &ZJ_ComboBox5, &ZJ_ComboBox6};
+        {&XTSJ_RadioButton1, &XTSJ_RadioButton2}, {&XTCZ_RadioButton1, &XTCZ_RadioButton2},
+        {&PD_RadioButton1, &PD_RadioButton2}};
+    QLineEdit** numbers[] = {&TH_Edit1, &TH_Edit2, &TH_Edit3, &TH_Edit4,
+                             &TH_Edit5, &TH_Edit6, &TH_Edit7};
+    QComboBox** types[] = {&TX_ComboBox1, &TX_ComboBox2, &TX_ComboBox3, &TX_ComboBox4,
+                           &TX_ComboBox5, &TX_ComboBox6, &TX_ComboBox7};
+    QComboBox** levels[] = {&NY_ComboBox1, &NY_ComboBox2, &NY_ComboBox3, &NY_ComboBox4,
+                            &NY_ComboBox5, &NY_ComboBox6, &NY_ComboBox7};
+    QComboBox** chapters[] = {&ZJ_ComboBox1, &ZJ_ComboBox2, &ZJ_ComboBox3, &ZJ_ComboBox4,
+                              &ZJ_ComboBox5, &ZJ_ComboBox6, &ZJ_ComboBox7};
 
     for (int p = 0; p < kQuestionPages; ++p) {
         const Names& n = names[p];
@@ -329,6 +337,16 @@ void TForm1::buildQuestionPages() {
             g.pair(difficulty, ny, chapter, zj);
             break;
         }
+        case kMatchingPage: {
+            TM_Memo6 = makeMemo(editors, "TM_Memo6");
+            Matching = new MatchingControls(editors);
+            c.text = TM_Memo6;
+            c.matching = Matching;
+            g.wide(question, TM_Memo6, 1);
+            g.wide(QString(), Matching, 2);
+            g.pair(difficulty, ny, chapter, zj);
+            break;
+        }
         default: {
             TM_Memo4 = makeMemo(editors, "TM_Memo4");
             WTS_ComboBox = makeCombo(editors, "WTS_ComboBox");
@@ -359,6 +377,13 @@ void TForm1::buildQuestionPages() {
         }
         }
         new NotationTools(editors);
+        // "Try" draws the page's texts as the editors hold them, every
+        // counted blank and sub-answer included.
+        c.variables = VariablesPanels[size_t(p)] = new VariablesPanel(editors, [this, p] {
+            const int typeId = questionPage(p).typeId;
+            const int count = typeId == 6 ? db::kMaxSubAnswers : db::kMaxBlanks;
+            return questionOfTexts(typeId, editorsOf(p), count, 0);
+        });
     }
 }
 
@@ -405,7 +430,7 @@ void TForm1::connectHandlers() {
         {XZ_DBGrid, &TForm1::XZ_DBGridMouseUp},     {TK_DBGrid, &TForm1::TK_DBGridMouseUp},
         {JD_DBGrid, &TForm1::JD_DBGridMouseUp},     {YLLS_DBGrid, &TForm1::YLLS_DBGridMouseUp},
         {XTSJ_DBGrid, &TForm1::XTSJ_DBGridMouseUp}, {XTCZ_DBGrid, &TForm1::XTCZ_DBGridMouseUp},
-        {ZJ_DBGrid, &TForm1::ZJ_DBGridMouseUp}};
+        {PD_DBGrid, &TForm1::PD_DBGridMouseUp},     {ZJ_DBGrid, &TForm1::ZJ_DBGridMouseUp}};
     for (const auto& [grid, handler] : grids)
         connectHandler(grid, &widgets::TDBGrid::mouseUp, this,
                        [this, h = handler] { (this->*h)(); });
@@ -417,24 +442,28 @@ void TForm1::connectHandlers() {
         {YLLSgx_BitBtn, &TForm1::YLLSgx_BitBtnClick},
         {XTSJgx_BitBtn, &TForm1::XTSJgx_BitBtnClick},
         {XTCZgx_BitBtn, &TForm1::XTCZgx_BitBtnClick},
+        {PDgx_BitBtn, &TForm1::PDgx_BitBtnClick},
         {XZcxun_BitBtn, &TForm1::XZcxun_BitBtnClick},
         {TKcxun_BitBtn, &TForm1::TKcxun_BitBtnClick},
         {JDcxun_BitBtn, &TForm1::JDcxun_BitBtnClick},
         {YLLScxun_BitBtn, &TForm1::YLLScxun_BitBtnClick},
         {XYSJcxun_BitBtn, &TForm1::XYSJcxun_BitBtnClick},
         {XTCZcxun_BitBtn, &TForm1::XTCZcxun_BitBtnClick},
+        {PDcxun_BitBtn, &TForm1::PDcxun_BitBtnClick},
         {XZsc_BitBtn, &TForm1::XZsc_BitBtnClick},
         {TKsc_BitBtn, &TForm1::TKsc_BitBtnClick},
         {JDsc_BitBtn, &TForm1::JDsc_BitBtnClick},
         {YLLSsc_BitBtn, &TForm1::YLLSsc_BitBtnClick},
         {XTSJsc_BitBtn, &TForm1::XTSJsc_BitBtnClick},
         {XTCZsc_BitBtn, &TForm1::XTCZsc_BitBtnClick},
+        {PDsc_BitBtn, &TForm1::PDsc_BitBtnClick},
         {XZgb_BitBtn, &TForm1::XZgb_BitBtnClick},
         {TKgb_BitBtn, &TForm1::TKgb_BitBtnClick},
         {JDgb_BitBtn, &TForm1::JDgb_BitBtnClick},
         {YLLSgb_BitBtn, &TForm1::YLLSgb_BitBtnClick},
         {XTSJgb_BitBtn, &TForm1::XTSJgb_BitBtnClick},
         {XTCZgb_BitBtn, &TForm1::XTCZgb_BitBtnClick},
+        {PDgb_BitBtn, &TForm1::PDgb_BitBtnClick},
         {ZJTJ_BitBtn, &TForm1::ZJTJ_BitBtnClick},
         {ZJSC_BitBtn, &TForm1::ZJSC_BitBtnClick},
         {ZJXG_BitBtn, &TForm1::ZJXG_BitBtnClick},
@@ -504,22 +533,18 @@ void TForm1::FormShow() {
         chapters << db::chapterItemText(ADOQuery2->fieldText(QStringLiteral("ZJ")),
                                         ADOQuery2->fieldText(QStringLiteral("ZJName")));
     ADOQuery2->close();
-    for (QComboBox* box :
-         {TX_ComboBox1, TX_ComboBox2, TX_ComboBox3, TX_ComboBox4, TX_ComboBox5, TX_ComboBox6})
-        appendItems(box, typeNames);
-    for (QComboBox* box :
-         {NY_ComboBox1, NY_ComboBox2, NY_ComboBox3, NY_ComboBox4, NY_ComboBox5, NY_ComboBox6})
-        appendItems(box, levels);
-    for (QComboBox* box :
-         {ZJ_ComboBox1, ZJ_ComboBox2, ZJ_ComboBox3, ZJ_ComboBox4, ZJ_ComboBox5, ZJ_ComboBox6})
-        appendItems(box, chapters);
+    for (const QuestionPageControls& c : m_pages) {
+        appendItems(c.type, typeNames);
+        appendItems(c.difficulty, levels);
+        appendItems(c.chapter, chapters);
+    }
 
     for (QRadioButton* now : {XZ_RadioButton1, TK_RadioButton1, JD_RadioButton1, YLLS_RadioButton1,
-                              XTSJ_RadioButton1, XTCZ_RadioButton1})
+                              XTSJ_RadioButton1, XTCZ_RadioButton1, PD_RadioButton1})
         now->setChecked(true);
-    for (QPushButton* off :
-         {XZtj_BitBtn, XZcx_BitBtn, TKtj_BitBtn, TKcx_BitBtn, JDtj_BitBtn, JDcx_BitBtn,
-          YLLStj_BitBtn, YLLScx_BitBtn, XTSJtj_BitBtn, XTSJcx_BitBtn, XTCZtj_BitBtn, XTCZcx_BitBtn})
+    for (QPushButton* off : {XZtj_BitBtn, XZcx_BitBtn, TKtj_BitBtn, TKcx_BitBtn, JDtj_BitBtn,
+                             JDcx_BitBtn, YLLStj_BitBtn, YLLScx_BitBtn, XTSJtj_BitBtn,
+                             XTSJcx_BitBtn, XTCZtj_BitBtn, XTCZcx_BitBtn, PDtj_BitBtn, PDcx_BitBtn})
         off->setEnabled(false);
 }
 
@@ -618,6 +643,16 @@ QuestionEditors TForm1::editorsOf(int page) const {
         e.questionDocument = c.questionDocument->text();
     if (c.answerDocument)
         e.answerDocument = c.answerDocument->text();
+    if (c.matching) {
+        e.items = c.matching->items();
+        e.itemAnswers = c.matching->itemAnswers();
+        e.extraAnswers = c.matching->extraAnswers();
+    }
+    // Variables the panel cannot read are refused by the Update before
+    // anything else.
+    if (c.variables)
+        if (const auto variables = c.variables->variables())
+            e.variables = *variables;
     return e;
 }
 
@@ -642,6 +677,10 @@ void TForm1::showEditors(int page, const QuestionEditors& e) {
         setEditorText(c.questionDocument, e.questionDocument);
     if (c.answerDocument)
         setEditorText(c.answerDocument, e.answerDocument);
+    if (c.matching)
+        c.matching->showTexts(e.items, e.itemAnswers, e.extraAnswers);
+    if (c.variables)
+        c.variables->setVariables(e.variables.value_or(QList<db::Variable>()));
     // The number of choices also shows the counted ones and ticks the
     // answer's.
     if (page == 0)
@@ -651,6 +690,11 @@ void TForm1::showEditors(int page, const QuestionEditors& e) {
 }
 
 void TForm1::updateClick(int page) {
+    if (VariablesPanel* panel = m_pages.at(page).variables)
+        if (const auto variables = panel->variables(); !variables) {
+            plainMessage(sentence(variables.message()));
+            return;
+        }
     const UpdateResult result = updateQuestion(*ADOQuery1, *ADOQuery2, page, editorsOf(page));
     // A refused stale row: the editors show the row as it is stored now,
     // before the message says why.
@@ -698,6 +742,9 @@ void TForm1::XTSJ_DBGridMouseUp() {
 void TForm1::XTCZ_DBGridMouseUp() {
     loadCurrentRow();
 }
+void TForm1::PD_DBGridMouseUp() {
+    loadCurrentRow();
+}
 void TForm1::ZJ_DBGridMouseUp() {
     loadCurrentRow();
 }
@@ -721,6 +768,10 @@ void TForm1::XTCZgx_BitBtnClick() {
     updateClick(5);
 }
 
+void TForm1::PDgx_BitBtnClick() {
+    updateClick(kMatchingPage);
+}
+
 void TForm1::XZcxun_BitBtnClick() {
     searchClick(0);
 }
@@ -740,6 +791,10 @@ void TForm1::XTCZcxun_BitBtnClick() {
     searchClick(5);
 }
 
+void TForm1::PDcxun_BitBtnClick() {
+    searchClick(kMatchingPage);
+}
+
 void TForm1::XZsc_BitBtnClick() {
     deleteClick();
 }
@@ -756,6 +811,9 @@ void TForm1::XTSJsc_BitBtnClick() {
     deleteClick();
 }
 void TForm1::XTCZsc_BitBtnClick() {
+    deleteClick();
+}
+void TForm1::PDsc_BitBtnClick() {
     deleteClick();
 }
 void TForm1::ZJSC_BitBtnClick() {
@@ -778,6 +836,9 @@ void TForm1::XTSJgb_BitBtnClick() {
     close();
 }
 void TForm1::XTCZgb_BitBtnClick() {
+    close();
+}
+void TForm1::PDgb_BitBtnClick() {
     close();
 }
 void TForm1::BitBtn2Click() {
@@ -839,9 +900,8 @@ void TForm1::Import_BitBtnClick() {
     form.exec();
     if (!form.importDone())
         return;
-    for (QComboBox* box :
-         {ZJ_ComboBox1, ZJ_ComboBox2, ZJ_ComboBox3, ZJ_ComboBox4, ZJ_ComboBox5, ZJ_ComboBox6})
-        appendItems(box, form.report().newChapters);
+    for (const QuestionPageControls& c : m_pages)
+        appendItems(c.chapter, form.report().newChapters);
     PageControl1Change();
 }
 

@@ -29,6 +29,8 @@ class TDBGrid;
 namespace tolvane::bank {
 
 class ChoiceControls;
+class MatchingControls;
+class VariablesPanel;
 
 // Question bank maintenance: browse the questions of each type, load one
 // into the editors, change, search and delete them; keep the chapters; open
@@ -49,6 +51,7 @@ public:
     void YLLS_DBGridMouseUp();
     void XTSJ_DBGridMouseUp();
     void XTCZ_DBGridMouseUp();
+    void PD_DBGridMouseUp();
     void ZJ_DBGridMouseUp();
 
     void XZgx_BitBtnClick();
@@ -57,6 +60,7 @@ public:
     void YLLSgx_BitBtnClick();
     void XTSJgx_BitBtnClick();
     void XTCZgx_BitBtnClick();
+    void PDgx_BitBtnClick();
 
     void XZcxun_BitBtnClick();
     void TKcxun_BitBtnClick();
@@ -64,6 +68,7 @@ public:
     void YLLScxun_BitBtnClick();
     void XYSJcxun_BitBtnClick();
     void XTCZcxun_BitBtnClick();
+    void PDcxun_BitBtnClick();
 
     void XZsc_BitBtnClick();
     void TKsc_BitBtnClick();
@@ -71,6 +76,7 @@ public:
     void YLLSsc_BitBtnClick();
     void XTSJsc_BitBtnClick();
     void XTCZsc_BitBtnClick();
+    void PDsc_BitBtnClick();
 
     void XZgb_BitBtnClick();
     void TKgb_BitBtnClick();
@@ -78,6 +84,7 @@ public:
     void YLLSgb_BitBtnClick();
     void XTSJgb_BitBtnClick();
     void XTCZgb_BitBtnClick();
+    void PDgb_BitBtnClick();
 
     void ZJTJ_BitBtnClick();
     void ZJSC_BitBtnClick();
@@ -104,9 +111,11 @@ public:
     // When the question in the editors was last used, and how often.
     QLabel* LastUsed_L;
     QTabWidget* PageControl1;
-    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet7;
+    // TabSheet7 is the chapter page, which follows the matching page TabSheet8.
+    QWidget *TabSheet1, *TabSheet2, *TabSheet3, *TabSheet4, *TabSheet5, *TabSheet6, *TabSheet8,
+        *TabSheet7;
     widgets::TDBGrid *XZ_DBGrid, *TK_DBGrid, *JD_DBGrid, *YLLS_DBGrid, *XTSJ_DBGrid, *XTCZ_DBGrid,
-        *ZJ_DBGrid;
+        *PD_DBGrid, *ZJ_DBGrid;
 
     // Every page's buttons and update mode pair.
     QPushButton *XZgx_BitBtn, *XZtj_BitBtn, *XZcx_BitBtn, *XZcxun_BitBtn, *XZsc_BitBtn,
@@ -121,18 +130,23 @@ public:
         *XTSJgb_BitBtn;
     QPushButton *XTCZgx_BitBtn, *XTCZtj_BitBtn, *XTCZcx_BitBtn, *XTCZcxun_BitBtn, *XTCZsc_BitBtn,
         *XTCZgb_BitBtn;
+    QPushButton *PDgx_BitBtn, *PDtj_BitBtn, *PDcx_BitBtn, *PDcxun_BitBtn, *PDsc_BitBtn,
+        *PDgb_BitBtn;
     QRadioButton *XZ_RadioButton1, *XZ_RadioButton2, *TK_RadioButton1, *TK_RadioButton2,
         *JD_RadioButton1, *JD_RadioButton2, *YLLS_RadioButton1, *YLLS_RadioButton2,
-        *XTSJ_RadioButton1, *XTSJ_RadioButton2, *XTCZ_RadioButton1, *XTCZ_RadioButton2;
+        *XTSJ_RadioButton1, *XTSJ_RadioButton2, *XTCZ_RadioButton1, *XTCZ_RadioButton2,
+        *PD_RadioButton1, *PD_RadioButton2;
 
     // Editors every question page has.
-    QLineEdit *TH_Edit1, *TH_Edit2, *TH_Edit3, *TH_Edit4, *TH_Edit5, *TH_Edit6;
+    QLineEdit *TH_Edit1, *TH_Edit2, *TH_Edit3, *TH_Edit4, *TH_Edit5, *TH_Edit6, *TH_Edit7;
     QComboBox *TX_ComboBox1, *TX_ComboBox2, *TX_ComboBox3, *TX_ComboBox4, *TX_ComboBox5,
-        *TX_ComboBox6;
+        *TX_ComboBox6, *TX_ComboBox7;
     QComboBox *NY_ComboBox1, *NY_ComboBox2, *NY_ComboBox3, *NY_ComboBox4, *NY_ComboBox5,
-        *NY_ComboBox6;
+        *NY_ComboBox6, *NY_ComboBox7;
     QComboBox *ZJ_ComboBox1, *ZJ_ComboBox2, *ZJ_ComboBox3, *ZJ_ComboBox4, *ZJ_ComboBox5,
-        *ZJ_ComboBox6;
+        *ZJ_ComboBox6, *ZJ_ComboBox7;
+    // Every question page's "Variables" panel, by page index.
+    std::array<VariablesPanel*, kQuestionPages> VariablesPanels{};
 
     // "Multi-Choice": the number of choices, choices A to J (the counted
     // ones show), their ticks (XXA_CheckBox ...) and the answer letters.
@@ -159,6 +173,10 @@ public:
     QLineEdit *W1DA_Edit, *W2DA_Edit, *W3DA_Edit, *W4DA_Edit, *W5DA_Edit;
     QLineEdit *DAWJ1_Edit, *DAWJ2_Edit, *DAWJ3_Edit, *DAWJ4_Edit, *DAWJ5_Edit;
     QPushButton *BitBtn7, *BitBtn5, *BitBtn6, *BitBtn8, *BitBtn9, *BitBtn10;
+    // "Matching": the question, its items with their answers, the extra
+    // answers.
+    QPlainTextEdit* TM_Memo6;
+    MatchingControls* Matching;
 
     // "Chapter Maintenance"
     QLineEdit *XH_Edit, *ZJXH_Edit, *ZJM_Edit;
@@ -188,6 +206,8 @@ private:
         QList<QLineEdit*> choices, blanks, subAnswers, subDocuments;
         QLineEdit* questionDocument = nullptr;
         QLineEdit* answerDocument = nullptr;
+        MatchingControls* matching = nullptr;
+        VariablesPanel* variables = nullptr;
     };
 
     void buildQuestionPages();

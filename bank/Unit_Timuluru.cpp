@@ -2,6 +2,7 @@
 
 #include "bank/ChoiceControls.h"
 #include "bank/FormParts.h"
+#include "bank/MatchingControls.h"
 #include "bank/NotationTools.h"
 #include "bank/VariablesPanel.h"
 #include "db/Calculation.h"
@@ -87,6 +88,7 @@ TTIMuLuRu::TTIMuLuRu(QWidget* parent) : QDialog(parent) {
     connectHandler(LR_Button4, &QPushButton::clicked, this, [this](bool) { LR_Button4Click(); });
     connectHandler(LR_Button5, &QPushButton::clicked, this, [this](bool) { LR_Button5Click(); });
     connectHandler(LR_Button6, &QPushButton::clicked, this, [this](bool) { LR_Button6Click(); });
+    connectHandler(LR_Button7, &QPushButton::clicked, this, [this](bool) { LR_Button7Click(); });
     connectHandler(Button1, &QPushButton::clicked, this, [this](bool) { Button1Click(); });
 
     resize(760, 640);
@@ -99,7 +101,8 @@ int TTIMuLuRu::typeOfPage(const QWidget* page) {
     static const QHash<QString, int> types{
         {QStringLiteral("TabSheet1"), 1}, {QStringLiteral("TabSheet2"), 2},
         {QStringLiteral("TabSheet3"), 3}, {QStringLiteral("TabSheet4"), 5},
-        {QStringLiteral("TabSheet5"), 4}, {QStringLiteral("TabSheet6"), 6}};
+        {QStringLiteral("TabSheet5"), 4}, {QStringLiteral("TabSheet6"), 6},
+        {QStringLiteral("TabSheet7"), 7}};
     return types.value(page->objectName());
 }
 
@@ -272,6 +275,24 @@ void TTIMuLuRu::buildPages() {
         new NotationTools(p);
         variablesPanel(p);
     }
+    // "Matching": items, each with the answer it matches, and extra answers.
+    {
+        QWidget* p = addPage("TabSheet7", QStringLiteral("Matching"));
+        TH_Edit7 = makeEdit(p, "TH_Edit7");
+        TM_Memo6 = makeMemo(p, "TM_Memo6");
+        Matching = new MatchingControls(p);
+        NY_ComboBox7 = makeCombo(p, "NY_ComboBox7");
+        ZJ_ComboBox7 = makeCombo(p, "ZJ_ComboBox7");
+        LR_Button7 = makeButton(p, "LR_Button7", QStringLiteral("Add"));
+        PageGrid g(p);
+        g.numberBox(TH_Edit7);
+        g.wide(question, TM_Memo6, 1);
+        g.wide(QString(), Matching, 2);
+        g.pair(difficulty, NY_ComboBox7, chapter, ZJ_ComboBox7);
+        g.addButton(LR_Button7);
+        new NotationTools(p);
+        variablesPanel(p);
+    }
 }
 
 QString TTIMuLuRu::memoText(const QPlainTextEdit* memo) {
@@ -307,8 +328,8 @@ void TTIMuLuRu::FormShow() {
         chapters << db::chapterItemText(ADOQuery1->fieldText(QStringLiteral("ZJ")),
                                         ADOQuery1->fieldText(QStringLiteral("ZJName")));
     ADOQuery1->close();
-    for (QComboBox* box :
-         {ZJ_ComboBox1, ZJ_ComboBox2, ZJ_ComboBox3, ZJ_ComboBox4, ZJ_ComboBox5, ZJ_ComboBox6})
+    for (QComboBox* box : {ZJ_ComboBox1, ZJ_ComboBox2, ZJ_ComboBox3, ZJ_ComboBox4, ZJ_ComboBox5,
+                           ZJ_ComboBox6, ZJ_ComboBox7})
         appendItems(box, chapters);
 
     ADOQuery2->clearParams();
@@ -318,8 +339,8 @@ void TTIMuLuRu::FormShow() {
     for (; !ADOQuery2->eof(); ADOQuery2->next())
         levels << ADOQuery2->fieldText(QStringLiteral("NYD"));
     ADOQuery2->close();
-    for (QComboBox* box :
-         {NY_ComboBox1, NY_ComboBox2, NY_ComboBox3, NY_ComboBox4, NY_ComboBox5, NY_ComboBox6})
+    for (QComboBox* box : {NY_ComboBox1, NY_ComboBox2, NY_ComboBox3, NY_ComboBox4, NY_ComboBox5,
+                           NY_ComboBox6, NY_ComboBox7})
         appendItems(box, levels);
 }
 
@@ -386,6 +407,8 @@ void clearControl(QWidget* control) {
         memo->clear();
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
         edit->clear();
+    else if (auto* matching = qobject_cast<MatchingControls*>(control))
+        matching->clearTexts();
 }
 
 QString answerFileMissing(int) {
@@ -432,6 +455,13 @@ QuestionTexts TTIMuLuRu::pageTexts(int typeId) const {
         t.questionDocument = controlText(TMYY_Edit1);
         t.answerDocument = controlText(DAYY_Edit1);
         t.chapter = controlText(ZJ_ComboBox5);
+        break;
+    case 7:
+        t.text = controlText(TM_Memo6);
+        t.items = Matching->items();
+        t.itemAnswers = Matching->itemAnswers();
+        t.extraAnswers = Matching->extraAnswers();
+        t.chapter = controlText(ZJ_ComboBox7);
         break;
     default:
         t.text = controlText(TM_Memo4);
@@ -684,6 +714,25 @@ void TTIMuLuRu::LR_Button6Click() {
     page.typeName = "Type 6";
     page.cleared = {TM_Memo4,   DA1_Edit,   DA2_Edit,   DA3_Edit,   DA4_Edit,   DA5_Edit,
                     DAYY1_Edit, DAYY2_Edit, DAYY3_Edit, DAYY4_Edit, DAYY5_Edit, TMYY_Edit2};
+    addQuestion(page);
+}
+
+void TTIMuLuRu::LR_Button7Click() {
+    EntryPage page{7,
+                   NY_ComboBox7,
+                   TH_Edit7,
+                   {{TM_Memo6, kQuestionBlank},
+                    {NY_ComboBox7, kDifficultyBlank},
+                    {ZJ_ComboBox7, kChapterBlank}}};
+    page.typeLookup = "Select TypeID From Type Where TypeName='Matching'";
+    page.typeName = "Matching";
+    page.cleared = {TM_Memo6, Matching};
+    // After the required boxes: the items, each with its answer, and the
+    // extra answers, by the one check every matching question meets.
+    page.rules = [this]() -> std::optional<QString> {
+        return db::questionProblem(typedQuestion(7, pageTexts(7), 0, 0));
+    };
+    page.rulesAfter = page.required.size();
     addQuestion(page);
 }
 

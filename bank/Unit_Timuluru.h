@@ -24,9 +24,10 @@ class Store;
 namespace tolvane::bank {
 
 class ChoiceControls;
+class MatchingControls;
 class VariablesPanel;
 
-// The question entry window: adds new questions of the six types, one at a
+// The question entry window: adds new questions of the seven types, one at a
 // time. It only inserts; nothing in it outlives its closing but the rows it
 // wrote.
 class TTIMuLuRu : public QDialog {
@@ -43,6 +44,7 @@ public:
     void LR_Button4Click();
     void LR_Button5Click();
     void LR_Button6Click();
+    void LR_Button7Click();
     void Button1Click();
 
     QLabel* Label1;
@@ -84,6 +86,14 @@ public:
     QLineEdit *DA1_Edit, *DA2_Edit, *DA3_Edit, *DA4_Edit, *DA5_Edit;
     QLineEdit *DAYY1_Edit, *DAYY2_Edit, *DAYY3_Edit, *DAYY4_Edit, *DAYY5_Edit;
     QLineEdit* TMYY_Edit2;
+
+    // "Matching": the question, its items with their answers and the extra
+    // answers; and the page's number, difficulty and chapter boxes and "Add".
+    QPlainTextEdit* TM_Memo6;
+    MatchingControls* Matching;
+    QLineEdit* TH_Edit7;
+    QComboBox *NY_ComboBox7, *ZJ_ComboBox7;
+    QPushButton* LR_Button7;
 
     // The type lookup; the difficulty lookup. The duplicate scan, the insert
     // and the count go through the bank's store.

@@ -7,9 +7,11 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tolvane::bank {
@@ -17,6 +19,8 @@ namespace tolvane::bank {
 namespace {
 
 constexpr int kRows = 6;
+constexpr int kColumns = 5;
+const QString kLogUniform = QStringLiteral("log-uniform");
 
 } // namespace
 
@@ -34,11 +38,30 @@ Outcome<QList<db::Variable>> variablesOfCells(const QList<QStringList>& rows) {
         };
         db::Variable v;
         v.name = name;
+        const QString valuesCell = cells.value(4).trimmed();
+        if (!valuesCell.isEmpty()) {
+            static const QRegularExpression separators(QStringLiteral("[;,\\s]+"));
+            for (const QString& text : valuesCell.split(separators, Qt::SkipEmptyParts)) {
+                bool ok = false;
+                const double value = text.toDouble(&ok);
+                if (!ok)
+                    return Problem(QStringLiteral("The value \"%1\" of variable %2 is no number")
+                                       .arg(text.left(40), name));
+                v.values << value;
+            }
+        }
         double decimals = 0;
-        if (!number(1, &v.minimum))
+        const bool listed = !v.values.isEmpty();
+        if (listed && cells.value(1).trimmed().isEmpty())
+            v.minimum = *std::min_element(v.values.begin(), v.values.end());
+        else if (!number(1, &v.minimum))
             return Problem(QStringLiteral("The minimum of variable %1 is no number").arg(name));
-        if (!number(2, &v.maximum))
+        if (listed && cells.value(2).trimmed().isEmpty())
+            v.maximum = *std::max_element(v.values.begin(), v.values.end());
+        else if (!number(2, &v.maximum))
             return Problem(QStringLiteral("The maximum of variable %1 is no number").arg(name));
+        if (cells.value(5).trimmed() == kLogUniform)
+            v.spread = db::Variable::Spread::LogUniform;
         if (cells.value(3).trimmed().isEmpty())
             decimals = 0;
         else if (!number(3, &decimals) || decimals != std::floor(decimals) ||
@@ -67,11 +90,11 @@ QString tryDraw(const db::Question& question, QRandomGenerator& random) {
 VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> question)
     : QWidget(page), m_question(std::move(question)) {
     setObjectName(QStringLiteral("Variables_Panel"));
-    Variables_Table = new QTableWidget(kRows, 4, this);
+    Variables_Table = new QTableWidget(kRows, kColumns, this);
     Variables_Table->setObjectName(QStringLiteral("Variables_Table"));
-    Variables_Table->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Minimum"),
-                                                QStringLiteral("Maximum"),
-                                                QStringLiteral("Decimals")});
+    Variables_Table->setHorizontalHeaderLabels(
+        {QStringLiteral("Name"), QStringLiteral("Minimum"), QStringLiteral("Maximum"),
+         QStringLiteral("Decimals"), QStringLiteral("Values")});
     Variables_Table->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     Variables_Table->setMaximumHeight(120);
     Try_Button = new QPushButton(QStringLiteral("Try"), this);
@@ -91,17 +114,36 @@ VariablesPanel::VariablesPanel(QWidget* page, std::function<db::Question()> ques
     connect(Try_Button, &QPushButton::clicked, this, [this] { tryClick(); });
 }
 
-Outcome<QList<db::Variable>> VariablesPanel::variables() const {
-    QList<QStringList> rows;
-    for (int r = 0; r < Variables_Table->rowCount(); ++r) {
-        QStringList cells;
-        for (int c = 0; c < 4; ++c) {
-            const QTableWidgetItem* item = Variables_Table->item(r, c);
-            cells << (item ? item->text() : QString());
-        }
-        rows << cells;
+QStringList VariablesPanel::rowCells(int row) const {
+    QStringList cells;
+    for (int c = 0; c < kColumns; ++c) {
+        const QTableWidgetItem* item = Variables_Table->item(row, c);
+        cells << (item ? item->text() : QString());
     }
-    return variablesOfCells(rows);
+    // How a shown range is drawn has no column: the row keeps the spread it
+    // was shown with.
+    const QTableWidgetItem* name = Variables_Table->item(row, 0);
+    cells << (name ? name->data(Qt::UserRole).toString() : QString());
+    return cells;
+}
+
+Outcome<QList<db::Variable>> VariablesPanel::variables() const {
+    QList<db::Variable> variables;
+    for (int r = 0; r < Variables_Table->rowCount(); ++r) {
+        const QStringList cells = rowCells(r);
+        // A row shown and not changed is the variable as it was read: its
+        // numbers are not taken back through their text, which could round
+        // a value of many digits.
+        if (r < m_shown.size() && cells == m_shown[r].second) {
+            variables << m_shown[r].first;
+            continue;
+        }
+        const auto read = variablesOfCells({cells});
+        if (!read)
+            return read.problem();
+        variables << *read;
+    }
+    return variables;
 }
 
 void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
@@ -109,11 +151,20 @@ void VariablesPanel::setVariables(const QList<db::Variable>& variables) {
     Variables_Table->setRowCount(std::max<int>(kRows, int(variables.size()) + 1));
     for (int r = 0; r < variables.size(); ++r) {
         const db::Variable& v = variables[r];
+        QStringList values;
+        for (double value : v.values)
+            values << db::plainNumberText(value);
         const QStringList cells{v.name, db::plainNumberText(v.minimum),
-                                db::plainNumberText(v.maximum), QString::number(v.decimals)};
-        for (int c = 0; c < 4; ++c)
+                                db::plainNumberText(v.maximum), QString::number(v.decimals),
+                                values.join(QStringLiteral("; "))};
+        for (int c = 0; c < kColumns; ++c)
             Variables_Table->setItem(r, c, new QTableWidgetItem(cells[c]));
+        if (v.spread == db::Variable::Spread::LogUniform)
+            Variables_Table->item(r, 0)->setData(Qt::UserRole, kLogUniform);
     }
+    m_shown.clear();
+    for (int r = 0; r < variables.size(); ++r)
+        m_shown.append({variables[r], rowCells(r)});
 }
 
 void VariablesPanel::tryClick() {

@@ -27,6 +27,13 @@ using widgets::pageSpinEdit;
 using widgets::TFlatButton;
 using widgets::TFlatSpinEditInteger;
 
+namespace {
+constexpr int kTypes = int(db::kQuestionTypeCount);
+// The Test Setup shows its rows in two blocks side by side, which keeps the
+// page short.
+constexpr int kSetupBlockRows = (kTypes + 1) / 2;
+} // namespace
+
 TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumbers,
                                QStringList& chosenDifficulties, QWidget* parent)
     : QWidget(parent), m_chosenTypes(chosenTypes), m_chosenNumbers(chosenNumbers),
@@ -42,7 +49,7 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
     QuestionType_GB = new QGroupBox(QStringLiteral("Question Type:"), this);
     QuestionType_GB->setObjectName(QStringLiteral("QuestionType_GB"));
     auto* typeRow = new QHBoxLayout(QuestionType_GB);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kTypes; ++i) {
         auto* b = new QRadioButton(QString::fromLatin1(db::kQuestionTypes[size_t(i)].manualCaption),
                                    QuestionType_GB);
         b->setObjectName(QString::fromLatin1(kManualNameParts[size_t(i)]) +
@@ -63,19 +70,18 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
     auto* setup = new QGridLayout(TestSetup_GB);
     setup->setHorizontalSpacing(10);
     setup->setVerticalSpacing(4);
-    // Two blocks of three rows side by side keep the page short.
     for (int block = 0; block < 2; ++block) {
         const int col = block * 4;
         setup->addWidget(boldLabel(QStringLiteral("Number"), TestSetup_GB), 0, col + 1);
         setup->addWidget(boldLabel(QStringLiteral("Mark"), TestSetup_GB), 0, col + 2);
     }
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < kTypes; ++r) {
         const QString part = QString::fromLatin1(kManualNameParts[size_t(r)]);
         CountEdits[r] = pageSpinEdit(part + QStringLiteral("SL_FSE"), 0, TestSetup_GB);
         CountEdits[r]->setReadOnly(true);
         MarkEdits[r] = pageSpinEdit(part + QStringLiteral("FZ_FSE"), 0, TestSetup_GB);
-        const int row = r % 3 + 1;
-        const int col = (r / 3) * 4;
+        const int row = r % kSetupBlockRows + 1;
+        const int col = (r / kSetupBlockRows) * 4;
         setup->addWidget(
             new QLabel(QString::fromLatin1(db::kQuestionTypes[size_t(r)].manualRowLabel),
                        TestSetup_GB),
@@ -85,8 +91,8 @@ TManualGenPage::TManualGenPage(QStringList& chosenTypes, QStringList& chosenNumb
     }
     setup->setColumnMinimumWidth(3, 16);
     ZF_FSE = pageSpinEdit(QStringLiteral("ZF_FSE"), 100, TestSetup_GB);
-    setup->addWidget(boldLabel(QStringLiteral("Total:"), TestSetup_GB), 4, 0);
-    setup->addWidget(ZF_FSE, 4, 1);
+    setup->addWidget(boldLabel(QStringLiteral("Total:"), TestSetup_GB), kSetupBlockRows + 1, 0);
+    setup->addWidget(ZF_FSE, kSetupBlockRows + 1, 1);
     setup->setColumnStretch(7, 1);
 
     JRSJ_FBtn = pageButton("JRSJ_FBtn", "Add to Test", this);
@@ -143,14 +149,14 @@ db::Query& TManualGenPage::query(std::unique_ptr<db::Query>& slot) {
 }
 
 int TManualGenPage::selectedButton() const {
-    for (int i = 0; i < 6; ++i)
+    for (int i = 0; i < kTypes; ++i)
         if (TypeButtons[i]->isChecked())
             return i;
     return 0;
 }
 
 int TManualGenPage::rowOfType(int typeId) const {
-    for (int r = 0; r < 6; ++r)
+    for (int r = 0; r < kTypes; ++r)
         if (m_typeCodes[r] != 0 && m_typeCodes[r] == typeId)
             return r;
     return -1;
@@ -180,7 +186,7 @@ void TManualGenPage::openPage() {
     m_typeCodes.fill(0);
     for (; !q.eof(); q.next()) {
         const QString name = q.fieldText(QStringLiteral("TypeName"));
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kTypes; ++i)
             if (name == QLatin1String(db::kQuestionTypes[size_t(i)].typeName))
                 m_typeCodes[i] = static_cast<int>(q.fieldInt(QStringLiteral("TypeID")));
     }
@@ -340,7 +346,7 @@ void TManualGenPage::JRSJ_FBtnClick() {
 
 bool TManualGenPage::CheckManualMarks() {
     ManualMarks marks;
-    for (int r = 0; r < 6; ++r) {
+    for (int r = 0; r < kTypes; ++r) {
         marks.counts[r] = CountEdits[r]->value();
         marks.marks[r] = MarkEdits[r]->value();
     }

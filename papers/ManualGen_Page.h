@@ -2,6 +2,7 @@
 
 #include "db/Query.h"
 #include "db/QuestionRecords.h"
+#include "db/QuestionTypes.h"
 #include "widgets/CheckTreeView.h"
 #include "widgets/DataGrid.h"
 #include "widgets/FlatButton.h"
@@ -38,8 +39,9 @@ public:
     QLabel* JS_L;
     widgets::TCheckTree* SDZJ_CT;
     QGroupBox* QuestionType_GB; // "Question Type:"
-    // XZT_FRBtn, TKT_FRBtn, JDT_FRBtn, YLLST_FRBtn, XTSJT_FRBtn, XTCZT_FRBtn
-    std::array<QRadioButton*, 6> TypeButtons;
+    // XZT_FRBtn, TKT_FRBtn, JDT_FRBtn, YLLST_FRBtn, XTSJT_FRBtn, XTCZT_FRBtn,
+    // PDT_FRBtn
+    std::array<QRadioButton*, db::kQuestionTypeCount> TypeButtons;
     widgets::TDBGrid* ST_DBG;
     // When the selected question was last used, and in how many saved papers.
     QLabel* LastUsed_L;
@@ -49,8 +51,8 @@ public:
     QGroupBox* TestSetup_GB; // "Test Setup:"
     // Per row, in the order of the type buttons: XZTSL_FSE ... (read-only)
     // and XZTFZ_FSE ...
-    std::array<widgets::TFlatSpinEditInteger*, 6> CountEdits;
-    std::array<widgets::TFlatSpinEditInteger*, 6> MarkEdits;
+    std::array<widgets::TFlatSpinEditInteger*, db::kQuestionTypeCount> CountEdits;
+    std::array<widgets::TFlatSpinEditInteger*, db::kQuestionTypeCount> MarkEdits;
     widgets::TFlatSpinEditInteger* ZF_FSE;
     widgets::TFlatButton* JRSJ_FBtn;
     QFrame* BCSJ_P;
@@ -89,7 +91,7 @@ private:
     QStringList& m_chosenTypes;
     QStringList& m_chosenNumbers;
     QStringList& m_chosenDifficulties;
-    std::array<int, 6> m_typeCodes{};
+    std::array<int, db::kQuestionTypeCount> m_typeCodes{};
     // Each question's results across the papers it was marked in, shown
     // after the grid's own columns; read when the page opens.
     void showQuestionRecords();

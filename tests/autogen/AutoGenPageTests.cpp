@@ -309,3 +309,47 @@ TEST(AutoGenPage, AShortBanksPaperIsSavedWithTheDifficultyOfWhatItHolds) {
     EXPECT_EQ(papers, QStringList{"admin|Easy"});
     EXPECT_EQ(f.rows("SELECT COUNT(*) FROM SJT"), QStringList{"4"});
 }
+
+// Matching questions have their row in both groups: counted, requested,
+// drawn and saved with the row's mark like every other type.
+TEST(AutoGenPage, TheMatchingRowCountsRequestsAndSavesMatchingQuestions) {
+    PageFixture f;
+    TMain_F& m = *f.main;
+    TAutoGenPage& p = f.page();
+    for (const char* section : {"1.1  Sounds", "1.2  Words"})
+        test::addQuestion(f.bank, "PeiDuiTi", 7, 0, section, 12);
+    test::addQuestion(f.bank, "PeiDuiTi", 7, 0, "2.1  Tenses", 14);
+    f.click(m.ZDSJ_FBtn);
+
+    const auto captions = [](QWidget* group) {
+        QStringList texts;
+        for (QLabel* l : group->findChildren<QLabel*>())
+            texts << l->text();
+        return texts;
+    };
+    EXPECT_TRUE(captions(p.Info_GB).contains("Matching:"));
+    EXPECT_TRUE(captions(p.Setup_GB).contains("Matching:"));
+    const QStringList labels{"PDTRY_L", "PDTZD_L", "PDTN_L", "PDTG_L"};
+    const QStringList counts{"2", "0", "1", "3"};
+    for (int i = 0; i < labels.size(); ++i)
+        EXPECT_EQ(f.label(labels[i]), counts[i]) << labels[i].toStdString();
+
+    f.edit("PDTRY_FSE")->setValue(2);
+    f.edit("PDTN_FSE")->setValue(1);
+    f.edit("PDTZDFZ_FSE")->setValue(20);
+    f.edit("XZTRY_FSE")->setValue(1);
+    f.edit("XZTZDFZ_FSE")->setValue(40);
+    EXPECT_EQ(p.request().rows[6].counts, (std::array<int, 3>{2, 0, 1}));
+    f.click(p.ZDSC_FBtn);
+    EXPECT_EQ(f.messages.texts(), QStringList{"Test paper successfully generated!"});
+    QStringList types;
+    for (const GeneratedEntry& e : m.GeneratedTest)
+        types << QString::number(e.TypeID);
+    EXPECT_EQ(types, QStringList({"1", "7", "7", "7"}));
+
+    f.messages.clear();
+    f.click(p.ZDBCSJ_FBtn);
+    EXPECT_EQ(f.messages.texts(), QStringList{"Test successfully saved!"});
+    EXPECT_EQ(f.rows("SELECT TypeID, FZ FROM SJT ORDER BY rowid"),
+              QStringList({"1|40", "7|20", "7|20", "7|20"}));
+}

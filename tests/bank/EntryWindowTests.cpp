@@ -1,5 +1,6 @@
 #include "bank/Unit_Timuluru.h"
 
+#include "bank/MatchingControls.h"
 #include "bank/NotationTools.h"
 #include "bank/VariablesPanel.h"
 #include "core/FileChooser.h"
@@ -203,10 +204,10 @@ protected:
 TEST_F(EntryWindow, OpensWithItsPagesControlsAndFilledLists) {
     EXPECT_EQ(w->windowTitle(), "Add Question");
     EXPECT_EQ(w->Label1->text(), "Add Question");
-    ASSERT_EQ(w->PageControl1->count(), 6);
-    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",
-                               "Type 4",       "Type 5",        "Type 6"};
-    for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(w->PageControl1->count(), 7);
+    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",  "Type 4",
+                               "Type 5",       "Type 6",        "Matching"};
+    for (int i = 0; i < 7; ++i)
         EXPECT_EQ(w->PageControl1->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl1->currentIndex(), 0);
     EXPECT_EQ(w->Button1->text(), "Close");
@@ -221,7 +222,7 @@ TEST_F(EntryWindow, OpensWithItsPagesControlsAndFilledLists) {
           "FileName quoted by Question"})
         EXPECT_TRUE(labels.contains(text)) << text;
 
-    for (int page = 1; page <= 6; ++page) {
+    for (int page = 1; page <= 7; ++page) {
         auto* number = w->findChild<QLineEdit*>(QString("TH_Edit%1").arg(page));
         ASSERT_NE(number, nullptr);
         EXPECT_TRUE(number->isReadOnly());
@@ -772,8 +773,17 @@ TEST_F(EntryWindow, Screenshots) {
     const QString dir = qEnvironmentVariable("TOLVANE_SCREENSHOTS");
     if (dir.isEmpty())
         GTEST_SKIP() << "set TOLVANE_SCREENSHOTS to a folder to take them";
-    for (int page = 1; page <= 6; ++page) {
-        fill(validInput(page));
+    for (int page = 1; page <= 7; ++page) {
+        if (page == 7) {
+            fill({{"TM_Memo6", "Match each country with its capital."},
+                  {"NY_ComboBox7", "Medium"},
+                  {"ZJ_ComboBox7", "1.1  Words"}});
+            test::fillMatching(w->Matching,
+                               {{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}},
+                               {"Lyon", "Porto"});
+        } else {
+            fill(validInput(page));
+        }
         if (page == 1)
             fill({{"XXS_ComboBox", "6"},
                   {"DAE_Edit", "chair"},
@@ -1030,4 +1040,130 @@ TEST_F(EntryWindow, AQuestionWithVariablesIsTriedAsItPrintsAndStoredWithThem) {
     const auto stored = db::Store::of(bank.connection())->questionsOfType(2).last();
     EXPECT_EQ(stored.variables,
               (QList<db::Variable>{{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}}}));
+}
+
+TEST_F(EntryWindow, TheMatchingTablesKeepTheirRowsWithinTheirBounds) {
+    bank::MatchingControls* m = w->Matching;
+    EXPECT_EQ(w->PageControl1->tabText(6), "Matching");
+    EXPECT_EQ(m->Items_Table->rowCount(), 2);
+    EXPECT_EQ(m->Extra_Table->rowCount(), 0);
+    EXPECT_FALSE(m->RemoveItem_Button->isEnabled());
+    EXPECT_FALSE(m->RemoveExtra_Button->isEnabled());
+    for (int i = 0; i < 12; ++i) {
+        m->AddItem_Button->click();
+        m->AddExtra_Button->click();
+    }
+    EXPECT_EQ(m->Items_Table->rowCount(), 10);
+    EXPECT_EQ(m->Extra_Table->rowCount(), 10);
+    EXPECT_FALSE(m->AddItem_Button->isEnabled());
+    EXPECT_FALSE(m->AddExtra_Button->isEnabled());
+    // Remove takes the selected row, the others keep their texts.
+    for (int r = 0; r < 10; ++r)
+        m->Items_Table->item(r, 0)->setText(QString("item %1").arg(r + 1));
+    m->Items_Table->selectRow(3);
+    m->RemoveItem_Button->click();
+    EXPECT_EQ(m->items().mid(2, 2), (QStringList{"item 3", "item 5"}));
+    for (int i = 0; i < 12; ++i) {
+        m->RemoveItem_Button->click();
+        m->RemoveExtra_Button->click();
+    }
+    EXPECT_EQ(m->Items_Table->rowCount(), 2);
+    EXPECT_EQ(m->Extra_Table->rowCount(), 0);
+}
+
+TEST_F(EntryWindow, AMatchingQuestionIsCheckedThenStoredWhole) {
+    const QString alike = "The answer of item 1 and extra answer 1 are alike (\"paris\"); every "
+                          "answer a student chooses from must differ";
+    const struct {
+        const char* name;
+        QString question;
+        QList<QStringList> pairs;
+        QStringList extras;
+        QString message;
+    } refused[] = {
+        {"no question",
+         "",
+         {{"France", "Paris"}, {"Spain", "Madrid"}},
+         {},
+         "Question cannot be blank"},
+        {"one item",
+         "Match.",
+         {{"France", "Paris"}, {"", ""}},
+         {},
+         "A matching question needs at least 2 items, each with its answer"},
+        {"an item without its answer",
+         "Match.",
+         {{"France", "Paris"}, {"Spain", ""}},
+         {},
+         "The answer of item 2 cannot be blank"},
+        {"an answer without its item",
+         "Match.",
+         {{"France", "Paris"}, {"", "Madrid"}},
+         {},
+         "Item 2 cannot be blank"},
+        {"an extra answer like an answer",
+         "Match.",
+         {{"France", "Paris"}, {"Spain", "Madrid"}},
+         {" paris"},
+         alike},
+    };
+    set("NY_ComboBox7", "Medium");
+    set("ZJ_ComboBox7", "1.1  Words");
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.name);
+        set("TM_Memo6", r.question);
+        test::fillMatching(w->Matching, r.pairs, r.extras);
+        messages.clear();
+        add(7);
+        EXPECT_EQ(messages.texts(), QStringList{r.message});
+        EXPECT_EQ(bank.count("SELECT COUNT(*) FROM PeiDuiTi"), 0);
+    }
+
+    set("TM_Memo6", "Match each country with its capital.");
+    test::fillMatching(w->Matching, {{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}},
+                       {"Lyon", "Porto"});
+    messages.clear();
+    add(7);
+    EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
+    const QList<db::Question> stored = db::Store::of(bank.connection())->questionsOfType(7);
+    ASSERT_EQ(stored.size(), 1);
+    const db::Question& q = stored[0];
+    EXPECT_EQ(q.text, "Match each country with its capital.");
+    EXPECT_EQ(q.chapter, "1.1  Words");
+    EXPECT_EQ(q.difficulty, 13);
+    ASSERT_TRUE(q.as<db::Matching>());
+    EXPECT_EQ(q.as<db::Matching>()->pairs,
+              (QList<db::MatchPair>{{"France", "Paris"}, {"Spain", "Madrid"}, {"Italy", "Rome"}}));
+    EXPECT_EQ(q.as<db::Matching>()->extraAnswers, (QStringList{"Lyon", "Porto"}));
+    EXPECT_EQ(get("TH_Edit7"), "1");
+    // Emptied for the next question, which likely has as many rows.
+    EXPECT_EQ(get("TM_Memo6"), "");
+    EXPECT_EQ(w->Matching->items(), QStringList(3, ""));
+    EXPECT_EQ(w->Matching->extraAnswers(), QStringList(2, ""));
+    EXPECT_EQ(get("NY_ComboBox7"), "Medium");
+
+    // The same text again is a duplicate.
+    set("TM_Memo6", "Match each country with its capital.");
+    test::fillMatching(w->Matching, {{"Peru", "Lima"}, {"Chile", "Santiago"}}, {});
+    messages.clear();
+    add(7);
+    EXPECT_EQ(messages.texts(), QStringList{"Question already existed!"});
+    EXPECT_EQ(bank.count("SELECT COUNT(*) FROM PeiDuiTi"), 1);
+}
+
+// A variable drawn from a list of values shows the list; the list is read
+// back as typed, and a range left out is the list's own.
+TEST(VariablesCells, AListOfValuesIsReadAndARangeMayBeLeftOut) {
+    const auto read = bank::variablesOfCells(
+        {{"g", "", "", "1", "9.8; 9.81, 9.79  10"}, {"n", "1", "5", "0", "", "log-uniform"}, {}});
+    ASSERT_TRUE(read) << read.message().toStdString();
+    ASSERT_EQ(read->size(), 2);
+    EXPECT_EQ((*read)[0].values, (QList<double>{9.8, 9.81, 9.79, 10}));
+    EXPECT_EQ((*read)[0].minimum, 9.79);
+    EXPECT_EQ((*read)[0].maximum, 10);
+    EXPECT_EQ((*read)[1].spread, db::Variable::Spread::LogUniform);
+    const auto bad = bank::variablesOfCells({{"g", "", "", "0", "9.8; nine"}});
+    ASSERT_FALSE(bad);
+    EXPECT_EQ(bad.message(), "The value \"nine\" of variable g is no number");
+    EXPECT_FALSE(bank::variablesOfCells({{"g", "", "", "0", ""}})) << "a range is then needed";
 }

@@ -2,8 +2,11 @@
 
 #include "bank/FormParts.h"
 #include "bank/Maintenance.h"
+#include "bank/MatchingControls.h"
+#include "bank/VariablesPanel.h"
 #include "core/Shell.h"
 #include "db/Query.h"
+#include "db/Saving.h"
 #include "db/Store.h"
 #include "tests/bank/TextControls.h"
 #include "tests/support/MessageRecorder.h"
@@ -19,7 +22,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -37,16 +42,18 @@ namespace {
 using Row = std::map<QString, QVariant>;                 // column -> stored value
 using Inputs = std::vector<std::pair<QString, QString>>; // control name -> text
 
-const QString kTables[] = {"XuanZeTi",     "TianKong",    "JianDaTi",
-                           "YuanLiLunShu", "XiTongSheJi", "XiTongCZ"};
+const QString kTables[] = {"XuanZeTi",    "TianKong", "JianDaTi", "YuanLiLunShu",
+                           "XiTongSheJi", "XiTongCZ", "PeiDuiTi"};
 const char* const kGrids[] = {"XZ_DBGrid",   "TK_DBGrid",   "JD_DBGrid", "YLLS_DBGrid",
-                              "XTSJ_DBGrid", "XTCZ_DBGrid", "ZJ_DBGrid"};
-const char* const kUpdate[] = {"XZgx_BitBtn",   "TKgx_BitBtn",   "JDgx_BitBtn",
-                               "YLLSgx_BitBtn", "XTSJgx_BitBtn", "XTCZgx_BitBtn"};
+                              "XTSJ_DBGrid", "XTCZ_DBGrid", "PD_DBGrid", "ZJ_DBGrid"};
+const char* const kUpdate[] = {"XZgx_BitBtn",   "TKgx_BitBtn",   "JDgx_BitBtn", "YLLSgx_BitBtn",
+                               "XTSJgx_BitBtn", "XTCZgx_BitBtn", "PDgx_BitBtn"};
 const char* const kSearch[] = {"XZcxun_BitBtn",   "TKcxun_BitBtn",   "JDcxun_BitBtn",
-                               "YLLScxun_BitBtn", "XYSJcxun_BitBtn", "XTCZcxun_BitBtn"};
-const char* const kDelete[] = {"XZsc_BitBtn",   "TKsc_BitBtn",   "JDsc_BitBtn",
-                               "YLLSsc_BitBtn", "XTSJsc_BitBtn", "XTCZsc_BitBtn"};
+                               "YLLScxun_BitBtn", "XYSJcxun_BitBtn", "XTCZcxun_BitBtn",
+                               "PDcxun_BitBtn"};
+const char* const kDelete[] = {"XZsc_BitBtn",   "TKsc_BitBtn",   "JDsc_BitBtn", "YLLSsc_BitBtn",
+                               "XTSJsc_BitBtn", "XTCZsc_BitBtn", "PDsc_BitBtn"};
+constexpr int kChapters = bank::kChapterPage;
 
 // One question of each page, as stored.
 const char* const kSeed[] = {
@@ -69,6 +76,9 @@ const char* const kSeed[] = {
     "W5DA,W5DABG,WTS,TMBG) VALUES "
     "(6,'Read the report.',12,'1  Basics','one','a1.doc','two','','','','','','','',2,'r.doc'),"
     "(6,'Read the letter.',13,'1.1  Words','yes','','','','','','','','','',1,'')",
+    "INSERT INTO PeiDuiTi (TypeID,TM,CZ,NY,X1,X2,Y1,Y2,Z1) VALUES "
+    "(7,'Match the capitals.','1  Basics',12,'France','Spain','Paris','Madrid','Rome'),"
+    "(7,'Match the plurals.','1.1  Words',13,'mouse','goose','mice','geese',NULL)",
 };
 
 class MaintenanceWindow : public ::testing::TestWithParam<test::BankKind> {
@@ -147,17 +157,17 @@ TOLVANE_ON_BOTH_KINDS(MaintenanceWindow);
 TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(w->windowTitle(), "Question Bank Management");
     EXPECT_EQ(w->Label1->text(), "Question Bank Management");
-    ASSERT_EQ(w->PageControl1->count(), 7);
-    const QStringList captions{"Multi-Choice", "Fill-in-Blank",      "Type 3", "Type 4", "Type 5",
-                               "Type 6",       "Chapter Maintenance"};
-    for (int i = 0; i < 7; ++i)
+    ASSERT_EQ(w->PageControl1->count(), 8);
+    const QStringList captions{"Multi-Choice", "Fill-in-Blank", "Type 3",   "Type 4",
+                               "Type 5",       "Type 6",        "Matching", "Chapter Maintenance"};
+    for (int i = 0; i < 8; ++i)
         EXPECT_EQ(w->PageControl1->tabText(i), captions[i]);
     EXPECT_EQ(w->PageControl1->currentIndex(), 2);
     EXPECT_EQ(w->ADOQuery1->sql(), "Select * from JianDaTi");
     EXPECT_EQ(w->ADOQuery1->recordCount(), 2);
 
-    const char* prefixes[] = {"XZ", "TK", "JD", "YLLS", "XTSJ", "XTCZ"};
-    for (int p = 0; p < 6; ++p) {
+    const char* prefixes[] = {"XZ", "TK", "JD", "YLLS", "XTSJ", "XTCZ", "PD"};
+    for (int p = 0; p < 7; ++p) {
         const QString x = prefixes[p];
         EXPECT_EQ(control<QPushButton>(kUpdate[p])->text(), "Update");
         EXPECT_EQ(control<QPushButton>(kSearch[p])->text(), "Search");
@@ -210,6 +220,16 @@ TEST_P(MaintenanceWindow, OpensOnType3WithItsPagesButtonsAndLists) {
     EXPECT_EQ(messages.count(), 0) << messages.texts().join(" / ").toStdString();
 }
 
+// The matching page's titles: the question's own, then items, answers and
+// extra answers, numbered.
+QStringList matchingTitles() {
+    QStringList titles{"Question No.", "Type", "Question", "Chapter belongs", "Difficulty"};
+    for (const char* kind : {"Item %1", "Answer %1", "Extra answer %1"})
+        for (int k = 1; k <= 10; ++k)
+            titles << QString(kind).arg(k);
+    return titles;
+}
+
 TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
     const QString q = "Question No.", t = "Type", m = "Question", a = "Answer", d = "Difficulty",
                   c = "Chapter belongs";
@@ -228,12 +248,13 @@ TEST_P(MaintenanceWindow, EachPageListsItsTableUnderItsTitles) {
         QStringList{q, t, m, d, c, "W1DA", "W1DABG", "W2DA", "W2DABG", "W3DA", "W3DABG", "W4DA",
                     "W4DABG", "W5DA", "W5DABG", "No. of sub-questions", "TMBG"} +
             r,
+        matchingTitles() + r,
         {"ID", "Chapter ID", "Chapter Name"}};
-    for (int page : {0, 1, 2, 3, 4, 5, 6, 2}) {
+    for (int page : {0, 1, 2, 3, 4, 5, 6, 7, 2}) {
         SCOPED_TRACE(page);
         enter(page);
         EXPECT_EQ(w->ADOQuery1->sql(),
-                  "Select * from " + (page == 6 ? QString("ZhangJie") : kTables[page]));
+                  "Select * from " + (page == kChapters ? QString("ZhangJie") : kTables[page]));
         EXPECT_EQ(titles(page), expected[page]);
         EXPECT_EQ(grid(page)->model()->rowCount(), 2);
     }
@@ -435,8 +456,12 @@ TEST_P(MaintenanceWindow, RequiredEditorsAreTestedInOrder) {
          {"NY_ComboBox6", "Difficulty cannot be blank!"},
          {"WTS_ComboBox", "\"No. of question\" cannot be blank!"},
          {"W1DA_Edit", "Answer cannot be blank!"}},
+        {{"TX_ComboBox7", "Type cannot be blank!"},
+         {"ZJ_ComboBox7", "\"Chapter belongs\" cannot be blank!"},
+         {"TM_Memo6", "Question cannot be blank!"},
+         {"NY_ComboBox7", "Difficulty cannot be blank!"}},
     };
-    for (int page = 0; page < 6; ++page) {
+    for (int page = 0; page < 7; ++page) {
         enter(page);
         const QString before = dump(kTables[page]);
         for (size_t i = 0; i < order[page].size(); ++i) {
@@ -606,9 +631,9 @@ TEST_P(MaintenanceWindow, DeleteAsksFirst) {
 
 TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     bank->exec("INSERT INTO JianDaTi (TypeID,TM,DA,NY,CZ) VALUES (3,'Q','A',12,'1.1  Words')");
-    enter(6);
+    enter(kChapters);
     EXPECT_EQ(w->ADOQuery1->sql(), "Select * from ZhangJie");
-    clickRow(6, 1);
+    clickRow(kChapters, 1);
     EXPECT_EQ(get("XH_Edit"), "2");
     EXPECT_EQ(get("ZJXH_Edit"), "1.1");
     EXPECT_EQ(get("ZJM_Edit"), "Words");
@@ -642,12 +667,12 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     click("ZJTJ_BitBtn");
     EXPECT_EQ(messages.count(), 0);
     EXPECT_EQ(bank->count("SELECT COUNT(*) FROM ZhangJie WHERE ZJ = '1.1'"), 2);
-    EXPECT_EQ(titles(6), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
+    EXPECT_EQ(titles(kChapters), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
     EXPECT_EQ(get("XH_Edit"), "3") << "the new chapter is the current row";
     EXPECT_EQ(get("ZJM_Edit"), "More words");
 
     // Modify the chapter 1.1 Words: its question keeps its chapter text.
-    clickRow(6, 1);
+    clickRow(kChapters, 1);
     set("ZJM_Edit", "Vocabulary");
     click("ZJXG_BitBtn");
     EXPECT_EQ(messages.count(), 0);
@@ -657,11 +682,11 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
     // Search by the exact code; the titles stay.
     set("ZJXH_Edit", "1.1");
     click("ZJCX_BitBtn");
-    EXPECT_EQ(grid(6)->model()->rowCount(), 2);
-    EXPECT_EQ(titles(6), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
+    EXPECT_EQ(grid(kChapters)->model()->rowCount(), 2);
+    EXPECT_EQ(titles(kChapters), (QStringList{"ID", "Chapter ID", "Chapter Name"}));
     set("ZJXH_Edit", "");
     click("ZJCX_BitBtn");
-    EXPECT_EQ(grid(6)->model()->rowCount(), 0);
+    EXPECT_EQ(grid(kChapters)->model()->rowCount(), 0);
     // Modify on an empty result adds the chapter.
     set("ZJXH_Edit", "4");
     set("ZJM_Edit", "Reading");
@@ -671,8 +696,8 @@ TEST_P(MaintenanceWindow, ChaptersAreAddedModifiedSearchedAndDeleted) {
 
     // Delete: No keeps, Yes removes the current chapter only.
     enter(0);
-    enter(6);
-    clickRow(6, 0);
+    enter(kChapters);
+    clickRow(kChapters, 0);
     messages.answer(QMessageBox::No);
     click("ZJSC_BitBtn");
     EXPECT_EQ(rows("ZhangJie"), 4);
@@ -967,4 +992,137 @@ TEST_P(MaintenanceWindow, AQuestionWithNoRightChoiceKeepsItThroughAnEdit) {
     EXPECT_EQ(messages.texts(),
               QStringList{"The answer \"-\" says that no choice is right; it is stored only for a "
                           "question asked for as one!"});
+}
+
+TEST_P(MaintenanceWindow, AMatchingQuestionLoadsChangesAndUpdates) {
+    const int page = bank::kMatchingPage;
+    enter(page);
+    EXPECT_EQ(w->ADOQuery1->sql(), "Select * from PeiDuiTi");
+    clickRow(page, 0);
+    EXPECT_EQ(w->Matching->extraAnswers(), QStringList{"Rome"});
+    // Another row shows its own rows only.
+    clickRow(page, 1);
+    EXPECT_EQ(get("TH_Edit7"), "2");
+    EXPECT_EQ(get("TX_ComboBox7"), "Matching");
+    EXPECT_EQ(get("TM_Memo6"), "Match the plurals.");
+    EXPECT_EQ(get("NY_ComboBox7"), "Medium");
+    EXPECT_EQ(w->Matching->items(), (QStringList{"mouse", "goose"}));
+    EXPECT_EQ(w->Matching->itemAnswers(), (QStringList{"mice", "geese"}));
+    EXPECT_TRUE(w->Matching->extraAnswers().isEmpty());
+
+    const auto store = db::Store::of(bank->connection());
+    const db::Question first = *store->question(7, 1);
+    // Refused by the rules of every matching question, nothing written.
+    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "Mice "}},
+                       {});
+    messages.clear();
+    click(kUpdate[page]);
+    EXPECT_EQ(messages.texts(),
+              QStringList{"The answer of item 1 and the answer of item 3 are alike (\"Mice\"); "
+                          "every answer a student chooses from must differ!"});
+    EXPECT_EQ(store->question(7, 2)->as<db::Matching>()->pairs.size(), 2);
+
+    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "children"}},
+                       {"mouses"});
+    set("NY_ComboBox7", "Hard");
+    messages.clear();
+    click(kUpdate[page]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    const db::Question changed = *store->question(7, 2);
+    EXPECT_EQ(changed.as<db::Matching>()->pairs,
+              (QList<db::MatchPair>{{"mouse", "mice"}, {"goose", "geese"}, {"child", "children"}}));
+    EXPECT_EQ(changed.as<db::Matching>()->extraAnswers, QStringList{"mouses"});
+    EXPECT_EQ(changed.difficulty, 14);
+    EXPECT_EQ(*store->question(7, 1), first) << "the other row untouched";
+    EXPECT_EQ(titles(page).at(5), "Item 1") << "the grid keeps its titles";
+
+    set("ZJ_ComboBox7", "1  Basics");
+    click(kSearch[page]);
+    EXPECT_EQ(grid(page)->model()->rowCount(), 1);
+    EXPECT_EQ(get("TM_Memo6"), "Match the capitals.");
+    messages.answer(QMessageBox::Yes);
+    click(kDelete[page]);
+    EXPECT_FALSE(store->question(7, 1));
+    EXPECT_TRUE(store->question(7, 2));
+}
+
+// Every question page has the "Variables" panel: it shows the question's
+// variables, a list of values and how a range is drawn included, "Try"
+// draws the editors' texts, and an Update writes the panel's variables.
+TEST_P(MaintenanceWindow, TheVariablesPanelShowsTriesAndWritesAQuestionsVariables) {
+    for (int page = 0; page < bank::kQuestionPages; ++page)
+        EXPECT_NE(w->VariablesPanels[size_t(page)], nullptr) << page;
+    const auto store = db::Store::of(bank->connection());
+    db::Question q = *store->question(2, 2);
+    const db::Question asRead = q;
+    q.text = "Twice {x} is ___, and a ___ of {y} and {z}.";
+    q.as<db::FillInBlank>()->blanks = {"{=2*x}", "pot"};
+    q.variables = {{"x", 1, 9, 0, db::Variable::Spread::Uniform, {}},
+                   // A value whose text would round it.
+                   {"y", 0.1, 8, 0, db::Variable::Spread::Uniform, {0.1 + 0.2, 4, 8}},
+                   {"z", 1, 100, 1, db::Variable::Spread::LogUniform, {}}};
+    {
+        db::SaveTransaction saving(bank->connection());
+        store->updateQuestion(q, asRead);
+        saving.commit();
+    }
+    enter(1);
+    clickRow(1, 1);
+    bank::VariablesPanel* panel = w->VariablesPanels[1];
+    const auto row = [&](int r) {
+        QStringList cells;
+        for (int c = 0; c < panel->Variables_Table->columnCount(); ++c)
+            cells << (panel->Variables_Table->item(r, c)
+                          ? panel->Variables_Table->item(r, c)->text()
+                          : QString());
+        return cells;
+    };
+    EXPECT_EQ(row(0), (QStringList{"x", "1", "9", "0", ""}));
+    EXPECT_EQ(row(1), (QStringList{"y", "0.1", "8", "0", "0.3; 4; 8"}));
+    EXPECT_EQ(row(2), (QStringList{"z", "1", "100", "1", ""}));
+
+    panel->Try_Button->click();
+    const QString tried = panel->Try_Label->text();
+    EXPECT_TRUE(QRegularExpression("^Twice [1-9] is ___, and a ___ of (0\\.3|4|8) and [0-9.]+\\.\n")
+                    .match(tried)
+                    .hasMatch())
+        << tried.toStdString();
+
+    // Written back as read: the list, its every digit, and the spread
+    // outlive an edit.
+    set("TM_Edit2", "Twice {x} is ___, and a ___ of {y} and {z}!");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    EXPECT_EQ(store->question(2, 2)->variables, q.variables);
+
+    panel->Variables_Table->item(0, 2)->setText("5");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"Update successful"});
+    EXPECT_EQ(store->question(2, 2)->variables.value(0).maximum, 5);
+
+    panel->Variables_Table->item(0, 1)->setText("one");
+    messages.clear();
+    click(kUpdate[1]);
+    EXPECT_EQ(messages.texts(), QStringList{"The minimum of variable x is no number."});
+    EXPECT_EQ(store->question(2, 2)->variables.value(0).minimum, 1);
+}
+
+// Pictures of the matching page with a question loaded, for looking at the
+// layout; written only on request.
+TEST_P(MaintenanceWindow, Screenshots) {
+    const QString dir = qEnvironmentVariable("TOLVANE_SCREENSHOTS");
+    if (dir.isEmpty())
+        GTEST_SKIP() << "set TOLVANE_SCREENSHOTS to a folder to take them";
+    enter(bank::kMatchingPage);
+    clickRow(bank::kMatchingPage, 0);
+    w->VariablesPanels[bank::kMatchingPage]->Variables_Table->setItem(0, 0,
+                                                                      new QTableWidgetItem("g"));
+    w->VariablesPanels[bank::kMatchingPage]->Variables_Table->setItem(
+        0, 4, new QTableWidgetItem("9.8; 9.81; 9.79"));
+    w->grab().save(QString("%1/maintenance-matching.png").arg(dir));
+    enter(1);
+    clickRow(1, 1);
+    w->grab().save(QString("%1/maintenance-blank.png").arg(dir));
 }

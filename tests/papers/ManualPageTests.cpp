@@ -6,6 +6,8 @@
 #include "tests/autogen/BankFill.h"
 #include "tests/support/MessageRecorder.h"
 
+#include <QLabel>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -375,4 +377,36 @@ TEST(ManualPage, TheSelectedQuestionTellsWhenItWasLastUsed) {
     // Unticked: no question, nothing to tell.
     f.tick("1  Basics");
     EXPECT_TRUE(label->text().isEmpty());
+}
+
+// The matching button browses the matching table; a matching question is
+// counted in its own Test Setup row and saved with that row's mark.
+TEST(ManualPage, MatchingQuestionsAreBrowsedPickedAndSaved) {
+    ManualFixture f;
+    TManualGenPage& p = f.page();
+    test::addQuestion(f.bank, "PeiDuiTi", 7, 1, "1.1  Sounds", 13);
+    test::addQuestion(f.bank, "PeiDuiTi", 7, 2, "2  Grammar", 12);
+    QRadioButton* matching = p.TypeButtons[6];
+    EXPECT_EQ(matching->objectName(), "PDT_FRBtn");
+    EXPECT_EQ(matching->text(), "Matching");
+    EXPECT_EQ(p.CountEdits[6]->objectName(), "PDTSL_FSE");
+    EXPECT_EQ(p.MarkEdits[6]->objectName(), "PDTFZ_FSE");
+    QStringList setupLabels;
+    for (QLabel* l : p.TestSetup_GB->findChildren<QLabel*>())
+        setupLabels << l->text();
+    EXPECT_TRUE(setupLabels.contains("Matching"));
+    EXPECT_EQ(p.typeCodeOf(6), 7);
+
+    f.tick("1  Basics");
+    f.chooseType(6);
+    EXPECT_EQ(f.grid(), QStringList{"1|7|Medium"});
+    f.add();
+    EXPECT_EQ(f.messages.last().text, "Question added successfully!");
+    EXPECT_EQ(p.CountEdits[6]->value(), 1);
+    EXPECT_EQ(p.CountEdits[0]->value(), 0);
+
+    p.MarkEdits[6]->setValue(100);
+    f.save();
+    EXPECT_EQ(f.messages.last().text, "Test saved successfully!");
+    EXPECT_EQ(f.rows("SELECT TypeID, BH, FZ FROM SJT"), QStringList{"7|1|100"});
 }
