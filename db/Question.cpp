@@ -80,11 +80,35 @@ QStringList Question::quotedDocuments() const {
     return names;
 }
 
+namespace {
+
+// Two answers a student could not tell apart: the bank compares texts
+// trimmed, without regard to case.
+bool sameAnswer(const QString& a, const QString& b) {
+    return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+}
+
+int placeOf(const QStringList& column, const QString& answer) {
+    for (int i = 0; i < column.size(); ++i)
+        if (sameAnswer(column[i], answer))
+            return i;
+    return -1;
+}
+
+} // namespace
+
 QStringList Matching::answerColumn() const {
     QStringList column;
     for (const MatchPair& p : pairs)
-        column << p.answer;
+        if (placeOf(column, p.answer) < 0)
+            column << p.answer;
     return column + extraAnswers;
+}
+
+int Matching::answerOf(int item) const {
+    if (item < 0 || item >= pairs.size())
+        return -1;
+    return placeOf(answerColumn(), pairs[item].answer);
 }
 
 QStringList Question::printedTexts() const {

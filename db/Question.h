@@ -114,8 +114,13 @@ struct Matching {
     QList<MatchPair> pairs;
     // As stored, up to the last that is filled.
     QStringList extraAnswers;
-    // The answer column as stored: the pairs' answers, then the extra ones.
+    // The answer column as stored: the pairs' answers, each once (two items
+    // may match one answer, as "apple" and "pear" both match "fruit"), then
+    // the extra ones.
     QStringList answerColumn() const;
+    // The place in the answer column of the answer item `item` (from 0)
+    // matches, or -1 for no such item.
+    int answerOf(int item) const;
 };
 
 // A variable of a question with numbers of its own: each printing draws its

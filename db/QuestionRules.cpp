@@ -110,8 +110,9 @@ QString subAnswerColumn(int k) {
 }
 
 // A matching question: items 1 to the last one filled, each with its
-// answer; extra answers without a gap; and no two answers of the column
-// alike (a student could not tell which letter is meant). Answers are
+// answer; extra answers without a gap; and no extra answer alike another
+// answer of the column (a student could not tell which letter is meant).
+// Items may share an answer, which the column then holds once. Answers are
 // compared as the bank compares texts: trimmed, without regard to case.
 std::optional<QString> matchingProblem(const QMap<QString, QVariant>& fields,
                                        const QuestionCheck& check) {
@@ -126,14 +127,22 @@ std::optional<QString> matchingProblem(const QMap<QString, QVariant>& fields,
                check.ending;
     QStringList column;
     QStringList named; // what each answer of the column is called
+    const auto alike = [](const QString& a, const QString& b) {
+        return a.trimmed().compare(b.trimmed(), Qt::CaseInsensitive) == 0;
+    };
     for (int k = 1; k <= last; ++k) {
         if (textOf(fields, matchItemColumn(k)).isEmpty())
             return blankMessage(QStringLiteral("Item %1").arg(k), check.ending);
         if (textOf(fields, matchAnswerColumn(k)).isEmpty())
             return blankMessage(QStringLiteral("The answer of item %1").arg(k), check.ending);
-        column << textOf(fields, matchAnswerColumn(k));
-        named << QStringLiteral("the answer of item %1").arg(k);
+        const QString answer = textOf(fields, matchAnswerColumn(k));
+        if (std::none_of(column.cbegin(), column.cend(),
+                         [&](const QString& a) { return alike(a, answer); })) {
+            column << answer;
+            named << QStringLiteral("the answer of item %1").arg(k);
+        }
     }
+    const qsizetype pairAnswers = column.size();
     int lastExtra = 0;
     for (int k = 1; k <= kMaxExtraAnswers; ++k)
         if (!textOf(fields, extraAnswerColumn(k)).isEmpty())
@@ -144,9 +153,13 @@ std::optional<QString> matchingProblem(const QMap<QString, QVariant>& fields,
         column << textOf(fields, extraAnswerColumn(k));
         named << QStringLiteral("extra answer %1").arg(k);
     }
-    for (int i = 0; i < column.size(); ++i)
-        for (int j = i + 1; j < column.size(); ++j)
-            if (column[i].trimmed().compare(column[j].trimmed(), Qt::CaseInsensitive) == 0) {
+    if (column.size() < 2)
+        return QStringLiteral("Every item of this matching question matches the same answer and "
+                              "there is no other; a student would have nothing to choose from") +
+               check.ending;
+    for (qsizetype j = pairAnswers; j < column.size(); ++j)
+        for (qsizetype i = 0; i < j; ++i)
+            if (alike(column[i], column[j])) {
                 QString first = named[i];
                 first[0] = first[0].toUpper();
                 return QStringLiteral("%1 and %2 are alike (\"%3\"); every answer a student "

@@ -108,7 +108,7 @@ QString matchingKey(const db::Matching& matching, const QList<int>& order) {
     QStringList parts;
     for (int item = 0; item < matching.pairs.size(); ++item)
         parts << QStringLiteral("%1 %2").arg(item + 1).arg(
-            choiceLetter(int(printed.indexOf(item))));
+            choiceLetter(int(printed.indexOf(matching.answerOf(item)))));
     return parts.join(QStringLiteral(", "));
 }
 

@@ -936,9 +936,8 @@ QStringList ImportReport::lines() const {
                    .arg(l.line)
                    .arg(l.type, l.name, sentence(l.reason));
     out << notes;
-    out << QStringLiteral("Imported %1 questions (%2); left out %3.")
-               .arg(total())
-               .arg(countsText(imported))
+    out << QStringLiteral("Imported %1 (%2); left out %3.")
+               .arg(counted(total(), "question", "questions"), countsText(imported))
                .arg(leftOut.size());
     return out;
 }
@@ -954,9 +953,8 @@ QStringList ExportReport::lines() const {
     for (const QString& d : missingDocuments)
         out << QStringLiteral("Not embedded: the document \"%1\" is not in the document folder.")
                    .arg(d);
-    out << QStringLiteral("Exported %1 questions (%2); left out %3.")
-               .arg(total())
-               .arg(countsText(exported))
+    out << QStringLiteral("Exported %1 (%2); left out %3.")
+               .arg(counted(total(), "question", "questions"), countsText(exported))
                .arg(leftOut.size());
     return out;
 }

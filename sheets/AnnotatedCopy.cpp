@@ -132,7 +132,7 @@ void drawVerdicts(QPainter& painter, const CopyContext& c, const db::SheetPage& 
             const db::Matching* matching = question.as<db::Matching>();
             const QList<int> order =
                 matching ? docs::matchingOrder(*matching, vq->choiceOrder) : QList<int>{};
-            right = at >= 0 && at < order.size() && order[at] == b.item - 1;
+            right = at >= 0 && at < order.size() && order[at] == matching->answerOf(b.item - 1);
         }
         painter.setBrush(Qt::NoBrush);
         if (state == db::BoxState::Marked && right) {

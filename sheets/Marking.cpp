@@ -118,7 +118,8 @@ db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, int sa
         const Printed marks = printed.value(qMakePair(place, item));
         uncertain |= marks.uncertain;
         reviewed |= marks.reviewed;
-        q.correct += docs::choiceLetter(int(savedOrder.indexOf(item - 1)));
+        const int rightAnswer = matching->answerOf(item - 1);
+        q.correct += docs::choiceLetter(int(savedOrder.indexOf(rightAnswer)));
         if (marks.places.size() != 1 || marks.places.first() < 0 ||
             marks.places.first() >= printedOrder.size()) {
             q.marked += QLatin1Char('-');
@@ -126,7 +127,7 @@ db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, int sa
         }
         const int answer = printedOrder[marks.places.first()];
         q.marked += docs::choiceLetter(int(savedOrder.indexOf(answer)));
-        if (answer == item - 1)
+        if (answer == rightAnswer)
             ++right;
     }
     // The question's mark shared equally among its items.

@@ -1013,12 +1013,12 @@ TEST_P(MaintenanceWindow, AMatchingQuestionLoadsChangesAndUpdates) {
     const auto store = db::Store::of(bank->connection());
     const db::Question first = *store->question(7, 1);
     // Refused by the rules of every matching question, nothing written.
-    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "Mice "}},
-                       {});
+    test::fillMatching(w->Matching, {{"mouse", "mice"}, {"goose", "geese"}, {"child", "children"}},
+                       {"Mice "});
     messages.clear();
     click(kUpdate[page]);
     EXPECT_EQ(messages.texts(),
-              QStringList{"The answer of item 1 and the answer of item 3 are alike (\"Mice\"); "
+              QStringList{"The answer of item 1 and extra answer 1 are alike (\"Mice\"); "
                           "every answer a student chooses from must differ!"});
     EXPECT_EQ(store->question(7, 2)->as<db::Matching>()->pairs.size(), 2);
 

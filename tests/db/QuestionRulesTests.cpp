@@ -251,7 +251,7 @@ TEST(QuestionCheck, QuotedDocumentsMustBeInTheFolderWhenOneIsGiven) {
     EXPECT_FALSE(db::questionProblem(6, Fields{{"WTS", 1}, {"TMBG", "gone.doc"}}, check));
 }
 
-TEST(QuestionCheck, AMatchingQuestionHasTwoToTenItemsEachAnsweredAndNoTwoAnswersAlike) {
+TEST(QuestionCheck, AMatchingQuestionHasTwoToTenItemsEachAnsweredAndNoExtraAnswerLikeAnother) {
     const auto matching = [](QList<db::MatchPair> pairs, QStringList extras = {}) {
         db::Question q = db::Question::ofType(7);
         q.text = "Match the capitals";
@@ -286,9 +286,14 @@ TEST(QuestionCheck, AMatchingQuestionHasTwoToTenItemsEachAnsweredAndNoTwoAnswers
         {"a gap among the extra answers",
          matching({{"France", "Paris"}, {"Italy", "Rome"}}, {"Madrid", "", "Berlin"}),
          "Extra answer 2 cannot be blank"},
-        {"two items with one answer", matching({{"France", "Paris"}, {"Italia", " paris"}}),
-         "The answer of item 1 and the answer of item 2 are alike (\"paris\"); every answer a "
-         "student chooses from must differ"},
+        {"items sharing an answer",
+         matching({{"apple", "fruit"}, {"carrot", "vegetable"}, {"pear", " Fruit"}}), nullptr},
+        {"every item one answer, and an extra one",
+         matching({{"France", "Paris"}, {"Italia", " paris"}}, {"Rome"}), nullptr},
+        {"every item one answer, and no other",
+         matching({{"France", "Paris"}, {"Italia", " paris"}}),
+         "Every item of this matching question matches the same answer and there is no other; a "
+         "student would have nothing to choose from"},
         {"an extra answer like an item's",
          matching({{"France", "Paris"}, {"Italy", "Rome"}}, {"Madrid", "ROME"}),
          "The answer of item 2 and extra answer 2 are alike (\"ROME\"); every answer a student "

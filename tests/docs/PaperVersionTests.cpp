@@ -572,6 +572,12 @@ TEST(MatchingOrder, TheKeyFollowsTheVersionsOrderElseTheAlphabeticalOne) {
     // An order that no longer fits the question (edited since), or is none.
     for (const QList<int>& stale : {QList<int>{1, 0, 2}, QList<int>{0, 0, 1, 2}})
         EXPECT_EQ(matchingKey(m, stale), "1 C, 2 D, 3 B");
+    // Items may share an answer: the column holds it once, and the key
+    // gives its letter to each of them.
+    const db::Matching sorts{{{"apple", "fruit"}, {"carrot", "vegetable"}, {"pear", "Fruit "}}, {}};
+    EXPECT_EQ(sorts.answerColumn(), (QStringList{"fruit", "vegetable"}));
+    EXPECT_EQ(matchingKey(sorts, {}), "1 A, 2 B, 3 A");
+    EXPECT_EQ(matchingKey(sorts, {1, 0}), "1 B, 2 A, 3 B");
     std::mt19937_64 random(3);
     EXPECT_TRUE(shuffledAnswerOrder(4, false, random).isEmpty());
     EXPECT_TRUE(isPermutation(shuffledAnswerOrder(20, true, random), 20));

@@ -893,7 +893,7 @@ TEST_P(ToolOnBank, ImportReportsEachQuestionLeftOutAndExitsOneOnlyWhenNothingCou
     EXPECT_EQ(r.out.split('\n').first(),
               "Left out (line 1): matching \"A\": A matching question needs at least 2 items, each "
               "with its answer.");
-    EXPECT_TRUE(r.out.contains("Imported 1 questions (multiple choice 0, fill-in-blank 1"));
+    EXPECT_TRUE(r.out.contains("Imported 1 question (multiple choice 0, fill-in-blank 1"));
     EXPECT_TRUE(r.out.contains("left out 1."));
     EXPECT_EQ(target.rows("SELECT NY FROM TianKong WHERE TM='New question'"), QStringList{"14"});
 

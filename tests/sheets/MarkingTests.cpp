@@ -221,6 +221,33 @@ TEST(Marking, MatchingItemsShareTheirQuestionsMarkAndNoChoiceIsRightWhenNoneIsMa
     EXPECT_DOUBLE_EQ(twice.value().questions[1].mark, 4);
 }
 
+// Items that share an answer are each right with the same letter.
+TEST(Marking, MatchingItemsSharingAnAnswerAreEachRightWithItsLetter) {
+    db::Question matching = db::Question::ofType(7);
+    matching.number = 21;
+    *matching.as<db::Matching>() = {
+        {{"apple", "fruit"}, {"carrot", "vegetable"}, {"pear", "fruit"}}, {"mineral", "stone"}};
+    PaperKey key;
+    key.choiceQuestions = {{12, choiceQuestion(12, "A")}};
+    key.matchingQuestions = {{21, matching}};
+    db::PaperVersion a;
+    a.questions = {{1, 12, 2, 1, {}}, {7, 21, 6, 1, {}}};
+    key.versions = {{0, a}};
+    QList<VersionSheet> sheets{{0, {4, 4}}};
+    sheets[0].matchItems = {0, 3};
+    const Outcome<db::SheetSet> laid = layoutSheets("P", "a4", 4, sheets, {SheetCopy{0}}, 7);
+    ASSERT_TRUE(laid) << laid.problem().message.toStdString();
+    // A prints fruit, mineral, stone, vegetable: apple A, carrot D, pear A.
+    const auto right = markCopy(
+        laid.value(), 1, markedRows(laid.value(), 1, {{2, 1, 'A'}, {2, 2, 'D'}, {2, 3, 'A'}}), key,
+        Scoring::Exact, {}, {});
+    ASSERT_TRUE(right);
+    const db::QuestionResult& m = right.value().questions[1];
+    EXPECT_EQ(m.correct, "ADA");
+    EXPECT_EQ(m.marked, "ADA");
+    EXPECT_DOUBLE_EQ(m.mark, 6);
+}
+
 // Score rows are numbered on from the multiple-choice and matching rows: a
 // written question's ticked mark is read from its own row, not from a
 // matching question's.
