@@ -138,6 +138,21 @@ db::QuestionResult markMatching(const db::VersionQuestion& vq, int place, int sa
     return q;
 }
 
+// Each box of a kind on the copy's pages with what was read of it (pages
+// not read, and boxes beyond what a page's reading holds, left out).
+template <typename Visit>
+void forEachReadBox(const QList<const db::SheetPage*>& pages, const CopyBoxes& boxes,
+                    db::SheetBoxKind kind, Visit visit) {
+    for (const db::SheetPage* page : pages) {
+        const auto read = boxes.constFind(page->page);
+        if (read == boxes.constEnd())
+            continue;
+        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i)
+            if (page->boxes[i].kind == kind)
+                visit(page->boxes[i], (*read)[i]);
+    }
+}
+
 } // namespace
 
 Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBoxes& boxes,
@@ -173,23 +188,15 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
 
     // By (question, item); item 0 for a question of one row.
     QHash<QPair<int, int>, Printed> printed;
-    for (const db::SheetPage* page : pages) {
-        const auto read = boxes.constFind(page->page);
-        if (read == boxes.constEnd())
-            continue;
-        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i) {
-            const db::SheetBox& box = page->boxes[i];
-            if (box.kind != db::SheetBoxKind::Choice)
-                continue;
-            const MarkedBox& state = (*read)[i];
-            Printed& question = printed[qMakePair(box.question, box.item)];
-            question.reviewed |= state.reviewed;
-            if (state.state == BoxState::Marked)
-                question.places.append(box.choice.toUpper().unicode() - u'A');
-            else if (state.state == BoxState::Uncertain)
-                question.uncertain = true;
-        }
-    }
+    forEachReadBox(pages, boxes, db::SheetBoxKind::Choice,
+                   [&](const db::SheetBox& box, const MarkedBox& state) {
+                       Printed& question = printed[qMakePair(box.question, box.item)];
+                       question.reviewed |= state.reviewed;
+                       if (state.state == BoxState::Marked)
+                           question.places.append(box.choice.toUpper().unicode() - u'A');
+                       else if (state.state == BoxState::Uncertain)
+                           question.uncertain = true;
+                   });
 
     // The version's multiple-choice and matching questions, numbered as its
     // sheet prints them.
@@ -247,23 +254,15 @@ Outcome<db::CopyResult> markCopy(const db::SheetSet& set, int copy, const CopyBo
         bool reviewed = false;
     };
     QHash<int, Scored> scored;
-    for (const db::SheetPage* page : pages) {
-        const auto read = boxes.constFind(page->page);
-        if (read == boxes.constEnd())
-            continue;
-        for (int i = 0; i < page->boxes.size() && i < read->size(); ++i) {
-            const db::SheetBox& box = page->boxes[i];
-            if (box.kind != db::SheetBoxKind::Score)
-                continue;
-            const MarkedBox& state = (*read)[i];
-            Scored& question = scored[box.question];
-            question.reviewed |= state.reviewed;
-            if (state.state == BoxState::Marked)
-                question.ticked << box.value;
-            else if (state.state == BoxState::Uncertain)
-                question.uncertain = true;
-        }
-    }
+    forEachReadBox(pages, boxes, db::SheetBoxKind::Score,
+                   [&](const db::SheetBox& box, const MarkedBox& state) {
+                       Scored& question = scored[box.question];
+                       question.reviewed |= state.reviewed;
+                       if (state.state == BoxState::Marked)
+                           question.ticked << box.value;
+                       else if (state.state == BoxState::Uncertain)
+                           question.uncertain = true;
+                   });
     if (!scored.isEmpty()) {
         // The place of each question in the saved paper (version A).
         QHash<QPair<int, qint64>, int> savedPlace;
