@@ -81,14 +81,9 @@ QList<ScannedPage> Store::scannedPages(qint64 sheetSet) {
     query.setSql(
         QStringLiteral("SELECT YM, FS, WJ, WJY, DD, ZT, TC FROM DTKSM WHERE DTK=:DTK ORDER BY YM"));
     query.bindInt(QStringLiteral("DTK"), sheetSet);
-    try {
-        query.open();
-    } catch (const DbError& e) {
-        // A bank that never read a scan has no table for them.
-        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-            throw;
+    // A bank that never read a scan has no table for them.
+    if (!openAddedTable(query))
         return pages;
-    }
     QHash<int, int> at;
     for (; !query.eof(); query.next()) {
         ScannedPage page;
@@ -131,13 +126,8 @@ QHash<int, QString> Store::typedIds(qint64 sheetSet) {
     Query query(&m_connection);
     query.setSql(QStringLiteral("SELECT FS, XSH FROM DTKSMX WHERE DTK=:DTK"));
     query.bindInt(QStringLiteral("DTK"), sheetSet);
-    try {
-        query.open();
-    } catch (const DbError& e) {
-        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-            throw;
+    if (!openAddedTable(query))
         return ids;
-    }
     for (; !query.eof(); query.next())
         ids.insert(int(query.fieldInt(QStringLiteral("FS"))),
                    query.fieldText(QStringLiteral("XSH")));
@@ -148,13 +138,8 @@ std::optional<Scoring> Store::scoringOf(const QString& paper) {
     // A bank that never read a scan has neither table: nothing marked.
     const auto rows = [&](Query& query) {
         query.bindText(QStringLiteral("DH"), paper);
-        try {
-            query.open();
-        } catch (const DbError& e) {
-            if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-                throw;
+        if (!openAddedTable(query))
             return false;
-        }
         return !query.eof();
     };
     Query query(&m_connection);

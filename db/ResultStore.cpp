@@ -128,14 +128,9 @@ QList<CopyResult> Store::copyResults(const QString& paper) {
     query.setSql(QStringLiteral("SELECT TZ, FH, BB, XSH, XM, ZT FROM SJJG WHERE SJDH=:DH ORDER "
                                 "BY TZ, FH"));
     query.bindText(QStringLiteral("DH"), paper);
-    try {
-        query.open();
-    } catch (const DbError& e) {
-        // A bank made before results has no table for them: nothing marked.
-        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-            throw;
+    // A bank made before results has no table for them: nothing marked.
+    if (!openAddedTable(query))
         return copies;
-    }
     QHash<QPair<qint64, int>, int> at;
     for (; !query.eof(); query.next()) {
         CopyResult c;
@@ -226,14 +221,9 @@ QList<Store::ResultSums> Store::resultSums() {
     query.close();
     // The sums kept with each paper's copies: a row per question and paper.
     query.setSql(QStringLiteral("SELECT SJDH, TypeID, BH, N, SX, SXX, SR, SRR, SXR FROM SJTJ"));
-    try {
-        query.open();
-    } catch (const DbError& e) {
-        // A bank made before results has none.
-        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-            throw;
+    // A bank made before results has none.
+    if (!openAddedTable(query))
         return sums;
-    }
     sums.reserve(query.recordCount());
     int column[9];
     const char* names[9] = {"SJDH", "TypeID", "BH", "N", "SX", "SXX", "SR", "SRR", "SXR"};

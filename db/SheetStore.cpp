@@ -142,19 +142,6 @@ SheetSet readSet(Connection& connection, const Query& row) {
     return set;
 }
 
-// Opens `query`; false when the bank has no sheet tables yet (made before
-// them and not written since): it holds no set then.
-bool openUnlessNoTables(Connection& connection, Query& query) {
-    try {
-        query.open();
-        return true;
-    } catch (const DbError& e) {
-        if (e.reason() != DbError::Reason::Other || connection.inTransaction())
-            throw;
-        return false;
-    }
-}
-
 } // namespace
 
 Outcome<qint64> Store::saveSheetSet(const SheetSet& set) {
@@ -251,7 +238,7 @@ std::optional<SheetSet> Store::sheetSetOfKey(quint64 key) {
     Query q(&m_connection);
     q.setSql(QStringLiteral("SELECT * FROM DTK WHERE MY=:MY"));
     q.bindInt(QStringLiteral("MY"), qint64(key));
-    if (!openUnlessNoTables(m_connection, q) || q.eof())
+    if (!openAddedTable(q) || q.eof())
         return std::nullopt;
     return readSet(m_connection, q);
 }
@@ -261,7 +248,7 @@ QList<SheetSet> Store::sheetSets(const QString& paper) {
     q.setSql(QStringLiteral("SELECT * FROM DTK WHERE SJDH=:DH ORDER BY ID"));
     q.bindText(QStringLiteral("DH"), paper);
     QList<SheetSet> sets;
-    if (!openUnlessNoTables(m_connection, q))
+    if (!openAddedTable(q))
         return sets;
     for (; !q.eof(); q.next())
         sets << readSet(m_connection, q);

@@ -815,6 +815,17 @@ QHash<int, PaperVersion> Store::keptVersions(const QString& identifier) {
     return keptVersions(identifier, savedNumbers);
 }
 
+bool Store::openAddedTable(Query& query) {
+    try {
+        query.open();
+    } catch (const DbError& e) {
+        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
+            throw;
+        return false;
+    }
+    return true;
+}
+
 QHash<int, PaperVersion> Store::keptVersions(const QString& identifier,
                                              const QHash<QPair<int, qint64>, int>& savedNumbers) {
     QHash<int, PaperVersion> versions;
@@ -822,14 +833,9 @@ QHash<int, PaperVersion> Store::keptVersions(const QString& identifier,
     query.setSql(QStringLiteral(
         "SELECT BB, TypeID, BH, FZ, XX, HH FROM SJBB WHERE SJDH=:DH ORDER BY BB, XH"));
     query.bindText(QStringLiteral("DH"), identifier);
-    try {
-        query.open();
-    } catch (const DbError& e) {
-        // A bank made before versions has no table for them: no version kept.
-        if (e.reason() != DbError::Reason::Other || m_connection.inTransaction())
-            throw;
+    // A bank made before versions has no table for them: no version kept.
+    if (!openAddedTable(query))
         return versions;
-    }
     for (; !query.eof(); query.next()) {
         const int index = int(query.fieldInt(QStringLiteral("BB")));
         PaperVersion& v = versions[index];

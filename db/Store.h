@@ -310,6 +310,11 @@ private:
     qint64 addQuestionRow(const Question& question);
 
     QList<Question> readQuestions(Query& query, int typeId);
+    // Opens a query of a table added to banks after they were first made
+    // (versions, sheets, readings, results): false, with nothing read, when
+    // this bank does not have it yet. Any other failure is thrown, as is
+    // one inside a transaction, which a failed statement spoils on a server.
+    bool openAddedTable(Query& query);
     // The kept versions, each question's saved number (by type and number)
     // given, which the kept rows do not repeat.
     QHash<int, PaperVersion> keptVersions(const QString& identifier,
