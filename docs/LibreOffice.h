@@ -51,6 +51,7 @@ public:
     void insertAfterLastSentence(const QString& text) override;
     void insertFileAfterLastSentence(const QString& path) override;
     void setLastSentenceFont(const WordFont& font) override;
+    void setTabStop(double centimetres) override;
     void insertPicture(const QString& path) override;
     // Converts the formula first when it was not prepared.
     void insertFormula(const QString& tex, bool displayed) override;

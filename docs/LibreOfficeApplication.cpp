@@ -170,6 +170,10 @@ void LibreOfficeDocument::setLastSentenceFont(const WordFont& font) {
     d->doc->setFont(font);
 }
 
+void LibreOfficeDocument::setTabStop(double centimetres) {
+    d->doc->setTabStop(int(centimetres * 1000 + 0.5));
+}
+
 void LibreOfficeDocument::insertPicture(const QString& path) {
     insertRun({WordPiece{WordPiece::Kind::Picture, path, false}},
               [](qsizetype, const QString& why) -> QString { throw Failure(why); });

@@ -90,6 +90,11 @@ void BufferedDocument::setFont(bool bold, double size) {
     m_doc.setLastSentenceFont(font);
 }
 
+void BufferedDocument::setTabStop(double centimetres) {
+    flush();
+    m_doc.setTabStop(centimetres);
+}
+
 void BufferedDocument::insertFile(const QString& path) {
     flush();
     m_doc.insertFileAfterLastSentence(path);

@@ -34,6 +34,8 @@ public:
     // and a line "`where`: what was wrong" goes to problems().
     void appendText(const QString& text, const QString& where);
     void setFont(bool bold, double size);
+    // WordDocument::setTabStop, after what is appended so far.
+    void setTabStop(double centimetres);
     void insertFile(const QString& path);
     void setCaption(const QString& caption);
     // A table of plain-text cells (WordDocument::insertTable) after what is

@@ -39,6 +39,11 @@ public:
     // The font at the end, where the next text goes; it holds for text after
     // an inserted file too.
     virtual void setFont(const WordFont& font) = 0;
+    // Gives the paragraph at the end (the one text goes into next) one tab
+    // stop, `position` (1/100 mm) from its indent, in place of the default
+    // ones; 0 gives it back the default ones. A paragraph begun after it
+    // keeps what it has.
+    virtual void setTabStop(int position) = 0;
     virtual QList<WordParagraph> paragraphs() const = 0;
     virtual bool isVisible() const = 0;
     // Shows (and activates) or hides the frame.

@@ -23,6 +23,9 @@ namespace {
 
 const QString kConnecting = QStringLiteral("Connecting to Microsoft Office Word......");
 const QString kIndent = QStringLiteral("   ");
+// Where a matching question's answer column begins (from the paragraph's
+// indent), about half the width of the text.
+constexpr double kMatchingAnswersAt = 8.0;
 
 const std::array<const char*, 10> kOrdinals{"1. ", "2. ", "3. ", "4. ", "5. ",
                                             "6. ", "7. ", "8. ", "9. ", "10. "};
@@ -304,8 +307,10 @@ void writeQuestion(Rendering& r, int position, int q, const std::optional<db::Qu
     }
     case 6: {
         // Two columns: the items numbered, the answers lettered in the
-        // version's order, a tab between them.
+        // version's order, a tab between them to a stop of their own, so
+        // that the answers line up however long each item is.
         doc.append(QStringLiteral("\r"));
+        doc.setTabStop(kMatchingAnswersAt);
         const db::Matching* matching = row.as<db::Matching>();
         const QStringList column = matchingColumn(*matching, choiceOrder);
         const int lines = int(std::max(matching->pairs.size(), column.size()));
@@ -315,13 +320,14 @@ void writeQuestion(Rendering& r, int position, int q, const std::optional<db::Qu
                 doc.append(QString::number(i + 1) + QStringLiteral(". "));
                 doc.appendText(matching->pairs[i].item, where);
             }
-            doc.append(QStringLiteral("\t\t"));
+            doc.append(QStringLiteral("\t"));
             if (i < column.size()) {
                 doc.append(QString(choiceLetter(i)) + QStringLiteral(". "));
                 doc.appendText(column[i], where);
             }
             doc.append(QStringLiteral("\r"));
         }
+        doc.setTabStop(0);
         doc.append(QStringLiteral("\r"));
         answers << AnswerLine::answer(matchingKey(*matching, choiceOrder));
         break;

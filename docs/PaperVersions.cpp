@@ -173,57 +173,67 @@ Outcome<QList<PaperVersion>> paperVersions(db::Connection& bank, const QString& 
     if (!read)
         return read.problem();
     const QList<VersionQuestion>& saved = read.value();
-    QList<PaperVersion> versions{makeVersion(saved, 0, false, {}, random)};
     const auto store = db::Store::of(bank);
-    if (count == 1) {
-        // Version A draws its numbers too, kept as every version's are.
-        const Outcome<bool> drawn = drawNumbers(*store, paperId, versions, random);
-        if (!drawn)
-            return drawn.problem();
-        if (*drawn) {
-            db::ensureAddedTables(bank);
-            db::Transaction keeping(bank);
-            store->keepValues(paperId, versions);
-            keeping.commit();
-        }
-        return versions;
-    }
-
-    db::ensureAddedTables(bank);
-    // The kept versions are read and replaced in one transaction.
-    db::Transaction transaction(bank);
-    const QHash<int, PaperVersion> kept = store->keptVersions(paperId);
     const QList<QuestionKey> savedKeys = sortedKeys(saved);
     QHash<qint64, QStringList> choices;
     QHash<qint64, int> answerColumns;
     bool choicesRead = false;
-    QList<PaperVersion> made;
-    for (int index = 1; index < count; ++index) {
-        const auto found = kept.constFind(index);
-        if (found != kept.constEnd() && found->shuffledChoices == shuffleChoices &&
-            sortedKeys(found->questions) == savedKeys) {
-            versions << *found;
-            continue;
+    // The versions from what the paper keeps now: those kept while they
+    // still fit, the others made (`made`), and the numbers drawn. Tells
+    // whether any numbers were drawn.
+    const auto build = [&](QList<PaperVersion>& versions,
+                           QList<PaperVersion>& made) -> Outcome<bool> {
+        versions = {makeVersion(saved, 0, false, {}, random)};
+        made.clear();
+        const QHash<int, PaperVersion> kept =
+            count > 1 ? store->keptVersions(paperId) : QHash<int, PaperVersion>();
+        for (int index = 1; index < count; ++index) {
+            const auto found = kept.constFind(index);
+            if (found != kept.constEnd() && found->shuffledChoices == shuffleChoices &&
+                sortedKeys(found->questions) == savedKeys) {
+                versions << *found;
+                continue;
+            }
+            if (!choicesRead) {
+                choices = choiceTexts(*store, saved);
+                answerColumns = answerColumnSizes(*store, saved);
+                choicesRead = true;
+            }
+            const PaperVersion v =
+                makeVersion(saved, index, shuffleChoices, choices, random, answerColumns);
+            made << v;
+            versions << v;
         }
-        if (!choicesRead) {
-            choices = choiceTexts(*store, saved);
-            answerColumns = answerColumnSizes(*store, saved);
-            choicesRead = true;
-        }
-        const PaperVersion v =
-            makeVersion(saved, index, shuffleChoices, choices, random, answerColumns);
-        made << v;
-        versions << v;
-    }
-    const Outcome<bool> drawn = drawNumbers(*store, paperId, versions, random);
+        return drawNumbers(*store, paperId, versions, random);
+    };
+
+    if (count > 1)
+        db::ensureAddedTables(bank);
+    // Read first: a paper whose versions and numbers are all kept is only
+    // read, which a bank that cannot be written allows.
+    const std::mt19937_64 before = random;
+    QList<PaperVersion> versions, made;
+    Outcome<bool> drawn = build(versions, made);
+    if (!drawn)
+        return drawn.problem();
+    if (made.isEmpty() && !*drawn)
+        return versions;
+    // Something to keep: read again and replaced under the bank's write
+    // lock, taken before the first read. Two renders of one paper at once
+    // (two terminals) then wait for each other; two readers that both
+    // went on to write would leave one failing on the other's lock.
+    random = before;
+    db::ensureAddedTables(bank);
+    bank.beginWrite();
+    db::Transaction transaction(bank, db::Transaction::Begun{});
+    drawn = build(versions, made);
     if (!drawn)
         return drawn.problem();
     if (!made.isEmpty())
         store->keepVersions(paperId, made);
     if (*drawn)
         store->keepValues(paperId, versions);
-    if (!made.isEmpty() || *drawn)
-        transaction.commit();
+    transaction.commit();
     return versions;
 }
 

@@ -49,6 +49,11 @@ public:
     // Sets the font of the last sentence, in the order name, bold, italic,
     // shadow, size.
     virtual void setLastSentenceFont(const WordFont& font) = 0;
+    // Gives the paragraph at the end, and those begun after it, one tab stop
+    // `centimetres` from their indent, so that text after a tab lines up
+    // whatever stands before it; 0 gives back the default stops. A word
+    // processor without paragraph stops ignores it.
+    virtual void setTabStop(double centimetres) { (void)centimetres; }
     // Writes the document, as it stands, to the file `path` in `format`
     // (replacing a file of that name); the document stays open and unchanged.
     virtual void saveToFile(const QString& path, FileFormat format) = 0;

@@ -39,6 +39,8 @@
 #include <com/sun/star/lang/XServiceInfo.hpp>
 #include <com/sun/star/linguistic2/LinguProperties.hpp>
 #include <com/sun/star/linguistic2/XLinguProperties.hpp>
+#include <com/sun/star/style/TabAlign.hpp>
+#include <com/sun/star/style/TabStop.hpp>
 #include <com/sun/star/style/XStyleFamiliesSupplier.hpp>
 #include <com/sun/star/table/XCellRange.hpp>
 #include <com/sun/star/table/XTableColumns.hpp>
@@ -299,6 +301,22 @@ public:
     void setFont(const WordFont& font) override {
         call([&] { applyFont(font); });
         m_font = font;
+    }
+
+    void setTabStop(int position) override {
+        call([&] {
+            Sequence<css::style::TabStop> stops;
+            if (position > 0) {
+                css::style::TabStop stop;
+                stop.Position = position;
+                stop.Alignment = css::style::TabAlign_LEFT;
+                stop.DecimalChar = u'.';
+                stop.FillChar = u' ';
+                stops = Sequence<css::style::TabStop>(&stop, 1);
+            }
+            Ref<css::beans::XPropertySet>(end(), UNO_QUERY_THROW)
+                ->setPropertyValue("ParaTabStops", Any(stops));
+        });
     }
 
     QList<WordParagraph> paragraphs() const override {

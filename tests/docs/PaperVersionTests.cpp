@@ -616,9 +616,19 @@ TEST(PaperVersions, AMatchingQuestionPrintsTwoColumnsAndItsKeyInEachVersionsLett
             const QString answer = QString(QChar('A' + i)) + ". " + column[i] + "\r";
             const QString item =
                 i < 3 ? QString("%1. %2").arg(i + 1).arg(capitals().pairs[i].item) : QString();
-            EXPECT_TRUE(text.contains("   " + item + "\t\t" + answer))
+            EXPECT_TRUE(text.contains("   " + item + "\t" + answer))
                 << v.letter().toLatin1() << " " << text.toStdString();
         }
+        // The answers line up at a stop of their own, set on the first
+        // line and given back after the last.
+        const auto& stops = word.lastDocument().tabStops();
+        ASSERT_EQ(stops.size(), 2);
+        EXPECT_GT(stops[0].first, 0);
+        EXPECT_EQ(stops[1].first, 0);
+        EXPECT_EQ(
+            word.lastDocument().paragraphs()[stops[0].second].text.trimmed(),
+            QString("1. %1\t%2. %3").arg(capitals().pairs[0].item).arg(QChar('A')).arg(column[0]));
+        EXPECT_EQ(stops[1].second - stops[0].second, 4); // four lines, then the stop given back
         for (const QString& pair : key.split(", ")) {
             const int item = pair.section(' ', 0, 0).toInt();
             const QString letter = pair.section(' ', 1, 1);

@@ -46,6 +46,12 @@ public:
     // A table stands in the text as one paragraph a row, its cells joined by
     // tabs (the header row bold), and is kept whole in tables().
     void insertTable(const QList<QStringList>& rows) override;
+    // Each tab stop set, in centimetres, and the paragraph it was set on
+    // (its place among paragraphs()).
+    void setTabStop(double centimetres) override {
+        m_tabStops << qMakePair(centimetres, int(m_paragraphs.size()) - 1);
+    }
+    const QList<QPair<double, int>>& tabStops() const { return m_tabStops; }
     // Logged as "begin update" and "end update"; they must pair up.
     void beginUpdate() override;
     void endUpdate() override;
@@ -69,6 +75,7 @@ public:
     const QList<QList<QStringList>>& tables() const { return m_tables; }
 
 private:
+    QList<QPair<double, int>> m_tabStops;
     friend class RecordingWordApplication;
     explicit RecordingWordDocument(RecordingWordApplication* app);
     void append(const QString& text);

@@ -252,3 +252,33 @@ TEST(PaperToolOffice, AFullDiskNamesTheFileAndLeavesNothing) {
     EXPECT_EQ(run->files, QStringList());
     EXPECT_EQ(officesUsing(cache.path()), QStringList());
 }
+
+// A matching question prints two columns: each answer starts at the same
+// place on the page, however long the item before it (or with none).
+TEST(PaperToolOffice, AMatchingQuestionsAnswersLineUp) {
+    test::TestBank bank;
+    bank.exec("INSERT INTO PeiDuiTi (BH, TypeID, TM, CZ, NY, X1, X2, X3, Y1, Y2, Y3, Z1) VALUES "
+              "(1, 7, 'Match the words.', '1', 12, 'un-', 'a rather longer item to match', 're-', "
+              "'not', 'somewhat', 'again', 'before')");
+    bank.exec("INSERT INTO SJ (SJDH, CJLS, ND) VALUES ('Cols', 'admin', 'Easy')");
+    bank.exec("INSERT INTO SJT (SJDH, TypeID, BH, FZ) VALUES ('Cols', 7, 1, 4)");
+    QTemporaryDir cache, out;
+    test::ToolOptions options;
+    options.environment.insert("XDG_CACHE_HOME", cache.path());
+    options.environment.insert("QT_QPA_PLATFORM", "offscreen");
+    const test::ToolRun run =
+        test::runProgram(test::builtProgram("tolvane-paper"),
+                         {"render", "--dir", bank.dir(), "Cols", "-o", out.path()}, options);
+    ASSERT_EQ(run.status, 0) << run.err.toStdString();
+    const QString boxes =
+        test::runProgram("pdftotext", {"-bbox", QDir(out.path()).filePath("Cols.pdf"), "-"}).out;
+    // <word xMin="..." ...>A.</word>
+    static const QRegularExpression word(
+        QStringLiteral("<word xMin=\"([0-9.]+)\"[^>]*>([A-D])\\.</word>"));
+    QList<double> starts;
+    for (auto m = word.globalMatch(boxes); m.hasNext();)
+        starts << m.next().captured(1).toDouble();
+    ASSERT_EQ(starts.size(), 4) << boxes.toStdString();
+    for (const double x : starts)
+        EXPECT_NEAR(x, starts.first(), 0.5) << boxes.toStdString();
+}
