@@ -394,42 +394,34 @@ Outcome<AnnotateReport> annotateCopies(db::Store& store, const AnnotateRequest& 
     if (request.copies.isEmpty() && request.students.isEmpty() && request.setCopies.isEmpty())
         for (const int i : read)
             take(i, false);
-    for (const auto& [set, copy] : request.setCopies) {
+    // Takes every copy read that `matches`; false when none does.
+    const auto takeWhere = [&](const auto& matches, bool byStudent) {
         bool found = false;
         for (const int i : read)
-            if (all[i].sheetSet == set && all[i].copy == copy) {
-                take(i, false);
+            if (matches(all[i])) {
+                take(i, byStudent);
                 found = true;
             }
-        if (!found)
-            return Problem(QStringLiteral("Paper \"%1\" has no copy %2 read from scans.")
-                               .arg(request.paper)
-                               .arg(copy));
-    }
-    for (const int copy : request.copies) {
-        bool found = false;
-        for (const int i : read)
-            if (all[i].copy == copy) {
-                take(i, false);
-                found = true;
-            }
-        if (!found)
-            return Problem(QStringLiteral("Paper \"%1\" has no copy %2 read from scans.")
-                               .arg(request.paper)
-                               .arg(copy));
-    }
-    for (const QString& student : request.students) {
-        bool found = false;
-        for (const int i : read)
-            if (all[i].student == student) {
-                take(i, true);
-                found = true;
-            }
-        if (!found)
+        return found;
+    };
+    const auto noCopy = [&](int copy) {
+        return Problem(QStringLiteral("Paper \"%1\" has no copy %2 read from scans.")
+                           .arg(request.paper)
+                           .arg(copy));
+    };
+    for (const auto& [set, copy] : request.setCopies)
+        if (!takeWhere([&, set = set, copy = copy](
+                           const db::CopyResult& c) { return c.sheetSet == set && c.copy == copy; },
+                       false))
+            return noCopy(copy);
+    for (const int copy : request.copies)
+        if (!takeWhere([&](const db::CopyResult& c) { return c.copy == copy; }, false))
+            return noCopy(copy);
+    for (const QString& student : request.students)
+        if (!takeWhere([&](const db::CopyResult& c) { return c.student == student; }, true))
             return Problem(QStringLiteral("Paper \"%1\" has no copy of student %2 read from "
                                           "scans.")
                                .arg(request.paper, student));
-    }
 
     const Outcome<PaperKey> key = paperKey(store, request.paper);
     if (!key)
